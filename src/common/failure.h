@@ -1,0 +1,34 @@
+#pragma once
+// A failure that no part of the program handles travels as a Failure to the one place that
+// prints the error report. The code is the errno of a failing system call, or one of the
+// codes below; the location names the failure site.
+
+namespace tablorix {
+
+struct Failure {
+  int code = 0;
+  int location = 0;
+};
+
+[[noreturn]] inline void fail(int code, int location) { throw Failure{code, location}; }
+
+// Codes of failures that are not system errors.
+namespace failure_code {
+inline constexpr int OutOfRange = 1001;    // a number outside -32768..32767
+inline constexpr int BadRecordNumber = 1002;  // a record number below 1
+inline constexpr int ItemMissing = 1003;   // a header that ends after a name item
+inline constexpr int BadWidth = 1004;      // a field width the screen or a record cannot hold
+}  // namespace failure_code
+
+// Failure sites, the location the error report prints.
+namespace site {
+inline constexpr int HeaderOpen = 100, HeaderRead = 101, HeaderWidthMissing = 102,
+                     HeaderWidthRange = 103, HeaderWidthBad = 104;
+inline constexpr int IndexOpen = 200, IndexRead = 201, IndexWrite = 202, IndexNumberRange = 203,
+                     IndexSync = 204, IndexLock = 205;
+inline constexpr int DataOpen = 300, DataRead = 301, DataWrite = 302, DataRecordNumber = 303,
+                     DataSync = 304;
+inline constexpr int IndexRecordNumber = 305;
+}  // namespace site
+
+}  // namespace tablorix

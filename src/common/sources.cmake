@@ -1,0 +1,1 @@
+target_sources(tablorix_core PRIVATE src/common/text.cpp)

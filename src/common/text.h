@@ -1,0 +1,37 @@
+#pragma once
+// Text helpers shared by every subsystem. Texts are byte strings of 8-bit characters;
+// positions are 1-based and a blank is code 32.
+#include <climits>
+#include <string>
+
+namespace tablorix {
+
+using Text = std::string;
+
+inline constexpr int kRestOfText = INT_MAX;
+
+// Replaces in place, from position p of t, at most n characters by those of r; the count is
+// also limited by r's length and by the characters of t present from p on. t keeps its length.
+void overlay(Text& t, int p, int n, const Text& r);
+
+// The characters of t from position p on, at most n of them; empty when p lies past the end.
+Text substring(const Text& t, int p, int n = kRestOfText);
+
+// t cut to n characters, or padded with blanks to n.
+Text leftJustify(const Text& t, int n);
+
+// The number at the start of t: leading blanks, an optional sign, digits, an optional decimal
+// point with digits and an optional exponent; 0 when t does not begin with a number.
+double numericValue(const Text& t);
+
+// numericValue rounded to the nearest integer, halves away from zero.
+double roundedNumericValue(const Text& t);
+
+// A number as printed at the cursor: sign position (blank or "-"), digits, one trailing blank.
+Text formatNumber(long n);
+
+// Every character above "Z" (90) loses 32 from its code; nothing else changes.
+unsigned char upperCased(unsigned char c);
+Text upperCased(Text t);
+
+}  // namespace tablorix

@@ -1,0 +1,35 @@
+#pragma once
+// The seam between the console operations and a real or scripted display and keyboard.
+#include <ctime>
+#include <string>
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace tablorix {
+
+// Thrown by waitForKey when no more keys can come: the terminal hung up, or a signal asked
+// the program to end (signal holds its number).
+struct InputClosed {
+  int signal = 0;
+};
+
+struct ConsoleBackend {
+  virtual ~ConsoleBackend() = default;
+  // Takes over the display and keyboard (prepareScreen) and gives them back (restoreScreen,
+  // and every other way out of the program).
+  virtual void start() = 0;
+  virtual void finish() = 0;
+  // Shows the cells and the cursor now; used before work that can take a while.
+  virtual void present(const TextScreen& screen) = 0;
+  // Shows the screen, then waits for the next keystroke.
+  virtual Key waitForKey(const TextScreen& screen) = 0;
+  // Sounds; the screen is shown first, so that what a sound marks is visible when it sounds.
+  virtual void beep(const TextScreen& screen) = 0;
+  virtual void shortTone(const TextScreen& screen) = 0;
+  virtual std::tm localTime() = 0;
+  // A display without colours counts as the monochrome display.
+  virtual bool monochrome() = 0;
+};
+
+}  // namespace tablorix

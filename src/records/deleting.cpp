@@ -1,0 +1,10 @@
+#include "records/deleting.h"
+#include <string>
+#include <stdexcept>
+
+namespace tablorix {
+
+[[noreturn]] static void notBuilt(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
+void deleteCurrentRecord(Program&) { notBuilt("x"); }
+
+}  // namespace tablorix

@@ -1,0 +1,1 @@
+tablorix_test(common/text_test.cpp)

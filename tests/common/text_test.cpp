@@ -1,0 +1,77 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tablorix {
+namespace {
+
+struct OverlayCase {
+  std::string t;
+  int p, n;
+  std::string r, expected;
+};
+
+TEST(Overlay, LimitsByCountReplacementAndText) {
+  const OverlayCase cases[] = {
+      {"ABCDE", 2, 2, "xyz", "AxyDE"},   // limited by n
+      {"ABCDE", 2, 9, "xy", "AxyDE"},    // limited by r
+      {"ABCDE", 4, 9, "xyz", "ABCxy"},   // limited by the characters of t from p on
+      {"ABCDE", 6, 3, "xyz", "ABCDE"},   // p past the end
+      {"ABCDE", 1, 0, "xyz", "ABCDE"},   // n zero
+      {"ABCDE", 3, -2, "xyz", "ABCDE"},  // n negative
+      {"", 1, 3, "xyz", ""},
+  };
+  for (const auto& c : cases) {
+    std::string t = c.t;
+    overlay(t, c.p, c.n, c.r);
+    EXPECT_EQ(t, c.expected) << c.t << " p=" << c.p << " n=" << c.n << " r=" << c.r;
+  }
+}
+
+TEST(Substring, FromPositionAtMostN) {
+  EXPECT_EQ(substring("ABCDE", 2, 2), "BC");
+  EXPECT_EQ(substring("ABCDE", 4), "DE");
+  EXPECT_EQ(substring("ABCDE", 5, 9), "E");
+  EXPECT_EQ(substring("ABCDE", 6, 1), "");
+  EXPECT_EQ(substring("ABCDE", 2, 0), "");
+}
+
+TEST(LeftJustify, CutsOrPads) {
+  EXPECT_EQ(leftJustify("ABCDE", 3), "ABC");
+  EXPECT_EQ(leftJustify("AB", 4), "AB  ");
+  EXPECT_EQ(leftJustify("AB", 0), "");
+}
+
+TEST(NumericValue, ReadsTheNumberAtTheStart) {
+  const std::pair<std::string, double> cases[] = {
+      {"20", 20},     {"  20", 20},   {"12.6", 12.6}, {"-7x", -7},   {"+3", 3},
+      {"1e2", 100},   {"2.5E-1", 0.25}, {"4e", 4},    {"abc", 0},    {"", 0},
+      {".5", 0.5},    {"-", 0},       {"0012", 12},   {"  12", 12},  {"12 34", 12},
+  };
+  for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(numericValue(text), value) << '"' << text << '"';
+}
+
+TEST(NumericValue, RoundsToNearestHalvesAway) {
+  EXPECT_EQ(roundedNumericValue("12.6"), 13);
+  EXPECT_EQ(roundedNumericValue("12.4"), 12);
+  EXPECT_EQ(roundedNumericValue("12.5"), 13);
+  EXPECT_EQ(roundedNumericValue("-12.5"), -13);
+}
+
+TEST(FormatNumber, SignDigitsTrailingBlank) {
+  EXPECT_EQ(formatNumber(0), " 0 ");
+  EXPECT_EQ(formatNumber(36), " 36 ");
+  EXPECT_EQ(formatNumber(-5), "-5 ");
+}
+
+TEST(UpperCased, SubtractsThirtyTwoAboveZ) {
+  EXPECT_EQ(upperCased(std::string("my_db")), "MY?DB");
+  EXPECT_EQ(upperCased(std::string("c:\\data\\x")), "C:<DATA<X");
+  EXPECT_EQ(upperCased(std::string("{Z1")), "[Z1");
+  EXPECT_EQ(upperCased(static_cast<unsigned char>(200)), 168);
+  EXPECT_EQ(upperCased(static_cast<unsigned char>(255)), 223);
+  EXPECT_EQ(upperCased(static_cast<unsigned char>(90)), 90);
+}
+
+}  // namespace
+}  // namespace tablorix
