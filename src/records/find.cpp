@@ -1,11 +1,112 @@
 #include "records/find.h"
-#include <string>
-#include <stdexcept>
+
+#include <algorithm>
+
+#include "console/prompts.h"
+#include "console/screen_layout.h"
+#include "control/program.h"
 
 namespace tablorix {
 
-[[noreturn]] static void notBuilt(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
-void runFind(Program&) { notBuilt("x"); }
-void runFindNext(Program&) { notBuilt("x"); }
+static const Text kWildcardPair(2, kWildcard);
+
+static const FieldDef& field(const Program& p, int i) { return p.fields.fields[static_cast<size_t>(i)]; }
+
+static void drawBlankCriteria(Program& p) {
+  putText(p.console, 2, 1, 4, "Enter FIND data for EXACT match, press Enter when ready:");
+  for (int i = 1; i <= p.fields.count; ++i) {
+    Text& t = p.browse.workingTexts[static_cast<size_t>(i)];
+    t.assign(static_cast<size_t>(std::max(0, field(p, i).width)), ' ');
+    p.console.screen.writeAttribute = 0x70;
+    putText(p.console, i + 2, 14, 0x70, t);
+  }
+}
+
+static bool allBlanks(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
+
+static void acceptCriteria(Program& p) {
+  FindState& f = p.find;
+  f.findKey.clear();
+  f.scanPosition = 0;
+  for (int i = 1; i <= p.fields.count; ++i) {
+    const Text& criterion = p.browse.workingTexts[static_cast<size_t>(i)];
+    f.criteria[static_cast<size_t>(i)] = criterion;
+    f.findKey += allBlanks(criterion) ? kWildcardPair : leftJustify(criterion, 2);
+  }
+}
+
+static Text keyPair(const Text& t, int i) { return leftJustify(substring(t, 2 * i - 1, 2), 2); }
+
+// Only the two key characters per field held in memory: no file access.
+static bool passesPrefilter(const Program& p, const Text& entry) {
+  for (int i = 1; i <= p.fields.count; ++i) {
+    const Text pair = keyPair(p.find.findKey, i);
+    if (pair != kWildcardPair && pair != keyPair(entry, i)) return false;
+  }
+  return true;
+}
+
+// Each criterion up to its last non-blank character must begin its field in the record.
+static bool recordMatches(const Program& p) {
+  for (int i = 1; i <= p.fields.count; ++i) {
+    if (keyPair(p.find.findKey, i) == kWildcardPair) continue;
+    const Text criterion = substring(p.find.criteria[static_cast<size_t>(i)], 1, field(p, i).width);
+    const size_t last = criterion.find_last_not_of(' ');
+    const int n = last == Text::npos ? 0 : static_cast<int>(last) + 1;
+    if (substring(criterion, 1, n) != leftJustify(substring(p.record.text, field(p, i).start, n), n)) return false;
+  }
+  return true;
+}
+
+static bool fullCheck(Program& p, int s) {
+  p.browse.position = s;
+  const Text& entry = entryAt(p, s);
+  p.browse.recordNumber = entryRecordNumber(p, entry);
+  if (isEndMarker(entry) || p.browse.recordNumber <= 0) return false;
+  readRecord(p, p.browse.recordNumber);
+  return recordMatches(p);
+}
+
+static void reportNotFound(Program& p, int restorePosition) {
+  clearRow(p, 2);
+  setCursor(p.console, 2, 1, true, p.console.scheme.cursorStartLine, p.console.scheme.cursorStopLine);
+  askKey(p, Text("Search field not found. Press enter to continue:"), true);
+  p.browse.position = restorePosition;
+  p.find.scanPosition = 0;
+  drawBrowseFrame(p);
+}
+
+void runFind(Program& p) {
+  clearRow(p, 25);
+  clearRow(p, 2);
+  drawFieldRows(p);
+  EditorOutcome outcome;
+  do {
+    drawBlankCriteria(p);
+    outcome = runEditor(p, EditorMode::Find);
+  } while (outcome == 22);
+  if (!p.editor.changed) return;
+  acceptCriteria(p);
+  runFindNext(p);
+}
+
+void runFindNext(Program& p) {
+  p.editor.mode = EditorMode::Edit;
+  if (p.find.findKey.empty()) {
+    runFind(p);
+    return;
+  }
+  clearRow(p, 25);
+  const int restorePosition = p.browse.position - 1;
+  const int scanEnd = p.index.endPos;
+  for (int s = p.find.scanPosition + 1; s <= scanEnd; ++s) {
+    p.find.scanPosition = s;
+    if (!passesPrefilter(p, entryAt(p, s))) continue;
+    if (!fullCheck(p, s)) continue;
+    drawBrowseFrame(p);
+    resumeBrowsing(BrowseStep::Display);
+  }
+  reportNotFound(p, restorePosition);
+}
 
 }  // namespace tablorix

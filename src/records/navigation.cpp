@@ -1,16 +1,70 @@
 #include "records/navigation.h"
-#include <string>
-#include <stdexcept>
+
+#include "control/end_menu.h"
+#include "control/program.h"
 
 namespace tablorix {
 
-[[noreturn]] static void notBuilt(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
-void advanceToLive(Program&) { notBuilt("x"); }
-void stepBackTwo(Program&) { notBuilt("x"); }
-void positionAtLast(Program&) { notBuilt("x"); }
-void positionAtFirst(Program&, bool) { notBuilt("x"); }
-void previousRecord(Program&) { notBuilt("x"); }
-void returnFromHelp(Program&) { notBuilt("x"); }
-void finishNavigation(Program&) { notBuilt("x"); }
+// Examines the entry at the current position; leaves its record number in recordNumber.
+static const Text& examine(Program& p) {
+  const Text& entry = entryAt(p, p.browse.position);
+  p.browse.recordNumber = entryRecordNumber(p, entry);
+  return entry;
+}
+
+void advanceToLive(Program& p) {
+  ++p.browse.position;
+  for (;;) {
+    const Text* entry = &examine(p);
+    if (isEndMarker(*entry)) {
+      runEndMenu(p, MenuOpener{MenuOpenerKind::AdvanceStep});
+      entry = &examine(p);  // after adding: the entry where adding left the position
+    }
+    if (!isDeleted(*entry) && p.browse.recordNumber != 0) return;
+    ++p.browse.position;
+  }
+}
+
+void stepBackTwo(Program& p) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (;;) {
+      if (p.browse.position <= 1) {
+        p.browse.position = 0;
+        return;
+      }
+      --p.browse.position;
+      const Text& entry = examine(p);
+      if (!isDeleted(entry) && p.browse.recordNumber != 0) break;
+    }
+  }
+}
+
+void positionAtLast(Program& p) {
+  p.browse.position = p.index.endPos;
+  stepBackTwo(p);
+}
+
+void positionAtFirst(Program& p, bool restartFindScan) {
+  p.browse.position = 0;
+  if (restartFindScan) p.find.scanPosition = 0;
+}
+
+void previousRecord(Program& p) {
+  if (p.browse.position > 1) stepBackTwo(p);
+  finishNavigation(p);
+}
+
+void returnFromHelp(Program& p) {
+  ++p.browse.position;
+  previousRecord(p);
+}
+
+void finishNavigation(Program& p) {
+  if (p.editor.mode == EditorMode::Find) {
+    beep(p.console);
+    return;
+  }
+  resumeBrowsing(BrowseStep::Advance);
+}
 
 }  // namespace tablorix
