@@ -14,8 +14,9 @@ ScriptedBackend::ScriptedBackend() {
   clock.tm_sec = 7;
 }
 
-Key ScriptedBackend::waitForKey(const TextScreen&) {
+Key ScriptedBackend::waitForKey(const TextScreen& screen) {
   ++presents;
+  if (keepScreens) shownAtKeyWait.push_back(screen);
   if (keys.empty()) {
     if (closeSignal != 0) throw InputClosed{closeSignal};
     throw ScriptEnded{};

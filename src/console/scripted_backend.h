@@ -22,16 +22,30 @@ struct ScriptedBackend : ConsoleBackend {
   int presents = 0;
   // When set, waitForKey throws InputClosed{closeSignal} once the keys run out.
   int closeSignal = 0;
+  // When set, the screen as it stood at every wait for a key is kept in shownAtKeyWait.
+  bool keepScreens = false;
+  std::vector<TextScreen> shownAtKeyWait;
+  std::vector<TextScreen> shownAtSound;    // likewise at every sound
+  std::vector<TextScreen> shownAtPresent;  // and at every present
 
   ScriptedBackend();
   void start() override { started = true; }
   void finish() override { started = false; }
-  void present(const TextScreen&) override { ++presents; }
+  void present(const TextScreen& screen) override {
+    ++presents;
+    if (keepScreens) shownAtPresent.push_back(screen);
+  }
   Key waitForKey(const TextScreen& screen) override;
-  void beep(const TextScreen&) override { sounds.push_back(Sound::Beep); }
-  void shortTone(const TextScreen&) override { sounds.push_back(Sound::ShortTone); }
+  void beep(const TextScreen& screen) override { sound(Sound::Beep, screen); }
+  void shortTone(const TextScreen& screen) override { sound(Sound::ShortTone, screen); }
   std::tm localTime() override { return clock; }
   bool monochrome() override { return mono; }
+
+ private:
+  void sound(Sound s, const TextScreen& screen) {
+    sounds.push_back(s);
+    if (keepScreens) shownAtSound.push_back(screen);
+  }
 };
 
 // Keys written as the program's keys: "F5", "Ctrl-PgUp", "Alt-D", "Enter", "Esc", "Backspace",

@@ -1,0 +1,1 @@
+tablorix_test(control/database_selection_test.cpp)

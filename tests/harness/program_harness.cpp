@@ -41,7 +41,10 @@ std::vector<std::string> screenLines(const TextScreen& s) {
   return lines;
 }
 
-Harness::Harness() { program.console.backend = &backend; }
+Harness::Harness() {
+  program.console.backend = &backend;
+  backend.keepScreens = true;
+}
 
 void Harness::writeFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(dir.path / name, std::ios::binary);
@@ -74,6 +77,13 @@ RunResult Harness::run(const std::vector<std::string>& args, const std::vector<s
   std::filesystem::current_path(previous);
   result.fatalMessage = program.fatalMessage;
   return result;
+}
+
+bool Harness::everShown(int row, const std::string& text) const {
+  for (const auto* screens : {&backend.shownAtKeyWait, &backend.shownAtSound, &backend.shownAtPresent})
+    for (const TextScreen& s : *screens)
+      if (rowText(s, row).find(text) != std::string::npos) return true;
+  return false;
 }
 
 int Harness::beeps() const {

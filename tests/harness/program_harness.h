@@ -48,6 +48,13 @@ struct Harness {
   const TextScreen& screen() const { return program.console.screen; }
   std::string row(int r) const { return trimmedRow(screen(), r); }
   int beeps() const;
+  // The screen as it stood when the program waited for its n-th key (0-based); the last one
+  // is the wait at which the script ran out.
+  const TextScreen& shownAtWait(size_t n) const { return backend.shownAtKeyWait.at(n); }
+  const TextScreen& lastWait() const { return backend.shownAtKeyWait.back(); }
+  const TextScreen& shownAtSound(size_t n) const { return backend.shownAtSound.at(n); }
+  // Whether any screen shown (at a key wait, a sound or a present) had this text on the row.
+  bool everShown(int row, const std::string& text) const;
   int shortTones() const;
 };
 
