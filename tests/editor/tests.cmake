@@ -1,0 +1,1 @@
+tablorix_test(editor/field_editor_test.cpp)
