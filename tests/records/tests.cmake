@@ -1,0 +1,5 @@
+tablorix_test(records/navigation_test.cpp)
+tablorix_test(records/record_display_test.cpp)
+tablorix_test(records/adding_test.cpp)
+tablorix_test(records/deleting_test.cpp)
+tablorix_test(records/find_test.cpp)
