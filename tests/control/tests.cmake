@@ -1,1 +1,2 @@
 tablorix_test(control/database_selection_test.cpp)
+tablorix_test(control/end_menu_test.cpp)
