@@ -1,11 +1,163 @@
 #include "dbfiles/field_table.h"
-#include <string>
 
-#include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/failure.h"
+#include "control/load_report.h"
+#include "control/program.h"
+#include "dbfiles/file_names.h"
 
 namespace tablorix {
 
-[[noreturn]] static void notBuilt(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
-void loadFieldTable(Program&, const Text&) { notBuilt("loadFieldTable"); }
+// How the items of a header file are read:
+// - items end at a line end or a comma; a line end is LF, with or without a CR before it;
+// - blanks and tabs around an item are dropped;
+// - an item that begins with a double quote runs to the next double quote (commas inside it
+//   stay), and the rest of its line up to a comma is dropped;
+// - an empty line is an empty item (an empty field name), but blank lines after the last item
+//   are not items;
+// - a character of code 26 ends the file, as DOS editors mark it;
+// - at most kMaxItemLength characters of an item are kept, so that a damaged file cannot make
+//   an item of any size.
+inline constexpr int kEndOfFileMark = 26;
+inline constexpr size_t kMaxItemLength = 255;
+inline constexpr int kLabelLength = 12;
+
+namespace {
+struct HeaderReader {
+  int fd = -1;
+  std::array<char, 4096> buffer{};
+  size_t next = 0;
+  size_t filled = 0;
+  bool ended = false;       // the end of the file or a code 26 was reached
+  int emptyItemsAhead = 0;  // empty lines passed over while looking for the end
+};
+}  // namespace
+
+// The next character, or -1 at the end of the file.
+static int peekChar(HeaderReader& r) {
+  if (r.ended) return -1;
+  if (r.next == r.filled) {
+    ssize_t n;
+    do {
+      n = read(r.fd, r.buffer.data(), r.buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail(errno, site::HeaderRead);
+    r.next = 0;
+    r.filled = static_cast<size_t>(n);
+    if (n == 0) r.ended = true;
+  }
+  if (!r.ended && r.buffer[r.next] == kEndOfFileMark) r.ended = true;
+  return r.ended ? -1 : static_cast<unsigned char>(r.buffer[r.next]);
+}
+
+static void skipChar(HeaderReader& r) { ++r.next; }
+
+static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Whether only blanks and line ends remain. The empty lines it passes over on the way to
+// another item are still items, handed out by readItem.
+static bool atEnd(HeaderReader& r) {
+  if (r.emptyItemsAhead > 0) return false;
+  int lines = 0;
+  for (int c = peekChar(r); c == '\n' || isBlank(c); c = peekChar(r)) {
+    if (c == '\n') ++lines;
+    skipChar(r);
+  }
+  if (peekChar(r) < 0) return true;
+  r.emptyItemsAhead = lines;
+  return false;
+}
+
+static void keep(Text& item, int c) {
+  if (item.size() < kMaxItemLength) item += static_cast<char>(c);
+}
+
+static Text readItem(HeaderReader& r) {
+  if (r.emptyItemsAhead > 0) {
+    --r.emptyItemsAhead;
+    return {};
+  }
+  int c = peekChar(r);
+  while (isBlank(c)) {
+    skipChar(r);
+    c = peekChar(r);
+  }
+  Text item;
+  if (c == '"') {
+    skipChar(r);
+    for (c = peekChar(r); c >= 0 && c != '"' && c != '\n'; c = peekChar(r)) {
+      keep(item, c);
+      skipChar(r);
+    }
+    for (; c >= 0 && c != ',' && c != '\n'; c = peekChar(r)) skipChar(r);
+  } else {
+    for (; c >= 0 && c != ',' && c != '\n'; c = peekChar(r)) {
+      keep(item, c);
+      skipChar(r);
+    }
+    while (!item.empty() && isBlank(static_cast<unsigned char>(item.back()))) item.pop_back();
+  }
+  if (c >= 0) skipChar(r);  // the comma or the line end
+  return item;
+}
+
+static int widthOf(const Text& item) {
+  const double width = roundedNumericValue(item);
+  if (!(width >= -32768 && width <= 32767)) fail(failure_code::OutOfRange, site::HeaderWidthRange);
+  return static_cast<int>(width);
+}
+
+// Pairs of items up to the end of the file; a 23rd pair is counted but not stored.
+static void readFieldList(Program& p, HeaderReader& r) {
+  FieldTable& t = p.fields;
+  while (!atEnd(r)) {
+    const Text name = readItem(r);
+    if (atEnd(r)) fail(failure_code::ItemMissing, site::HeaderWidthMissing);
+    const Text widthItem = readItem(r);
+    if (++t.count > kMaxFields) return;
+    FieldDef& f = t.fields[static_cast<size_t>(t.count)];
+    f.width = widthOf(widthItem);
+    f.start = t.recordLength;
+    t.recordLength += f.width;
+    f.lastColumn = f.width + 13;
+    f.label = leftJustify(name, kLabelLength);
+  }
+}
+
+// A width the screen, the working texts or a record cannot hold is refused before anything
+// uses it.
+static void checkWidths(Program& p) {
+  for (int i = 1; i <= p.fields.count; ++i) {
+    const int width = p.fields.fields[static_cast<size_t>(i)].width;
+    if (width < 0 || width > kMaxFieldWidth) {
+      reportFatal(p, "Width of field " + std::to_string(i) + " is " + std::to_string(width) + ", 0 to " +
+                         std::to_string(kMaxFieldWidth) + " allowed.");
+    }
+  }
+}
+
+void loadFieldTable(Program& p, const Text& name) {
+  p.fields = FieldTable{};
+  reportHeaderLoading(p);
+  HeaderReader r;
+  r.fd = open(databaseFile(name, ".HDR").c_str(), O_RDONLY | O_CLOEXEC);
+  if (r.fd < 0) fail(errno, site::HeaderOpen);
+  try {
+    readFieldList(p, r);
+  } catch (...) {
+    close(r.fd);
+    throw;
+  }
+  close(r.fd);
+  setPrintColours(p.console, 2, 0);
+  probeIndexLayout(p, name, p.fields.count);
+  reportHeaderCounts(p, p.fields.count, p.fields.recordLength, p.index.entryLength);
+  if (p.fields.count == 0 || p.fields.count > kMaxFields) reportFatal(p, "Too many FIELDs, 22 maximum.");
+  checkWidths(p);
+}
 
 }  // namespace tablorix

@@ -9,6 +9,9 @@ namespace tablorix {
 struct Program;
 
 inline constexpr int kMaxFields = 22;
+// The widest field accepted: the Add form's working texts are 65 characters long, and the
+// field's value area (column 14 on) must fit the 80 columns of the screen.
+inline constexpr int kMaxFieldWidth = 65;
 
 struct FieldDef {
   Text label;          // the name item cut or padded to 12 characters
@@ -24,7 +27,8 @@ struct FieldTable {
 };
 
 // Reads NAME.HDR into the field table, has the index layout probed and reports the counts;
-// refuses (and ends the program) a header with no field or more than 22.
+// refuses (and ends the program) a header with no field or more than 22, or with a width
+// outside 0..kMaxFieldWidth.
 void loadFieldTable(Program& p, const Text& name);
 
 }  // namespace tablorix
