@@ -1,0 +1,1 @@
+tablorix_test(dbfiles/field_table_test.cpp)

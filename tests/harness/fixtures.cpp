@@ -1,6 +1,13 @@
 #include "harness/fixtures.h"
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace tablorix::testing {
@@ -67,6 +74,46 @@ void writeDatabase(const std::string& directory, const DatabaseSpec& db) {
   index += endMarker(entryLength) + db.afterEndMarker;
   std::ofstream(base + ".INX", std::ios::binary) << index;
   std::ofstream(base + ".DTA", std::ios::binary) << data;
+}
+
+ObeyFilePermissions::ObeyFilePermissions() {
+  if (geteuid() != 0) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) std::abort();
+  for (int i = 0; i < 2; ++i) {
+    saved[3 * i] = data[i].effective;
+    saved[3 * i + 1] = data[i].permitted;
+    saved[3 * i + 2] = data[i].inheritable;
+  }
+  data[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+  if (syscall(SYS_capset, &header, data) != 0) std::abort();
+  changed = true;
+}
+
+ObeyFilePermissions::~ObeyFilePermissions() {
+  if (!changed) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  for (int i = 0; i < 2; ++i) data[i] = {saved[3 * i], saved[3 * i + 1], saved[3 * i + 2]};
+  if (syscall(SYS_capset, &header, data) != 0) std::abort();
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+  savedSoftLimit = static_cast<long>(limit.rlim_cur);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(savedSoftLimit);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, savedHandler);
 }
 
 }  // namespace tablorix::testing

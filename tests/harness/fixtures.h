@@ -42,4 +42,26 @@ struct DatabaseSpec {
 };
 void writeDatabase(const std::string& directory, const DatabaseSpec& db);
 
+// While one lives, the permission bits of files apply to this thread even when the tests run
+// as root: the capabilities that override them are set aside, and given back at the end.
+struct ObeyFilePermissions {
+  ObeyFilePermissions();
+  ~ObeyFilePermissions();
+  ObeyFilePermissions(const ObeyFilePermissions&) = delete;
+  ObeyFilePermissions& operator=(const ObeyFilePermissions&) = delete;
+  unsigned saved[6] = {};  // the thread's capability sets before
+  bool changed = false;
+};
+
+// While one lives, files cannot grow past the given size: a write past it fails with EFBIG,
+// SIGXFSZ being ignored. The old limit and signal action come back at the end.
+struct FileSizeLimit {
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  long savedSoftLimit = 0;
+  void (*savedHandler)(int) = nullptr;
+};
+
 }  // namespace tablorix::testing

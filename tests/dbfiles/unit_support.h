@@ -1,0 +1,44 @@
+#pragma once
+// What the unit tests of the database files share: a program on a temporary directory, and
+// the two ways a load can end early.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "common/failure.h"
+#include "harness/fixtures.h"
+#include "harness/program_harness.h"
+
+namespace tablorix::testing {
+
+// The database SALES in the harness's directory, named by its full path.
+inline std::string salesName(const Harness& h) { return (h.dir.path / "SALES").string(); }
+
+// The code and location of the failure f ended in; {0, 0} when it did not fail.
+inline std::pair<int, int> failureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& x) {
+    return {x.code, x.location};
+  }
+  return {0, 0};
+}
+
+// Whether f ended in a refusal of the load: a message, then the shutdown.
+inline bool refused(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Resume& r) {
+    return r.step == BrowseStep::Shutdown;
+  }
+  return false;
+}
+
+// The header and the index loaded as the open sequence loads them.
+inline void loadSales(Harness& h) {
+  loadFieldTable(h.program, salesName(h));
+  loadIndexTable(h.program, salesName(h));
+}
+
+}  // namespace tablorix::testing
