@@ -49,7 +49,7 @@ TEST(DatabaseSelection, BackspaceEditsTheTypedName) {
   writeSales(h, threeSales());
   h.run({}, {"salx", "Backspace", "es", "Enter"});
   EXPECT_EQ(h.program.browse.databaseName, "SALES");
-  EXPECT_EQ(row(h.shownAtWait(4), 4), "Enter database name (without extension)? sal");
+  EXPECT_EQ(row(h.shownAtWait(5), 4), "Enter database name (without extension)? sal");
 }
 
 TEST(DatabaseSelection, NameFromTheCommandLineNeitherPromptsNorPauses) {

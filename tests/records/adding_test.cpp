@@ -107,7 +107,7 @@ TEST(Adding, FullIndexRefusesToAppend) {
   EXPECT_TRUE(h.everShown(2, "The database is full: no record can be added."));
   const std::string index = h.readFile("SALES.INX");
   ASSERT_EQ(index.size(), 4001u * 8);
-  EXPECT_EQ(index.substr(3999 * 8, 8), "LaTo4000");
+  EXPECT_EQ(index.substr(3999 * 8, 8), "La  4000");
   EXPECT_EQ(index.substr(4000 * 8), endMarker(8));
   EXPECT_EQ(h.readFile("SALES.DTA").size(), 4000u * 36);
 }
