@@ -5,7 +5,6 @@
 #include "console/keys.h"
 #include "control/program.h"
 #include "editor/editor_commands.h"
-#include "records/navigation.h"
 
 namespace tablorix {
 
@@ -51,44 +50,44 @@ static std::optional<EditorOutcome> menu(Program& p) { return menuCommand(p); }
 
 // The action of each KeyTable position, in the order of the codes above.
 inline constexpr std::array<KeyAction, kKeyTableSize> kKeyTableActions = {
-    andGoOn<cursorHome>,      // Home
-    andGoOn<cursorUp>,        // Up
-    andGoOn<previousRecord>,  // PgUp
-    andGoOn<cursorLeft>,      // Left
-    andGoOn<cursorRight>,     // Right
-    andGoOn<cursorEnd>,       // End
-    andGoOn<cursorDown>,      // Down
-    returning<81>,            // PgDn
-    andGoOn<toggleInsert>,    // Ins
-    andGoOn<deleteAtCursor>,  // Del
-    andGoOn<wordLeft>,        // Ctrl-Left
-    andGoOn<wordRight>,       // Ctrl-Right
-    andGoOn<blankToEnd>,      // Ctrl-End
-    andGoOn<lastCommand>,     // Ctrl-PgDn
-    andGoOn<cursorTopLeft>,   // Ctrl-Home
-    andGoOn<firstCommand>,    // Ctrl-PgUp
-    andGoOn<deleteCommand>,   // Alt-D
-    findCommand,              // Alt-F
-    findNextCommand,          // Alt-N
-    returning<22>,            // Alt-U
-    andGoOn<helpCommand>,     // Alt-H
-    beepReturning<30>,        // Alt-A
-    beepReturning<31>,        // Alt-S
-    menu,                     // Alt-Q
+    andGoOn<cursorHome>,       // Home
+    andGoOn<cursorUp>,         // Up
+    andGoOn<previousCommand>,  // PgUp
+    andGoOn<cursorLeft>,       // Left
+    andGoOn<cursorRight>,      // Right
+    andGoOn<cursorEnd>,        // End
+    andGoOn<cursorDown>,       // Down
+    returning<81>,             // PgDn
+    andGoOn<toggleInsert>,     // Ins
+    andGoOn<deleteAtCursor>,   // Del
+    andGoOn<wordLeft>,         // Ctrl-Left
+    andGoOn<wordRight>,        // Ctrl-Right
+    andGoOn<blankToEnd>,       // Ctrl-End
+    andGoOn<lastCommand>,      // Ctrl-PgDn
+    andGoOn<cursorTopLeft>,    // Ctrl-Home
+    andGoOn<firstCommand>,     // Ctrl-PgUp
+    andGoOn<deleteCommand>,    // Alt-D
+    findCommand,               // Alt-F
+    findNextCommand,           // Alt-N
+    returning<22>,             // Alt-U
+    andGoOn<helpCommand>,      // Alt-H
+    beepReturning<30>,         // Alt-A
+    beepReturning<31>,         // Alt-S
+    menu,                      // Alt-Q
 };
 
 // F1 to F10, selected by scan code - 58.
 inline constexpr std::array<KeyAction, 10> kFunctionKeyTable = {
-    andGoOn<helpCommand>,     // F1 Help
-    beepReturning<60>,        // F2 Add
-    andGoOn<previousRecord>,  // F3 Prev
-    returning<62>,            // F4 Next
-    returning<63>,            // F5 Undo
-    andGoOn<deleteCommand>,   // F6 Delete
-    refuse,                   // F7 (no label)
-    findCommand,              // F8 Find
-    findNextCommand,          // F9 Again
-    menu,                     // F10 Quit
+    andGoOn<helpCommand>,      // F1 Help
+    beepReturning<60>,         // F2 Add
+    andGoOn<previousCommand>,  // F3 Prev
+    returning<62>,             // F4 Next
+    returning<63>,             // F5 Undo
+    andGoOn<deleteCommand>,    // F6 Delete
+    refuse,                    // F7 (no label)
+    findCommand,               // F8 Find
+    findNextCommand,           // F9 Again
+    menu,                      // F10 Quit
 };
 
 static int keyTablePosition(const Program& p, std::uint8_t scanCode) {

@@ -33,6 +33,7 @@ TEST(EditorCommands, NavigationOnTheFindFormGoesOn) {
   EXPECT_EQ(b.p.find.scanPosition, 0);
   EXPECT_TRUE(b.p.editor.changed);
   EXPECT_EQ(b.p.editor.mode, EditorMode::Find);
+  EXPECT_EQ(b.row(25), std::string(80, ' '));  // the form stays without the key bar
 }
 
 TEST(EditorCommands, NavigationInEditModeResumesBrowsing) {
@@ -64,6 +65,7 @@ TEST(EditorCommands, LastLeavesEveryMode) {
     b.p.browse.position = 1;
     EXPECT_EQ(resumedAt(b, mode, {"a", "Ctrl-PgDn"}), BrowseStep::Advance);
     EXPECT_EQ(b.p.browse.position, 0);
+    EXPECT_EQ(b.row(25, 1, 5), mode == EditorMode::Edit ? "     " : "1Help");  // back from a form
   }
 }
 
