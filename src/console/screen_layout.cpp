@@ -56,6 +56,13 @@ void drawFieldRows(Program& p) {
   }
 }
 
+void clearBeyondValueAreas(Program& p) {
+  for (int i = 1; i <= p.fields.count && i <= kMaxFields; ++i) {
+    const int firstFree = p.fields.fields[static_cast<size_t>(i)].lastColumn + 1;
+    if (firstFree >= 14 && firstFree < 80) draw(p, i + 2, firstFree, 7, blanks(80 - firstFree));
+  }
+}
+
 void drawBrowseFrame(Program& p) {
   drawTitleRow(p, p.browse.databaseName);
   drawKeyBar(p);

@@ -13,6 +13,8 @@ void drawRecordRow(Program& p, int position, int endPos);
 void drawTitleRow(Program& p, const Text& databaseName);
 void drawKeyBar(Program& p);
 void drawFieldRows(Program& p);
+// Clears each field row from just after its value area to column 79.
+void clearBeyondValueAreas(Program& p);
 void drawBrowseFrame(Program& p);
 void drawKeysMessage(Program& p);
 

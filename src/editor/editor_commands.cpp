@@ -16,21 +16,12 @@ void helpCommand(Program& p) {
   returnFromHelp(p);
 }
 
-// The add form and the find form hide the key bar, and the display step draws only the record:
-// a command that leaves a form for the record screen puts the key bar back first.
-void previousCommand(Program& p) {
-  if (p.editor.mode == EditorMode::Add) drawKeyBar(p);
-  previousRecord(p);
-}
-
 void firstCommand(Program& p) {
-  if (p.editor.mode == EditorMode::Add) drawKeyBar(p);
   positionAtFirst(p, true);
   finishNavigation(p);
 }
 
 void lastCommand(Program& p) {
-  if (p.editor.mode != EditorMode::Edit) drawKeyBar(p);
   positionAtLast(p);
   resumeBrowsing(BrowseStep::Advance);
 }
@@ -52,7 +43,6 @@ void deleteCommand(Program& p) {
 static std::optional<EditorOutcome> endFindCommand(Program& p, EditorMode taken) {
   if (p.editor.mode == EditorMode::Find && taken == EditorMode::Edit) {
     --p.browse.position;  // the advance step comes back to the record, read afresh
-    drawKeyBar(p);
     resumeBrowsing(BrowseStep::Advance);
   }
   if (p.editor.mode == EditorMode::Find && taken == EditorMode::Add) {

@@ -8,7 +8,6 @@
 namespace tablorix {
 
 void helpCommand(Program& p);
-void previousCommand(Program& p);
 void firstCommand(Program& p);
 void lastCommand(Program& p);
 void deleteCommand(Program& p);

@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "control/program.h"
 #include "editor/editor_commands.h"
+#include "records/navigation.h"
 
 namespace tablorix {
 
@@ -52,7 +53,7 @@ static std::optional<EditorOutcome> menu(Program& p) { return menuCommand(p); }
 inline constexpr std::array<KeyAction, kKeyTableSize> kKeyTableActions = {
     andGoOn<cursorHome>,       // Home
     andGoOn<cursorUp>,         // Up
-    andGoOn<previousCommand>,  // PgUp
+    andGoOn<previousRecord>,  // PgUp
     andGoOn<cursorLeft>,       // Left
     andGoOn<cursorRight>,      // Right
     andGoOn<cursorEnd>,        // End
@@ -80,7 +81,7 @@ inline constexpr std::array<KeyAction, kKeyTableSize> kKeyTableActions = {
 inline constexpr std::array<KeyAction, 10> kFunctionKeyTable = {
     andGoOn<helpCommand>,      // F1 Help
     beepReturning<60>,         // F2 Add
-    andGoOn<previousCommand>,  // F3 Prev
+    andGoOn<previousRecord>,  // F3 Prev
     returning<62>,             // F4 Next
     returning<63>,             // F5 Undo
     andGoOn<deleteCommand>,    // F6 Delete

@@ -11,6 +11,7 @@ namespace tablorix {
 inline constexpr int kAddTextLength = 65;
 
 static void drawBlankForm(Program& p) {
+  clearBeyondValueAreas(p);
   for (int i = 1; i <= p.fields.count; ++i) {
     Text& t = p.browse.workingTexts[static_cast<size_t>(i)];
     t.assign(kAddTextLength, ' ');

@@ -15,6 +15,10 @@ void showCurrentRecord(Program& p) {
     normalPreset(p.console);
     clearRow(p, 2);
     drawRecordRow(p, p.browse.position, p.index.endPos);
+    // The add and find forms take the key bar away and the add form can leave text right of
+    // the value areas; a record is always shown on a whole browse screen.
+    drawKeyBar(p);
+    clearBeyondValueAreas(p);
     splitRecord(p);
     for (int i = 1; i <= p.fields.count; ++i) {
       p.console.screen.writeAttribute = 0x70;

@@ -65,7 +65,6 @@ TEST(EditorCommands, LastLeavesEveryMode) {
     b.p.browse.position = 1;
     EXPECT_EQ(resumedAt(b, mode, {"a", "Ctrl-PgDn"}), BrowseStep::Advance);
     EXPECT_EQ(b.p.browse.position, 0);
-    EXPECT_EQ(b.row(25, 1, 5), mode == EditorMode::Edit ? "     " : "1Help");  // back from a form
   }
 }
 
@@ -134,7 +133,6 @@ TEST(EditorCommands, FindFormLeftUntouchedFromEditShowsTheRecordAgain) {
     b.p.index.endPos = 5;
     EXPECT_EQ(resumedAt(b, EditorMode::Edit, {"x", key, "abc", "Alt-U", "Enter"}), BrowseStep::Advance) << key;
     EXPECT_EQ(b.p.browse.position, 2) << key;  // the advance step comes back to position 3
-    EXPECT_EQ(b.row(25, 1, 5), "1Help") << key;
     EXPECT_EQ(b.beeps(), 0) << key;
   }
 }

@@ -126,3 +126,28 @@ TEST(RecordDisplay, AddKeysDropTheChangesOnScreen) {
 
 }  // namespace
 }  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// Leaving the add or find form for a record brings back the whole browse screen: the key bar,
+// and nothing that insert typing pushed right of a value area.
+TEST(RecordDisplay, RecordAfterAFormHasItsKeyBarAndNoLeftoverText) {
+  const std::vector<std::string> ways[] = {
+      {"F2", "Zed", "Home", "Ins", "yyyyyyyyyyyyyyyyyyyyyyy", "PgUp"},
+      {"F2", "Zed", "Ctrl-PgUp"},
+      {"PgDn", "F8", "Ctrl-PgDn"},
+      {"PgDn", "F8", "Enter"},
+  };
+  for (const auto& keys : ways) {
+    Harness h;
+    writeSales(h, threeSales());
+    h.run({"sales"}, keys);
+    EXPECT_EQ(trimmedRow(h.lastWait(), 25).substr(0, 5), "1Help") << keys.back();
+    EXPECT_EQ(rowText(h.lastWait(), 3, 34, 79), std::string(46, ' ')) << keys.back();
+    EXPECT_EQ(cellAt(h.lastWait(), 3, 34).attribute, 7) << keys.back();
+  }
+}
+
+}  // namespace
+}  // namespace tablorix::testing
