@@ -1,0 +1,288 @@
+#include "console/key_decoder.h"
+
+#include <array>
+#include <cstddef>
+
+#include "console/cp437.h"
+
+namespace tablorix {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1b;
+
+Key unknownKey() { return extendedKey(scan::Unknown); }
+
+std::uint8_t nextByte(KeyDecoder& d) {
+  if (d.held) {
+    const std::uint8_t b = *d.held;
+    d.held.reset();
+    return b;
+  }
+  return d.source->next();
+}
+
+std::optional<std::uint8_t> soonByte(KeyDecoder& d) {
+  if (d.held) return nextByte(d);
+  return d.source->nextSoon();
+}
+
+// The next byte of a sequence if it comes at once. A control byte, an Esc or a non-ASCII byte
+// cannot stand inside one: it ends the sequence and begins the next key.
+std::optional<std::uint8_t> soonSequenceByte(KeyDecoder& d) {
+  const auto b = soonByte(d);
+  if (b && (*b < 0x20 || *b > 0x7e)) {
+    d.held = b;
+    return std::nullopt;
+  }
+  return b;
+}
+
+Key characterKey(std::uint8_t b) {
+  switch (b) {
+    case 0x00: return unknownKey();  // Ctrl-Space: code 0 is no character
+    case '\n':
+    case '\r': return charKey(13);
+    case 0x7f: return charKey(8);  // the Backspace key of most terminals
+    default: return charKey(b);
+  }
+}
+
+// Alt-letters by the PC keyboard's rows, whose scan codes run left to right.
+Key altLetterKey(std::uint8_t letter) {
+  struct Row {
+    const char* letters;
+    std::uint8_t firstScan;
+  };
+  constexpr Row kRows[] = {{"qwertyuiop", scan::AltQ}, {"asdfghjkl", scan::AltA}, {"zxcvbnm", scan::AltZ}};
+  const auto lower = static_cast<char>(letter | 0x20);
+  for (const Row& row : kRows) {
+    for (int i = 0; row.letters[i] != 0; ++i)
+      if (row.letters[i] == lower) return extendedKey(static_cast<std::uint8_t>(row.firstScan + i));
+  }
+  return unknownKey();
+}
+
+bool isLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// xterm's modifier parameter: 1 plus the sum of Shift 1, Alt 2, Ctrl 4 and Meta 8.
+struct Modifiers {
+  bool shift = false, alt = false, ctrl = false, meta = false;
+};
+
+Modifiers modifiersFrom(int parameter) {
+  const int bits = parameter > 1 ? parameter - 1 : 0;
+  return Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+}
+
+enum class Nav { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
+
+// The cursor keys alone and with Ctrl; Shift changes nothing, as on the PC. The PC codes of the
+// other Ctrl and Alt forms name keys the program does not know.
+Key navKey(Nav n, Modifiers m) {
+  struct Codes {
+    std::uint8_t plain, ctrl;
+  };
+  constexpr std::array<Codes, 10> kCodes = {{{scan::Home, scan::CtrlHome},
+                                             {scan::Up, scan::Unknown},
+                                             {scan::PgUp, scan::CtrlPgUp},
+                                             {scan::Left, scan::CtrlLeft},
+                                             {scan::Right, scan::CtrlRight},
+                                             {scan::End, scan::CtrlEnd},
+                                             {scan::Down, scan::Unknown},
+                                             {scan::PgDn, scan::CtrlPgDn},
+                                             {scan::Ins, scan::Unknown},
+                                             {scan::Del, scan::Unknown}}};
+  if (m.alt || m.meta) return unknownKey();
+  const Codes& c = kCodes[static_cast<std::size_t>(n)];
+  return extendedKey(m.ctrl ? c.ctrl : c.plain);
+}
+
+// F1-F10 (n 1-10); as on the PC, Alt wins over Ctrl, and Ctrl over Shift.
+Key functionKey(int n, Modifiers m) {
+  if (m.meta) return unknownKey();
+  const std::uint8_t first = m.alt ? scan::AltF1 : m.ctrl ? scan::CtrlF1 : m.shift ? scan::ShiftF1 : scan::F1;
+  return extendedKey(static_cast<std::uint8_t>(first + n - 1));
+}
+
+// The keys that end in a letter: cursor keys and xterm's F1-F4.
+Key letterKey(std::uint8_t final, Modifiers m) {
+  switch (final) {
+    case 'A': return navKey(Nav::Up, m);
+    case 'B': return navKey(Nav::Down, m);
+    case 'C': return navKey(Nav::Right, m);
+    case 'D': return navKey(Nav::Left, m);
+    case 'H': return navKey(Nav::Home, m);
+    case 'F': return navKey(Nav::End, m);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return functionKey(final - 'P' + 1, m);
+    default: return unknownKey();
+  }
+}
+
+// The keys that end in "~" (or in rxvt's "^", "$" and "@"), by their number.
+Key numberedKey(int number, Modifiers m) {
+  switch (number) {
+    case 1:
+    case 7: return navKey(Nav::Home, m);
+    case 2: return navKey(Nav::Ins, m);
+    case 3: return navKey(Nav::Del, m);
+    case 4:
+    case 8: return navKey(Nav::End, m);
+    case 5: return navKey(Nav::PgUp, m);
+    case 6: return navKey(Nav::PgDn, m);
+    default: break;
+  }
+  if (number >= 11 && number <= 15) return functionKey(number - 10, m);  // F1-F5
+  if (number >= 17 && number <= 21) return functionKey(number - 11, m);  // F6-F10
+  return unknownKey();
+}
+
+// The body of a CSI or SS3 sequence: numbers separated by ";", then the final byte.
+struct Sequence {
+  std::array<int, 4> numbers{};  // an absent number is 0
+  std::size_t count = 0;         // how many numbers were given
+  bool plain = true;             // no private marker and no intermediate byte
+  std::uint8_t final = 0;
+};
+
+// Reads the rest of a sequence whose first byte after the introducer is first. Nothing when
+// the sequence is cut short: the bytes stopped coming, or a byte that ends it arrived.
+std::optional<Sequence> readSequence(KeyDecoder& d, std::uint8_t first) {
+  Sequence s;
+  std::optional<std::uint8_t> b = first;
+  for (; b; b = soonSequenceByte(d)) {
+    const std::uint8_t c = *b;
+    if (c >= '0' && c <= '9') {
+      if (s.count == 0) s.count = 1;
+      int& n = s.numbers[s.count - 1];
+      if (n < 10000) n = n * 10 + (c - '0');
+    } else if (c == ';') {
+      if (s.count == 0) s.count = 1;
+      if (s.count < s.numbers.size())
+        ++s.count;
+      else
+        s.plain = false;  // more numbers than any key sends
+    } else if (c >= 0x3c && c <= 0x3f) {
+      s.plain = false;  // "<", "=", ">", "?": a private form, no key
+    } else if (c >= 0x20 && c <= 0x2f && c != '$') {
+      s.plain = false;  // an intermediate byte: no key sends one ("$" is rxvt's Shift final)
+    } else {
+      s.final = c;
+      return s;
+    }
+  }
+  return std::nullopt;
+}
+
+// The number at position i, or 1 (no modifier) when it is absent.
+int modifierAt(const Sequence& s, std::size_t i) { return i < s.count && s.numbers[i] != 0 ? s.numbers[i] : 1; }
+
+Key linuxFunctionKey(KeyDecoder& d) {
+  const auto b = soonSequenceByte(d);
+  if (b && *b >= 'A' && *b <= 'E') return functionKey(*b - 'A' + 1, {});  // F1-F5
+  return unknownKey();
+}
+
+// ESC [ ...: xterm's keys with their modifiers, the Linux console's F1-F5, rxvt's forms.
+Key csiKey(KeyDecoder& d) {
+  const auto first = soonSequenceByte(d);
+  if (!first) return unknownKey();  // Alt-[
+  if (*first == '[') return linuxFunctionKey(d);
+  const auto s = readSequence(d, *first);
+  if (!s || !s->plain) return unknownKey();
+  const int number = s->numbers[0];
+  switch (s->final) {
+    case '~': return numberedKey(number, modifiersFrom(modifierAt(*s, 1)));
+    case '^': return numberedKey(number, Modifiers{false, false, true, false});
+    case '$': return numberedKey(number, Modifiers{true, false, false, false});
+    case '@': return numberedKey(number, Modifiers{true, false, true, false});
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': return letterKey(static_cast<std::uint8_t>(s->final - 0x20), Modifiers{true, false, false, false});
+    default: return letterKey(s->final, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1)));
+  }
+}
+
+// ESC O ...: cursor keys and F1-F4 in application mode, the keypad, rxvt's Ctrl-arrows.
+Key ss3Key(KeyDecoder& d) {
+  const auto first = soonSequenceByte(d);
+  if (!first) return extendedKey(scan::AltO);
+  const auto s = readSequence(d, *first);
+  if (!s || !s->plain) return unknownKey();
+  const std::uint8_t f = s->final;
+  if (f == 'M') return charKey(13);                                    // keypad Enter
+  if (f >= 'j' && f <= 'y') return charKey(static_cast<std::uint8_t>(f - 0x40));  // keypad * + , - . / 0-9
+  if (f >= 'a' && f <= 'd') return letterKey(static_cast<std::uint8_t>(f - 0x20), Modifiers{false, false, true, false});
+  return letterKey(f, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1)));
+}
+
+bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
+
+// A byte that begins no UTF-8 character: it and the continuation bytes that came with it are one key.
+Key brokenCharacter(KeyDecoder& d) {
+  while (const auto b = soonByte(d)) {
+    if (!continuation(*b)) {
+      d.held = b;
+      break;
+    }
+  }
+  return unknownKey();
+}
+
+// A character typed as UTF-8 is the byte whose glyph it is; one without a glyph is no character.
+Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
+  int more = 0;
+  char32_t code = 0, least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    more = 1, code = lead & 0x1fu, least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    more = 2, code = lead & 0x0fu, least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    more = 3, code = lead & 0x07u, least = 0x10000;
+  } else {
+    return brokenCharacter(d);
+  }
+  for (int i = 0; i < more; ++i) {
+    const auto b = soonByte(d);
+    if (!b) return unknownKey();
+    if (!continuation(*b)) {
+      d.held = b;
+      return unknownKey();
+    }
+    code = code << 6 | (*b & 0x3fu);
+  }
+  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return unknownKey();
+  const auto byte = cp437Byte(code);
+  return byte ? charKey(*byte) : unknownKey();
+}
+
+// After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
+Key escapeKey(KeyDecoder& d) {
+  const auto b = soonByte(d);
+  if (!b) return charKey(27);
+  if (*b == kEsc) {  // Esc twice: the second one is a key of its own
+    d.held = b;
+    return charKey(27);
+  }
+  if (*b == '[') return csiKey(d);
+  if (*b == 'O') return ss3Key(d);
+  if (isLetter(*b)) return altLetterKey(*b);
+  if (*b >= 0x80) (void)utf8Key(d, *b);  // read the whole character, so that it makes no key of its own
+  // Alt with a digit, a sign, a control key or a non-ASCII character: no key the program knows.
+  return unknownKey();
+}
+
+}  // namespace
+
+Key decodeKey(KeyDecoder& d) {
+  const std::uint8_t b = nextByte(d);
+  if (b == kEsc) return escapeKey(d);
+  if (b >= 0x80) return utf8Key(d, b);
+  return characterKey(b);
+}
+
+}  // namespace tablorix

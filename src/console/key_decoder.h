@@ -1,0 +1,35 @@
+#pragma once
+// Turns the bytes a terminal sends into the program's keys: characters by code, extended keys
+// by PC scan code. The families of sequences are xterm's CSI with modifiers and SS3, the Linux
+// console's F1-F5 and rxvt's Home, End and Ctrl forms; tmux and screen send xterm's.
+#include <cstdint>
+#include <optional>
+
+#include "console/keys.h"
+
+namespace tablorix {
+
+// How long to wait after an Esc, and between the bytes of a sequence, for the next byte. An
+// Alt-letter or a sequence arrives in one burst; a person cannot type a second key this fast.
+inline constexpr int kSequenceWaitMs = 25;
+
+// Where the decoder reads bytes from: the terminal, or a test's list of bursts.
+struct ByteSource {
+  virtual ~ByteSource() = default;
+  // The next byte, waiting as long as it takes.
+  virtual std::uint8_t next() = 0;
+  // The next byte if one comes within the sequence wait; nothing otherwise.
+  virtual std::optional<std::uint8_t> nextSoon() = 0;
+};
+
+struct KeyDecoder {
+  ByteSource* source = nullptr;
+  // A byte read while deciding one key that begins the next one.
+  std::optional<std::uint8_t> held;
+};
+
+// Reads one keystroke. A sequence that names no key the program knows, or is cut short, is
+// one extended key with scan code scan::Unknown, never a run of typed characters.
+Key decodeKey(KeyDecoder& d);
+
+}  // namespace tablorix

@@ -1,0 +1,212 @@
+#include "console/key_decoder.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tablorix {
+
+void PrintTo(const Key& k, std::ostream* os) {
+  if (k.extended())
+    *os << "extended " << int{k.scanCode};
+  else
+    *os << "character " << int{k.character};
+}
+
+namespace {
+
+struct NoMoreBytes {};
+
+// The terminal's bytes as bursts: the bytes of one burst arrive together, and between two
+// bursts lies a pause longer than the sequence wait.
+struct BurstSource : ByteSource {
+  std::vector<std::string> bursts;
+  std::size_t burst = 0, pos = 0;
+
+  explicit BurstSource(std::vector<std::string> b) : bursts(std::move(b)) {}
+  bool exhausted() {
+    while (burst < bursts.size() && pos == bursts[burst].size()) ++burst, pos = 0;
+    return burst == bursts.size();
+  }
+  std::uint8_t next() override {
+    if (exhausted()) throw NoMoreBytes{};
+    return static_cast<std::uint8_t>(bursts[burst][pos++]);
+  }
+  std::optional<std::uint8_t> nextSoon() override {
+    if (burst < bursts.size() && pos < bursts[burst].size()) return static_cast<std::uint8_t>(bursts[burst][pos++]);
+    return std::nullopt;
+  }
+};
+
+std::vector<Key> decodeAll(const std::vector<std::string>& bursts) {
+  BurstSource source(bursts);
+  KeyDecoder d{&source, {}};
+  std::vector<Key> keys;
+  while (!source.exhausted() || d.held) keys.push_back(decodeKey(d));
+  return keys;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> bursts;
+  std::vector<Key> keys;
+};
+
+Key ch(int c) { return charKey(static_cast<std::uint8_t>(c)); }
+Key ex(int s) { return extendedKey(static_cast<std::uint8_t>(s)); }
+Key fn(std::uint8_t first, int n) { return ex(first + n - 1); }
+const Key kUnknown = extendedKey(scan::Unknown);
+
+void checkCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bursts), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, CharactersByTheirCodes) {
+  checkCases({
+      {"letters and digits", {"aZ9 ~"}, {ch('a'), ch('Z'), ch('9'), ch(' '), ch('~')}},
+      {"Enter as CR", {"\r"}, {ch(13)}},
+      {"Enter as LF", {"\n"}, {ch(13)}},
+      {"Backspace as DEL", {"\x7f"}, {ch(8)}},
+      {"Backspace as Ctrl-H", {"\x08"}, {ch(8)}},
+      {"Tab", {"\t"}, {ch(9)}},
+      {"Ctrl-A", {"\x01"}, {ch(1)}},
+      {"Ctrl-C is a character", {"\x03"}, {ch(3)}},
+      {"Ctrl-Q and Ctrl-S", {"\x11\x13"}, {ch(17), ch(19)}},
+      {"Ctrl-Z is a character", {"\x1a"}, {ch(26)}},
+      {"Ctrl-backslash", {"\x1c"}, {ch(28)}},
+      {"Ctrl-Space has no character code", {std::string(1, '\0')}, {kUnknown}},
+  });
+}
+
+TEST(KeyDecoder, EscAloneOrTwiceAndAltLetters) {
+  checkCases({
+      {"lone Esc", {"\x1b"}, {ch(27)}},
+      {"Esc, a pause, then a letter", {"\x1b", "a"}, {ch(27), ch('a')}},
+      {"Esc twice at once", {"\x1b\x1b"}, {ch(27), ch(27)}},
+      {"Esc, then Up at once", {"\x1b\x1b[A"}, {ch(27), ex(scan::Up)}},
+      {"Alt-a", {"\x1b" "a"}, {ex(scan::AltA)}},
+      {"Alt-A (shifted)", {"\x1b" "A"}, {ex(scan::AltA)}},
+      {"Alt-Q, first of the top row", {"\x1bq"}, {ex(scan::AltQ)}},
+      {"Alt-P, last of the top row", {"\x1bp"}, {ex(scan::AltP)}},
+      {"Alt-L, last of the middle row", {"\x1bl"}, {ex(scan::AltL)}},
+      {"Alt-Z", {"\x1bz"}, {ex(scan::AltZ)}},
+      {"Alt-M, last of the bottom row", {"\x1bM"}, {ex(scan::AltM)}},
+      {"Alt-D, Alt-U, Alt-S, Alt-H", {"\x1b" "d", "\x1bu", "\x1bs", "\x1bh"},
+       {ex(scan::AltD), ex(scan::AltU), ex(scan::AltS), ex(scan::AltH)}},
+      {"Alt-O, not SS3", {"\x1bO"}, {ex(scan::AltO)}},
+      {"Alt-O, then Enter", {"\x1bO\r"}, {ex(scan::AltO), ch(13)}},
+  });
+}
+
+// xterm and VTE-based emulators, in normal and in application cursor mode.
+TEST(KeyDecoder, XtermSequences) {
+  checkCases({
+      {"arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ex(scan::Up), ex(scan::Down), ex(scan::Right), ex(scan::Left)}},
+      {"arrows after smkx", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {ex(scan::Up), ex(scan::Down), ex(scan::Right), ex(scan::Left)}},
+      {"Home and End", {"\x1b[H\x1b[F"}, {ex(scan::Home), ex(scan::End)}},
+      {"Home and End after smkx", {"\x1bOH\x1bOF"}, {ex(scan::Home), ex(scan::End)}},
+      {"Ins Del PgUp PgDn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {ex(scan::Ins), ex(scan::Del), ex(scan::PgUp), ex(scan::PgDn)}},
+      {"F1-F4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {fn(scan::F1, 1), fn(scan::F1, 2), fn(scan::F1, 3), fn(scan::F1, 4)}},
+      {"F5-F10", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
+       {fn(scan::F1, 5), fn(scan::F1, 6), fn(scan::F1, 7), fn(scan::F1, 8), fn(scan::F1, 9), fn(scan::F1, 10)}},
+      {"Ctrl-Left and Ctrl-Right", {"\x1b[1;5D\x1b[1;5C"}, {ex(scan::CtrlLeft), ex(scan::CtrlRight)}},
+      {"Ctrl-Home and Ctrl-End", {"\x1b[1;5H\x1b[1;5F"}, {ex(scan::CtrlHome), ex(scan::CtrlEnd)}},
+      {"Ctrl-PgUp and Ctrl-PgDn", {"\x1b[5;5~\x1b[6;5~"}, {ex(scan::CtrlPgUp), ex(scan::CtrlPgDn)}},
+      {"Ctrl-Shift-Left counts as Ctrl-Left", {"\x1b[1;6D"}, {ex(scan::CtrlLeft)}},
+      {"Shift-Up counts as Up, as on the PC", {"\x1b[1;2A"}, {ex(scan::Up)}},
+      {"Shift-F1 and Shift-F10", {"\x1b[1;2P\x1b[21;2~"}, {fn(scan::ShiftF1, 1), fn(scan::ShiftF1, 10)}},
+      {"Ctrl-F1 and Ctrl-F5", {"\x1b[1;5P\x1b[15;5~"}, {fn(scan::CtrlF1, 1), fn(scan::CtrlF1, 5)}},
+      {"Alt-F3, Alt-F4, Alt-F10", {"\x1b[1;3R\x1b[1;3S\x1b[21;3~"}, {fn(scan::AltF1, 3), fn(scan::AltF1, 4), fn(scan::AltF1, 10)}},
+      {"Ctrl-Alt-F2 counts as Alt-F2", {"\x1b[1;7Q"}, {fn(scan::AltF1, 2)}},
+      {"F1 with a modifier in SS3 form", {"\x1bO5P"}, {fn(scan::CtrlF1, 1)}},
+      {"keypad in application mode", {"\x1bOM\x1bOk\x1bOp\x1bOy"}, {ch(13), ch('+'), ch('0'), ch('9')}},
+  });
+}
+
+// tmux sends the same bytes whatever the pane's TERM; screen passes on the same forms.
+TEST(KeyDecoder, TmuxAndScreenSequences) {
+  checkCases({
+      {"tmux Home and End", {"\x1b[1~\x1b[4~"}, {ex(scan::Home), ex(scan::End)}},
+      {"tmux F1 and F5", {"\x1bOP\x1b[15~"}, {fn(scan::F1, 1), fn(scan::F1, 5)}},
+      {"tmux Ctrl-PgUp", {"\x1b[5;5~"}, {ex(scan::CtrlPgUp)}},
+      {"tmux Ctrl-Left", {"\x1b[1;5D"}, {ex(scan::CtrlLeft)}},
+      {"tmux Alt-F4", {"\x1b[1;3S"}, {fn(scan::AltF1, 4)}},
+      {"tmux Alt-letter", {"\x1b" "f"}, {ex(scan::AltF)}},
+      {"screen Ctrl-Home on its Home form", {"\x1b[1;5~"}, {ex(scan::CtrlHome)}},
+      {"screen Ctrl-End on its End form", {"\x1b[4;5~"}, {ex(scan::CtrlEnd)}},
+  });
+}
+
+TEST(KeyDecoder, LinuxConsoleSequences) {
+  checkCases({
+      {"F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
+       {fn(scan::F1, 1), fn(scan::F1, 2), fn(scan::F1, 3), fn(scan::F1, 4), fn(scan::F1, 5)}},
+      {"F6 and F10", {"\x1b[17~\x1b[21~"}, {fn(scan::F1, 6), fn(scan::F1, 10)}},
+      {"Home End Ins Del", {"\x1b[1~\x1b[4~\x1b[2~\x1b[3~"}, {ex(scan::Home), ex(scan::End), ex(scan::Ins), ex(scan::Del)}},
+      {"PgUp PgDn", {"\x1b[5~\x1b[6~"}, {ex(scan::PgUp), ex(scan::PgDn)}},
+      {"arrows", {"\x1b[A\x1b[D"}, {ex(scan::Up), ex(scan::Left)}},
+      {"keypad 5", {"\x1b[G"}, {kUnknown}},
+      {"F-key form cut short", {"\x1b[[", "x"}, {kUnknown, ch('x')}},
+  });
+}
+
+TEST(KeyDecoder, RxvtSequences) {
+  checkCases({
+      {"Home and End", {"\x1b[7~\x1b[8~"}, {ex(scan::Home), ex(scan::End)}},
+      {"F1 and F4 in the old form", {"\x1b[11~\x1b[14~"}, {fn(scan::F1, 1), fn(scan::F1, 4)}},
+      {"Ctrl-PgUp, Ctrl-PgDn, Ctrl-Home, Ctrl-End", {"\x1b[5^\x1b[6^\x1b[7^\x1b[8^"},
+       {ex(scan::CtrlPgUp), ex(scan::CtrlPgDn), ex(scan::CtrlHome), ex(scan::CtrlEnd)}},
+      {"Shift-Home ends at its dollar sign", {"\x1b[7$x"}, {ex(scan::Home), ch('x')}},
+      {"Ctrl-Left and Ctrl-Right", {"\x1bOd\x1bOc"}, {ex(scan::CtrlLeft), ex(scan::CtrlRight)}},
+      {"Shift-Up", {"\x1b[a"}, {ex(scan::Up)}},
+  });
+}
+
+// A sequence the program has no key for is one extended key; the bytes after it are keys again.
+TEST(KeyDecoder, UnrecognisedSequencesAreOneKey) {
+  checkCases({
+      {"F11 and F12", {"\x1b[23~x\x1b[24~"}, {kUnknown, ch('x'), kUnknown}},
+      {"Ctrl-Up and Ctrl-Down", {"\x1b[1;5A\x1b[1;5B"}, {kUnknown, kUnknown}},
+      {"Alt-Left and Ctrl-Del", {"\x1b[1;3D\x1b[3;5~"}, {kUnknown, kUnknown}},
+      {"Shift-Tab", {"\x1b[Z"}, {kUnknown}},
+      {"a paste bracket", {"\x1b[200~ab\x1b[201~"}, {kUnknown, ch('a'), ch('b'), kUnknown}},
+      {"a private form", {"\x1b[?1;2c"}, {kUnknown}},
+      {"an intermediate byte", {"\x1b[1 q"}, {kUnknown}},
+      {"more numbers than any key", {"\x1b[1;2;3;4;5~"}, {kUnknown}},
+      {"Alt-[ alone", {"\x1b["}, {kUnknown}},
+      {"cut short by a pause", {"\x1b[1;5", "D"}, {kUnknown, ch('D')}},
+      {"cut short by a control byte", {"\x1b[1\r"}, {kUnknown, ch(13)}},
+      {"cut short by an Esc", {"\x1b[1\x1b[A"}, {kUnknown, ex(scan::Up)}},
+      {"SS3 with an unknown final", {"\x1bOz"}, {kUnknown}},
+      {"Alt-digit", {"\x1b" "1"}, {kUnknown}},
+      {"Alt-Enter", {"\x1b\r"}, {kUnknown}},
+      {"Alt-Backspace", {"\x1b\x7f"}, {kUnknown}},
+      {"Alt with a non-ASCII letter", {"\x1b\xc3\xa9x"}, {kUnknown, ch('x')}},
+      {"a long number stays one key", {"\x1b[99999999999999999999~"}, {kUnknown}},
+  });
+}
+
+TEST(KeyDecoder, Utf8InputIsItsCodePage437Byte) {
+  checkCases({
+      {"e acute", {"\xc3\xa9"}, {ch(0x82)}},
+      {"no-break space", {"\xc2\xa0"}, {ch(0xff)}},
+      {"light shade", {"\xe2\x96\x91"}, {ch(0xb0)}},
+      {"smiley is byte 1", {"\xe2\x98\xba"}, {ch(0x01)}},
+      {"house is byte 127", {"\xe2\x8c\x82"}, {ch(0x7f)}},
+      {"euro sign has no glyph", {"\xe2\x82\xac"}, {kUnknown}},
+      {"a four-byte character has no glyph", {"\xf0\x9f\x98\x80"}, {kUnknown}},
+      {"text mixes with glyphs", {"a\xc3\xbc" "b"}, {ch('a'), ch(0x81), ch('b')}},
+      {"a stray continuation byte", {"\x80\x80x"}, {kUnknown, ch('x')}},
+      {"an invalid lead byte", {"\xff"}, {kUnknown}},
+      {"an overlong form", {"\xc0\x80"}, {kUnknown}},
+      {"an overlong three-byte form", {"\xe0\x81\xa9"}, {kUnknown}},
+      {"a surrogate", {"\xed\xa0\x80"}, {kUnknown}},
+      {"cut short by a pause", {"\xc3", "a"}, {kUnknown, ch('a')}},
+      {"cut short by a letter", {"\xe2\x98" "a"}, {kUnknown, ch('a')}},
+  });
+}
+
+}  // namespace
+}  // namespace tablorix
