@@ -84,15 +84,19 @@ void loadIndexTable(Program& p, const Text& name) {
   reportRecordCount(p, t.endPos - 1);
 }
 
-// Entries first..last, each left-justified to the entry length, in one write, then synced.
+static void writeSynced(IndexTable& t, int first, const Text& records) {
+  writeRecordsAt(t.file, first, records);
+  syncRecordFile(t.file);
+}
+
+// Entries first..last, each left-justified to the entry length, in one write.
 static void writeEntries(IndexTable& t, int first, int last) {
   if (last < first) return;
   Text block;
   for (int position = first; position <= last; ++position) {
     block += leftJustify(t.entries[static_cast<size_t>(position)], t.entryLength);
   }
-  writeRecordsAt(t.file, first, block);
-  syncRecordFile(t.file);
+  writeSynced(t, first, block);
 }
 
 void rewriteIndexFile(Program& p) {
@@ -101,13 +105,21 @@ void rewriteIndexFile(Program& p) {
   setCursor(p.console, 17, 10, false);
   printLine(p.console, "Re-writing INX file. Stand-by.");
   presentScreen(p.console);
-  // The order keeps the file loadable whenever the writing stops: first the entries after the
-  // end marker the file has now, which the load does not reach; then the records before it,
-  // whose number parts never change; last the old end marker's slot, which makes the new
-  // entries part of the index. The file holds the old index, or the new one, never less.
+  // The order keeps the file loadable whenever the writing stops, each step synced before the
+  // next: first the entries after the end marker the file has now, which the load does not
+  // reach; then the records before it, whose number parts never change; then the old end
+  // marker's slot gets its new entry behind a "\" that keeps it an end marker; last the whole
+  // entry, which differs from what the slot holds only in its first character, so that the
+  // slot turns from end marker into record in one byte. The file holds the old index or the
+  // new one, never fewer records.
   const int oldEnd = std::min(std::max(t.fileEndPos, 1), t.endPos);
   writeEntries(t, oldEnd + 1, t.endPos);
   writeEntries(t, 1, oldEnd - 1);
+  if (oldEnd < t.endPos) {
+    Text stillEnd = leftJustify(t.entries[static_cast<size_t>(oldEnd)], t.entryLength);
+    stillEnd[0] = kEndMarker;
+    writeSynced(t, oldEnd, stillEnd);
+  }
   writeEntries(t, oldEnd, oldEnd);
   t.fileEndPos = t.endPos;
 }

@@ -35,10 +35,12 @@ inline bool refused(const std::function<void()>& f) {
   return false;
 }
 
-// The header and the index loaded as the open sequence loads them.
-inline void loadSales(Harness& h) {
-  loadFieldTable(h.program, salesName(h));
-  loadIndexTable(h.program, salesName(h));
+// The header and the index loaded as the open sequence loads them; by default the harness's
+// own SALES.
+inline void loadSales(Harness& h, const std::string& name) {
+  loadFieldTable(h.program, name);
+  loadIndexTable(h.program, name);
 }
+inline void loadSales(Harness& h) { loadSales(h, salesName(h)); }
 
 }  // namespace tablorix::testing

@@ -1,0 +1,97 @@
+#include "dbfiles/record_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "dbfiles/unit_support.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
+  TempDir d;
+  const mode_t previous = umask(027);
+  RecordFile f;
+  openRecordFile(f, (d.path / "NEW.DTA").string(), 10, site::DataOpen);
+  umask(previous);
+  struct stat st {};
+  ASSERT_EQ(stat((d.path / "NEW.DTA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_TRUE(isOpen(f));
+  closeRecordFile(f);
+  EXPECT_FALSE(isOpen(f));
+}
+
+TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
+  TempDir d;
+  RecordFile f;
+  openRecordFile(f, (d.path / "R").string(), 4, site::DataOpen);
+  EXPECT_EQ(readRecordAt(f, 1), std::string(4, '\0'));
+  writeRecordAt(f, 2, "ab");
+  EXPECT_EQ(fs::file_size(d.path / "R"), 8u);
+  EXPECT_EQ(readRecordAt(f, 1), std::string(4, '\0'));
+  EXPECT_EQ(readRecordAt(f, 2), "ab  ");
+  writeRecordAt(f, 1, "wxyz-cut");
+  EXPECT_EQ(readRecordsAt(f, 1, 3), "wxyzab  " + std::string(4, '\0'));
+  writeRecordsAt(f, 3, "1234" "5678");
+  EXPECT_EQ(readRecordsAt(f, 2, 3), "ab  12345678");
+  closeRecordFile(f);
+}
+
+TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
+  TempDir d;
+  RecordFile index, data;
+  openRecordFile(index, (d.path / "I").string(), 4, site::IndexOpen);
+  openRecordFile(data, (d.path / "D").string(), 4, site::DataOpen);
+  EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), std::pair(failure_code::BadRecordNumber, site::IndexRecordNumber));
+  EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), std::pair(failure_code::BadRecordNumber, site::DataRecordNumber));
+  EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
+  closeRecordFile(index);
+  closeRecordFile(data);
+}
+
+TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
+  // Offset 0 of the program's own memory is never mapped: every read there fails.
+  RecordFile f;
+  if (failureOf([&] { openRecordFile(f, "/proc/self/mem", 4, site::IndexOpen); }) != std::pair(0, 0)) {
+    GTEST_SKIP() << "no /proc/self/mem to read from";
+  }
+  EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), std::pair(EIO, site::IndexRead));
+  closeRecordFile(f);
+}
+
+TEST(RecordFile, ReopeningClosesTheFileOpenBefore) {
+  TempDir d;
+  RecordFile f;
+  openRecordFile(f, (d.path / "A").string(), 4, site::DataOpen);
+  const int first = f.fd;
+  openRecordFile(f, (d.path / "B").string(), 4, site::DataOpen);
+  EXPECT_EQ(f.path, (d.path / "B").string());
+  if (f.fd != first) {
+    EXPECT_EQ(fcntl(first, F_GETFD), -1);
+  }
+  closeRecordFile(f);
+  closeRecordFile(f);
+  EXPECT_FALSE(isOpen(f));
+}
+
+TEST(RecordFile, ACrashPartWayLeavesWhatWasWritten) {
+  TempDir d;
+  RecordFile f;
+  openRecordFile(f, (d.path / "R").string(), 4, site::DataOpen);
+  FaultPlan crash{1, 6, FaultPlan::Outcome::Crash};
+  f.faults = &crash;
+  EXPECT_THROW(writeRecordsAt(f, 1, "abcdefgh"), SimulatedCrash);
+  EXPECT_EQ(readRecordsAt(f, 1, 2), std::string("abcdef\0\0", 8));
+  EXPECT_EQ(fs::file_size(d.path / "R"), 6u);
+  closeRecordFile(f);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
