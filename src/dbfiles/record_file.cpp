@@ -22,14 +22,45 @@ static off_t offsetOf(const RecordFile& f, long n) {
   return static_cast<off_t>(n - 1) * f.recordLength;
 }
 
+// One sync system call, or the failure a test planned for it.
+static void syncCall(RecordFile& f, int fd) {
+  FaultPlan* plan = f.faults;
+  if (plan != nullptr && ++plan->syncs == plan->sync) fail(plan->error, syncSite(f));
+  while (fdatasync(fd) != 0) {
+    if (errno != EINTR) fail(errno, syncSite(f));
+  }
+}
+
+// A file just created is only as durable as the directory entry that names it.
+static void syncDirectoryOf(RecordFile& f, const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(errno, syncSite(f));
+  try {
+    syncCall(f, fd);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+}
+
 void openRecordFile(RecordFile& f, const std::string& path, int recordLength, int site) {
   closeRecordFile(f);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno, site);
-  f.fd = fd;
   f.recordLength = recordLength;
   f.path = path;
   f.site = site;
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);  // created meanwhile
+  }
+  if (fd < 0) fail(errno, site);
+  f.fd = fd;
+  if (created) syncDirectoryOf(f, path);
 }
 
 Text readRecordsAt(RecordFile& f, long first, long count) {
@@ -88,13 +119,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
 
 void writeRecordAt(RecordFile& f, long n, const Text& text) { writeRecordsAt(f, n, leftJustify(text, f.recordLength)); }
 
-void syncRecordFile(RecordFile& f) {
-  FaultPlan* plan = f.faults;
-  if (plan != nullptr && ++plan->syncs == plan->sync) fail(plan->error, syncSite(f));
-  while (fdatasync(f.fd) != 0) {
-    if (errno != EINTR) fail(errno, syncSite(f));
-  }
-}
+void syncRecordFile(RecordFile& f) { syncCall(f, f.fd); }
 
 void closeRecordFile(RecordFile& f) {
   if (f.fd >= 0) close(f.fd);

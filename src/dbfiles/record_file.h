@@ -32,15 +32,16 @@ struct RecordFile {
   FaultPlan* faults = nullptr;  // tests only
 };
 
-// Opens the file for reading and writing, creating it empty when absent; a failure ends in
-// the error report at the given sites (open, read, write: site, site + 1, site + 2).
+// Opens the file for reading and writing, creating it empty (mode 0666 less the umask) when
+// absent; a failure ends in the error report at the given sites (open, read, write: site,
+// site + 1, site + 2; a record number below 1 and a failing sync at the file's own sites).
 void openRecordFile(RecordFile& f, const std::string& path, int recordLength, int site);
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
 Text readRecordAt(RecordFile& f, long n);
 // Reads records first..first+count-1 in one go (the index load).
 Text readRecordsAt(RecordFile& f, long first, long count);
 // Writes text, left-justified to recordLength characters, as record n, extending the file as
-// needed.
+// needed. A write that fails part-way past the old end takes its part back.
 void writeRecordAt(RecordFile& f, long n, const Text& text);
 // Writes consecutive records from first on in one go; text holds whole records.
 void writeRecordsAt(RecordFile& f, long first, const Text& text);

@@ -28,6 +28,23 @@ TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
   EXPECT_FALSE(isOpen(f));
 }
 
+TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
+  TempDir d;
+  RecordFile f;
+  FaultPlan counter;
+  f.faults = &counter;
+  openRecordFile(f, (d.path / "NEW.INX").string(), 4, site::IndexOpen);
+  EXPECT_EQ(counter.syncs, 1);
+  openRecordFile(f, (d.path / "NEW.INX").string(), 4, site::IndexOpen);
+  EXPECT_EQ(counter.syncs, 1);  // an existing file is only opened
+
+  FaultPlan failing{0, 0, FaultPlan::Outcome::Fails, 1, EIO};
+  f.faults = &failing;
+  EXPECT_EQ(failureOf([&] { openRecordFile(f, (d.path / "OTHER.DTA").string(), 4, site::DataOpen); }),
+            std::pair(EIO, site::DataSync));
+  closeRecordFile(f);
+}
+
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   TempDir d;
   RecordFile f;
