@@ -170,7 +170,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   void finish() override {
     if (!active) return;
     active = false;
-    if (shownShape >= 0) putp(tiparm(cursorShapeCap, kShapeDefault));
+    if (shownShape >= 0) writeNow(tiparm(cursorShapeCap, kShapeDefault));
     endwin();  // normal mode, cursor visible and at the bottom
     releaseTerminalSignals();
   }
@@ -202,8 +202,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   void shortTone(const TextScreen& screen) override {
     show(screen);
     if (!active) return;
-    if (linuxConsole) putp(kLinuxToneSet);
-    ::beep();  // sends the bell, and what putp buffered before it
+    if (linuxConsole) writeNow(kLinuxToneSet);
+    ::beep();
     if (linuxConsole) writeNow(kLinuxToneReset);
   }
 
@@ -304,6 +304,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     placeCursor(screen.cursor);
     wnoutrefresh(stdscr);
     doupdate();
+    setCursorShape(screen.cursor);
   }
 
   void showNotice() {
@@ -341,24 +342,29 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     mvwadd_wch(stdscr, row, column, &c);
   }
 
-  // The cursor's position and visibility; its shape through Ss where the terminal has it, and
-  // elsewhere the terminal's "very visible" cursor for the insert shape (a block on the console).
+  static bool cursorShows(const CursorState& c) {
+    return c.visible && c.row >= 1 && c.row <= kScreenRows && c.column >= 1 && c.column <= kScreenColumns;
+  }
+
+  // The cursor's position and visibility. Without Ss the insert shape is the terminal's "very
+  // visible" cursor, which is a block on the Linux console.
   void placeCursor(const CursorState& c) {
-    const bool visible = c.visible && c.row >= 1 && c.row <= kScreenRows && c.column >= 1 && c.column <= kScreenColumns;
+    const bool visible = cursorShows(c);
     leaveok(stdscr, visible ? FALSE : TRUE);
     if (!visible) {
       setVisibility(0);
       return;
     }
     wmove(stdscr, c.row - 1, c.column - 1);
-    if (cursorShapeCap != nullptr) {
-      const int shape = blockShape(c) ? kShapeBlock : kShapeUnderline;
-      if (shape != shownShape) putp(tiparm(cursorShapeCap, shape));
-      shownShape = shape;
-      setVisibility(1);
-    } else {
-      setVisibility(blockShape(c) ? 2 : 1);
-    }
+    setVisibility(cursorShapeCap == nullptr && blockShape(c) ? 2 : 1);
+  }
+
+  // The shape through Ss, where the terminal has it: a block for insert, an underline otherwise.
+  void setCursorShape(const CursorState& c) {
+    if (cursorShapeCap == nullptr || !cursorShows(c)) return;
+    const int shape = blockShape(c) ? kShapeBlock : kShapeUnderline;
+    if (shape != shownShape) writeNow(tiparm(cursorShapeCap, shape));
+    shownShape = shape;
   }
 
   void setVisibility(int visibility) {
@@ -367,7 +373,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     shownVisibility = visibility;
   }
 
-  // For output after ncurses has flushed its own (beep does), so that the order holds.
+  // Sequences ncurses has no call for. They go straight to the terminal, at moments when
+  // ncurses has flushed its own output (doupdate and beep do), so that the order holds.
   static void writeNow(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = write(kOutput, bytes.data(), bytes.size());

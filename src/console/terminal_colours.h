@@ -27,7 +27,8 @@ struct CellLook {
 // 0x70 as reverse video, a bright foreground as bold and blue (1) as underlined.
 CellLook cellLook(std::uint8_t attribute, ColourDepth depth);
 
-// The pairs cellLook uses are 1 to pairCount, each a CGA foreground on a CGA background.
+// The pairs cellLook uses are 0 (ncurses' own light grey on black) and 1 to pairCount, each a
+// CGA foreground on a CGA background.
 int pairCount(ColourDepth depth);
 struct PairColours {
   int foreground = 7;

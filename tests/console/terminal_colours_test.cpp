@@ -35,14 +35,14 @@ TEST(TerminalColours, EveryAttributeGetsAPairOfItsOwnColours) {
     const auto attribute = static_cast<std::uint8_t>(a);
     const int fg = a & 15, bg = a >> 4;
     const CellLook sixteen = cellLook(attribute, ColourDepth::Sixteen);
-    ASSERT_GE(sixteen.pair, 1);
+    ASSERT_GE(sixteen.pair, 0);
     ASSERT_LE(sixteen.pair, pairCount(ColourDepth::Sixteen));
     EXPECT_EQ(pairColours(sixteen.pair, ColourDepth::Sixteen).foreground, fg) << "attribute " << a;
     EXPECT_EQ(pairColours(sixteen.pair, ColourDepth::Sixteen).background, bg) << "attribute " << a;
     EXPECT_FALSE(sixteen.bold || sixteen.underline || sixteen.reverse) << "attribute " << a;
 
     const CellLook eight = cellLook(attribute, ColourDepth::Eight);
-    ASSERT_GE(eight.pair, 1);
+    ASSERT_GE(eight.pair, 0);
     ASSERT_LE(eight.pair, pairCount(ColourDepth::Eight)) << "attribute " << a;  // 64 pairs: 0-63
     EXPECT_EQ(eight.bold, fg >= 8) << "attribute " << a;
     EXPECT_EQ(pairColours(eight.pair, ColourDepth::Eight).background, bg) << "attribute " << a;
@@ -51,6 +51,15 @@ TEST(TerminalColours, EveryAttributeGetsAPairOfItsOwnColours) {
     }
   }
   EXPECT_EQ(cellLook(0x7F, ColourDepth::Eight).pair, cellLook(0x78, ColourDepth::Eight).pair);
+}
+
+// ncurses goes back to pair 0, light grey on black, after each update: the normal attribute
+// uses it, so that drawing normal cells needs no return afterwards.
+TEST(TerminalColours, TheNormalAttributeIsPairZero) {
+  EXPECT_EQ(cellLook(0x07, ColourDepth::Sixteen).pair, 0);
+  EXPECT_EQ(cellLook(0x07, ColourDepth::Eight).pair, 0);
+  EXPECT_EQ(cellLook(0x0F, ColourDepth::Eight), (CellLook{0, true, false, false}));
+  EXPECT_NE(cellLook(0x0F, ColourDepth::Sixteen).pair, 0);
 }
 
 TEST(TerminalColours, AttributesOfTheProgramOnTheMonochromeDisplay) {

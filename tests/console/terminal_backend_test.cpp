@@ -1,0 +1,493 @@
+// The terminal backend in a pseudo-terminal: a child process takes the slave side as its
+// terminal and drives the backend; the test reads what it sends and types at it.
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+
+namespace tablorix {
+namespace {
+
+// The child's ends of the two pipes beside the terminal.
+struct ChildPipes {
+  int report = -1;  // lines to the test
+  int go = -1;      // a byte from the test lets the child go on
+};
+
+void report(const ChildPipes& p, const std::string& line) {
+  const std::string text = line + "\n";
+  if (write(p.report, text.data(), text.size()) < 0) _exit(3);
+}
+
+void waitForGo(const ChildPipes& p) {
+  char c;
+  if (read(p.go, &c, 1) != 1) _exit(4);
+}
+
+// Written to the terminal after a step, so that the test can tell what the step sent.
+void mark(const std::string& name) {
+  const std::string text = "\x1b]mark:" + name + "\x07";
+  if (write(STDOUT_FILENO, text.data(), text.size()) < 0) _exit(5);
+}
+
+std::string keyText(const Key& k) {
+  return k.extended() ? "x " + std::to_string(k.scanCode) : "c " + std::to_string(k.character);
+}
+
+struct PtyChild {
+  pid_t pid = -1;
+  int master = -1;
+  int slave = -1;  // kept by the test to see how much typed input waits unread
+  int reportFd = -1;
+  int goFd = -1;
+  std::string output;   // everything the child sent to the terminal and no mark has claimed
+  std::string reports;  // lines from the child not yet taken
+
+  PtyChild(const char* term, int columns, int rows, const std::function<void(const ChildPipes&)>& body) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    int reportPipe[2], goPipe[2];
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || pipe(reportPipe) != 0 || pipe(goPipe) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      close(master);
+      close(reportPipe[0]);
+      close(goPipe[1]);
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, STDIN_FILENO);
+      dup2(slave, STDOUT_FILENO);
+      dup2(slave, STDERR_FILENO);
+      close(slave);
+      setenv("TERM", term, 1);
+      setenv("LC_ALL", "C", 1);  // the backend takes a UTF-8 character type for itself
+      unsetenv("LINES");
+      unsetenv("COLUMNS");
+      const ChildPipes pipes{reportPipe[1], goPipe[0]};
+      try {
+        body(pipes);
+      } catch (...) {
+        report(pipes, "uncaught exception");
+        _exit(2);
+      }
+      _exit(0);
+    }
+    close(reportPipe[1]);
+    close(goPipe[0]);
+    reportFd = reportPipe[0];
+    goFd = goPipe[1];
+  }
+
+  ~PtyChild() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {master, slave, reportFd, goFd})
+      if (fd >= 0) close(fd);
+  }
+
+  // Reads from the terminal and the report pipe until done() holds; false when the child has
+  // gone and sends nothing more (a generous bound keeps a broken backend from hanging the suite).
+  bool pump(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fds[2] = {{master, POLLIN, 0}, {reportFd, POLLIN, 0}};
+      const int ready = poll(fds, 2, 100);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready == 0 && reportFd < 0) return false;  // the child has ended and all it sent is read
+      char buffer[4096];
+      if ((fds[0].revents & POLLIN) != 0) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+      }
+      if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+        const ssize_t n = read(reportFd, buffer, sizeof buffer);
+        if (n > 0) reports.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) {
+          close(reportFd);
+          reportFd = -1;
+        }
+      }
+    }
+    return true;
+  }
+
+  // What the child sent before the named mark, since the previous mark.
+  std::string untilMark(const std::string& name) {
+    const std::string m = "\x1b]mark:" + name + "\x07";
+    if (!pump([&] { return output.find(m) != std::string::npos; })) {
+      ADD_FAILURE() << "no mark " << name << "; sent: " << printable(output) << "; reported: " << reports;
+      return {};
+    }
+    const std::size_t at = output.find(m);
+    std::string before = output.substr(0, at);
+    output.erase(0, at + m.size());
+    return before;
+  }
+
+  std::string nextReport() {
+    if (!pump([&] { return reports.find('\n') != std::string::npos; })) {
+      ADD_FAILURE() << "no report; sent: " << printable(output) << "; reported: " << reports;
+      return {};
+    }
+    const std::size_t end = reports.find('\n');
+    std::string line = reports.substr(0, end);
+    reports.erase(0, end + 1);
+    return line;
+  }
+
+  void letGo() {
+    if (write(goFd, "g", 1) != 1) ADD_FAILURE() << "the child is gone";
+  }
+
+  void type(const std::string& bytes) {
+    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "cannot type";
+  }
+
+  int unreadInput() {
+    int waiting = 0;
+    return ioctl(slave, FIONREAD, &waiting) == 0 ? waiting : -1;
+  }
+
+  // Types while the child is stopped, so that the bytes are known to have reached its terminal,
+  // then lets it go on and waits until it has read them.
+  void typeAndWaitUntilRead(const std::string& bytes) {
+    kill(pid, SIGSTOP);
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+    type(bytes);
+    for (int i = 0; i < 5000 && unreadInput() < static_cast<int>(bytes.size()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGCONT);
+    for (int i = 0; i < 5000 && unreadInput() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  int exitStatus() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  static std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += c == 0x1b ? std::string("\\e") : c < 0x20 ? "^" + std::string(1, char(c + 64)) : std::string(1, char(c));
+    return out;
+  }
+};
+
+bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+
+void putString(TextScreen& s, int row, int column, const std::string& text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    cellAt(s, row, column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+}
+
+std::string modes() {
+  termios t{};
+  tcgetattr(STDIN_FILENO, &t);
+  return std::string("icanon=") + ((t.c_lflag & ICANON) ? "1" : "0") + " echo=" + ((t.c_lflag & ECHO) ? "1" : "0") +
+         " isig=" + ((t.c_lflag & ISIG) ? "1" : "0") + " ixon=" + ((t.c_iflag & IXON) ? "1" : "0") +
+         " icrnl=" + ((t.c_iflag & ICRNL) ? "1" : "0");
+}
+
+// Which of the signals have a handler of their own: H(UP) T(ERM) W(INCH) I(NT) Z (TSTP).
+std::string caughtSignals() {
+  std::string out;
+  const std::pair<int, char> signals[] = {{SIGHUP, 'H'}, {SIGTERM, 'T'}, {SIGWINCH, 'W'}, {SIGINT, 'I'}, {SIGTSTP, 'Z'}};
+  for (const auto& [s, letter] : signals) {
+    struct sigaction a {};
+    sigaction(s, nullptr, &a);
+    if (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN) out += letter;
+  }
+  return out;
+}
+
+TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
+  PtyChild child("xterm-256color", 80, 25, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    b->start();
+    report(p, modes());
+    report(p, caughtSignals());
+    TextScreen s;
+    putString(s, 1, 1, "HELLO", 0x1E);
+    b->present(s);
+    mark("first");
+    waitForGo(p);
+    cellAt(s, 10, 40) = Cell{0x01, 0x07};
+    b->present(s);
+    mark("second");
+    b->present(s);
+    mark("unchanged");
+    b->finish();
+    b->finish();
+    mark("finished");
+    report(p, modes());
+    report(p, caughtSignals());
+    b->start();  // the program starts again after a restart
+    b->present(s);
+    mark("again");
+    b->finish();
+  });
+  EXPECT_EQ(child.nextReport(), "icanon=0 echo=0 isig=0 ixon=0 icrnl=0");
+  EXPECT_EQ(child.nextReport(), "HTW") << "SIGINT and SIGTSTP keep their default action";
+
+  const std::string first = child.untilMark("first");
+  EXPECT_TRUE(contains(first, "HELLO"));
+  EXPECT_TRUE(contains(first, "\x1b[93m")) << "yellow: " << PtyChild::printable(first);
+  EXPECT_TRUE(contains(first, "\x1b[44m")) << "on blue: " << PtyChild::printable(first);
+  EXPECT_TRUE(contains(first, "\x1b[?25l")) << "the cursor is hidden";
+
+  child.letGo();
+  const std::string second = child.untilMark("second");
+  EXPECT_TRUE(contains(second, "\xe2\x98\xba")) << "byte 1 shows as its glyph under LC_ALL=C";
+  EXPECT_LT(second.size(), 16u) << PtyChild::printable(second);
+  EXPECT_FALSE(contains(second, "HELLO"));
+  EXPECT_EQ(child.untilMark("unchanged"), "");
+
+  const std::string finished = child.untilMark("finished");
+  EXPECT_TRUE(contains(finished, "\x1b[?1049l")) << "back to the normal screen: " << PtyChild::printable(finished);
+  EXPECT_TRUE(contains(finished, "\x1b[?25h")) << "the cursor is visible: " << PtyChild::printable(finished);
+  EXPECT_EQ(child.nextReport(), "icanon=1 echo=1 isig=1 ixon=1 icrnl=1");
+  EXPECT_EQ(child.nextReport(), "");
+
+  const std::string again = child.untilMark("again");
+  EXPECT_TRUE(contains(again, "\x1b[?1049h")) << PtyChild::printable(again);
+  EXPECT_TRUE(contains(again, "HELLO")) << "the whole screen is drawn again";
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(TerminalBackend, TypedBytesBecomeKeys) {
+  PtyChild child("xterm-256color", 80, 25, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    b->start();
+    TextScreen s;
+    mark("ready");
+    for (;;) {
+      const Key k = b->waitForKey(s);
+      report(p, keyText(k));
+      if (k == charKey('q')) break;
+    }
+    b->finish();
+  });
+  child.untilMark("ready");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Ctrl-Left", "\x1b[1;5D", "x 115"}, {"Ctrl-PgUp", "\x1b[5;5~", "x 132"}, {"F5", "\x1b[15~", "x 63"},
+      {"Ctrl-C", "\x03", "c 3"},           {"Ctrl-Z", "\x1a", "c 26"},           {"Ctrl-S", "\x13", "c 19"},
+      {"Ctrl-\\", "\x1c", "c 28"},         {"Enter", "\r", "c 13"},              {"Backspace", "\x7f", "c 8"},
+      {"lone Esc", "\x1b", "c 27"},        {"Alt-D", "\x1b" "d", "x 32"},        {"e acute", "\xc3\xa9", "c 130"},
+      {"unknown", "\x1b[24~", "x 255"},    {"q", "q", "c 113"},
+  };
+  for (const Case& c : cases) {
+    child.type(c.bytes);
+    EXPECT_EQ(child.nextReport(), c.key) << c.name;
+  }
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// The key wait ends on a signal that asks the program to end, and when the terminal closes.
+TEST(TerminalBackend, HangUpAndTerminationEndTheKeyWait) {
+  struct Case {
+    const char* name;
+    std::function<void(PtyChild&)> act;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SIGHUP", [](PtyChild& c) { kill(c.pid, SIGHUP); }, "closed 1"},
+      {"SIGTERM", [](PtyChild& c) { kill(c.pid, SIGTERM); }, "closed 15"},
+      {"terminal closed",
+       [](PtyChild& c) {
+         close(c.slave);
+         close(c.master);
+         c.slave = c.master = -1;
+       },
+       "closed 1"},
+  };
+  for (const Case& c : cases) {
+    PtyChild child("xterm-256color", 80, 25, [](const ChildPipes& p) {
+      auto b = makeTerminalBackend();
+      b->start();
+      TextScreen s;
+      mark("ready");
+      try {
+        b->waitForKey(s);
+        report(p, "a key");
+      } catch (const InputClosed& closed) {
+        b->present(s);  // the program ends as the menu's E does: shows its last screen
+        b->finish();
+        report(p, "closed " + std::to_string(closed.signal));
+        report(p, caughtSignals());
+      }
+    });
+    child.untilMark("ready");
+    c.act(child);
+    EXPECT_EQ(child.nextReport(), c.expected) << c.name;
+    EXPECT_EQ(child.nextReport(), "") << c.name << ": the handlers are gone after finish";
+    EXPECT_EQ(child.exitStatus(), 0) << c.name;
+  }
+}
+
+TEST(TerminalBackend, ASmallWindowShowsANoticeAndDropsKeysUntilItGrows) {
+  PtyChild child("xterm-256color", 79, 25, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    b->start();
+    TextScreen s;
+    putString(s, 25, 1, "BOTTOM", 0x07);
+    b->present(s);
+    mark("small");
+    report(p, keyText(b->waitForKey(s)));
+    b->finish();
+  });
+  const std::string small = child.untilMark("small");
+  EXPECT_TRUE(contains(small, "TABLORIX needs a window of at least 80 x 25; this one is 79 x 25."))
+      << PtyChild::printable(small);
+  EXPECT_FALSE(contains(small, "BOTTOM"));
+  child.typeAndWaitUntilRead("a");
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ioctl(child.master, TIOCSWINSZ, &size);
+  EXPECT_TRUE(child.pump([&] { return contains(child.output, "BOTTOM"); })) << "redrawn after the resize";
+  child.type("b");
+  EXPECT_EQ(child.nextReport(), "c 98") << "the key typed at the notice was dropped";
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(TerminalBackend, SoundsAndTheLinuxConsolesTone) {
+  for (const char* term : {"linux", "xterm-256color"}) {
+    PtyChild child(term, 80, 25, [](const ChildPipes&) {
+      auto b = makeTerminalBackend();
+      b->start();
+      TextScreen s;
+      putString(s, 2, 1, "MARKED", 0x04);
+      b->shortTone(s);
+      mark("tone");
+      b->beep(s);
+      mark("beep");
+      b->finish();
+    });
+    const std::string tone = child.untilMark("tone");
+    const std::string beep = child.untilMark("beep");
+    const bool linux = std::string(term) == "linux";
+    const std::size_t shown = tone.find("MARKED"), bell = tone.find('\a');
+    EXPECT_NE(bell, std::string::npos) << term;
+    EXPECT_LT(shown, bell) << term << ": the screen shows before the sound";
+    EXPECT_EQ(contains(tone, "\x1b[10;420]\x1b[11;23]\a\x1b[10]\x1b[11]"), linux) << term << ": " << PtyChild::printable(tone);
+    EXPECT_TRUE(contains(beep, "\a")) << term;
+    EXPECT_FALSE(contains(beep, "\x1b[10;")) << term;
+  }
+}
+
+TEST(TerminalBackend, CursorShapeFollowsTheScanLines) {
+  struct Case {
+    const char* term;
+    std::string normal, insert, afterwards;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"screen", "\x1b[34h\x1b[?25h", "\x1b[34l", "\x1b[34h\x1b[?25h"},  // no Ss: the very visible cursor
+  };
+  for (const Case& c : cases) {
+    PtyChild child(c.term, 80, 25, [](const ChildPipes&) {
+      auto b = makeTerminalBackend();
+      b->start();
+      TextScreen s;
+      s.cursor = CursorState{5, 10, true, 5, 7};
+      b->present(s);
+      mark("normal");
+      s.cursor.startLine = 1;
+      b->present(s);
+      mark("insert");
+      b->finish();
+      mark("finished");
+    });
+    const std::string normal = child.untilMark("normal");
+    EXPECT_TRUE(contains(normal, c.normal)) << c.term << ": " << PtyChild::printable(normal);
+    EXPECT_TRUE(contains(normal, "\x1b[5;10H")) << c.term << ": " << PtyChild::printable(normal);
+    const std::string insert = child.untilMark("insert");
+    EXPECT_TRUE(contains(insert, c.insert)) << c.term << ": " << PtyChild::printable(insert);
+    const std::string finished = child.untilMark("finished");
+    EXPECT_TRUE(contains(finished, c.afterwards)) << c.term << ": " << PtyChild::printable(finished);
+  }
+}
+
+TEST(TerminalBackend, ColoursByTerminal) {
+  struct Case {
+    const char* term;
+    bool monochrome;
+    std::uint8_t attribute;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, 0x0F, "\x1b[97m"},  // bright white as itself
+      {"screen", false, 0x0F, "\x1b[0;1m"},         // 8 colours: bright as bold
+      {"xterm-mono", true, 0x70, "\x1b[7m"},        // no colours: the monochrome display
+      {"xterm-mono", true, 0x01, "\x1b[4m"},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t attribute = c.attribute;
+    PtyChild child(c.term, 80, 25, [attribute](const ChildPipes& p) {
+      auto b = makeTerminalBackend();
+      b->start();
+      report(p, b->monochrome() ? "monochrome" : "colour");
+      TextScreen s;
+      putString(s, 3, 3, "TEXT", attribute);
+      b->present(s);
+      mark("shown");
+      b->finish();
+    });
+    EXPECT_EQ(child.nextReport(), c.monochrome ? "monochrome" : "colour") << c.term;
+    const std::string shown = child.untilMark("shown");
+    const std::size_t text = shown.find("TEXT");
+    ASSERT_NE(text, std::string::npos) << c.term;
+    EXPECT_TRUE(contains(shown.substr(0, text), c.sent)) << c.term << ": " << PtyChild::printable(shown);
+  }
+}
+
+TEST(TerminalBackend, AnUnknownTerminalTypeIsAFailure) {
+  PtyChild child("no-such-terminal-type", 80, 25, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    try {
+      b->start();
+      report(p, "started");
+    } catch (const Failure& f) {
+      report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
+    }
+  });
+  EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart));
+  EXPECT_EQ(child.exitStatus(), 0);
+  child.pump([&] { return contains(child.output, "\n"); });
+  EXPECT_TRUE(contains(child.output, "cannot use the terminal type \"no-such-terminal-type\"")) << child.output;
+}
+
+}  // namespace
+}  // namespace tablorix
