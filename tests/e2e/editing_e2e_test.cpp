@@ -1,0 +1,121 @@
+// Changes made in a real terminal reach the files: written back on leaving the record, the
+// index on leaving the database, also when the window changes size or the terminal goes away.
+#include <signal.h>
+
+#include "e2e/e2e_fixture.h"
+
+namespace tablorix::e2e {
+namespace {
+
+using Editing = TerminalTest;
+
+// Record 2 changed from Jones to Z, o with diaeresis, nes: a byte above 127 typed as UTF-8.
+const std::string kChangedName = "Z\x94nes";
+const std::string kChangedShown = "Z\u00F6nes";
+
+// On record 1: to record 2, type over its first two characters, leave it with PgDn.
+void changeRecordTwo(TmuxPane& p) {
+  p.key("NPage");
+  ASSERT_TRUE(p.waitForRow(3, "Jones"));
+  p.type("Z\u00F6");
+  ASSERT_TRUE(p.waitForRow(3, kChangedShown));
+  ASSERT_TRUE(p.waitForCursor(3, 16));
+  p.key("NPage");
+  ASSERT_TRUE(p.waitForRow(3, "Brown"));
+}
+
+void expectRecordTwoChanged(const TmuxPane& p) {
+  EXPECT_EQ(dataRecordOf(p.readFile("PEOPLE.DTA"), 2),
+            testing::dataRecord(kPeopleFields, {kChangedName, "Denver", "555-0102"}));
+  const std::string entry = indexEntryOf(p.readFile("PEOPLE.INX"), 2);
+  EXPECT_EQ(entry, testing::keyPart(kPeopleFields, {kChangedName, "Denver", "555-0102"}) + "0002");
+}
+
+TEST_P(Editing, ChangeIsInTheFilesAfterEndAtTheMenu) {
+  openPeople();
+  const std::string indexBefore = pane->readFile("PEOPLE.INX");
+  changeRecordTwo(*pane);
+  // The data record is written on leaving it; the index waits for the end.
+  EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 2),
+            testing::dataRecord(kPeopleFields, {kChangedName, "Denver", "555-0102"}));
+  EXPECT_EQ(pane->readFile("PEOPLE.INX"), indexBefore);
+  endThroughMenu(0);
+  expectRecordTwoChanged(*pane);
+  expectTerminalRestored();
+  // The other records are untouched.
+  const auto db = peopleDatabase();
+  for (int n : {1, 3, 4, 5})
+    EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), n), testing::dataRecord(kPeopleFields, db.records[n - 1].values));
+}
+
+TEST_P(Editing, ShrunkWindowShowsTheNoticeAndGrownBackLosesNothing) {
+  openPeople();
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
+  pane->type("Z\u00F6");  // typed, not yet written
+  ASSERT_TRUE(pane->waitForRow(3, kChangedShown));
+  ASSERT_TRUE(pane->waitForCursor(3, 16));
+  const Shot before = pane->last;
+
+  pane->resize(80, 24);
+  ASSERT_TRUE(pane->waitFor([](const Shot& s) { return s.text().find("80 x 25") != std::string::npos; },
+                            "the notice that the window is too small"));
+  // Keys pressed while the window is too small do not act on the record.
+  pane->type("q");
+
+  pane->resize(80, 25);
+  ASSERT_TRUE(pane->waitFor([&](const Shot& s) { return s.cells.size() == 25 && s.row(3) == before.row(3); },
+                            "the record screen redrawn"));
+  ASSERT_TRUE(pane->waitForCursor(3, 16));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(pane->last.row(row), before.row(row)) << "row " << row;
+  EXPECT_EQ(seenColours(pane->last.at(3, 14)), (SeenColours{0, 7}));
+
+  // The typed change is still the editor's: leaving the record writes it.
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+  endThroughMenu(0);
+  expectRecordTwoChanged(*pane);
+}
+
+TEST_P(Editing, ClosedTerminalRewritesTheIndex) {
+  pane->runProgramAsPaneProcess({"people"});
+  ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
+  changeRecordTwo(*pane);
+  pane->killServer();
+  ASSERT_TRUE(pane->waitForProgramGone()) << "the program did not end after the terminal closed";
+  expectRecordTwoChanged(*pane);
+}
+
+// The terminal closes under a shell that does not pass the hang-up on: the program sees only
+// the end of its input, and must end as for the hang-up rather than wait for keys forever.
+TEST_P(Editing, LostTerminalWithoutHangUpSignalRewritesTheIndex) {
+  pane->runShell("trap : HUP\nsh -c 'echo $$ > program.pid; exec \"$TABLORIX\" people'");
+  ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
+  changeRecordTwo(*pane);
+  pane->killServer();
+  ASSERT_TRUE(pane->waitForProgramGone()) << "the program did not end after its terminal went away";
+  expectRecordTwoChanged(*pane);
+}
+
+// SIGHUP and SIGTERM: the database is left as with E, the status tells which signal.
+TEST_P(Editing, SignalEndsWithTheIndexRewrittenAndStatus128PlusTheSignal) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    pane.emplace(GetParam());
+    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
+    openPeople();
+    changeRecordTwo(*pane);
+    ASSERT_GT(pane->programPid(), 0);
+    ASSERT_EQ(kill(pane->programPid(), signal), 0);
+    const auto status = pane->waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + signal);
+    expectRecordTwoChanged(*pane);
+    expectTerminalRestored();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Editing, ::testing::ValuesIn(kTerminalTypes), termName);
+
+}  // namespace
+}  // namespace tablorix::e2e

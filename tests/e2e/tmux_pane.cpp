@@ -1,0 +1,453 @@
+#include "e2e/tmux_pane.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace tablorix::e2e {
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr auto kPollInterval = std::chrono::milliseconds(15);
+
+// Servers of one test process are told apart by a running number.
+std::atomic<int> serverCount{0};
+
+// The environment for tmux clients: a UTF-8 locale (tmux and the pane need one), and no TMUX,
+// so that a suite started inside tmux does not talk to the caller's server.
+std::vector<std::string> clientEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("TMUX=", 0) == 0 || v.rfind("TMUX_PANE=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0 ||
+        v.rfind("LANG=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.push_back("LC_ALL=C.UTF-8");
+  env.push_back("LANG=C.UTF-8");
+  return env;
+}
+
+void drain(int fd, std::string& into, bool& open) {
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0)
+    into.append(buf, static_cast<size_t>(n));
+  else if (n == 0 || errno != EINTR)
+    open = false;
+}
+
+// Code page 437 glyphs come back as UTF-8; one code point a cell.
+char32_t nextCodePoint(const std::string& s, size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  char32_t cp = extra == 3 ? (b & 0x07u) : extra == 2 ? (b & 0x0Fu) : extra == 1 ? (b & 0x1Fu) : b;
+  while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3Fu);
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// SGR colour index (ANSI order: black, red, green, yellow, blue, magenta, cyan, white) to the
+// CGA number the program composes its attributes from.
+int cgaFromAnsi(int ansi) {
+  static constexpr int kCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kCga[ansi & 7] + (ansi >= 8 ? 8 : 0);
+}
+
+void applySgr(const std::string& params, ShownCell& pen) {
+  std::vector<int> p;
+  std::stringstream ss(params);
+  std::string item;
+  while (std::getline(ss, item, ';')) p.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+  if (p.empty()) p.push_back(0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0) {
+      pen = ShownCell{};
+    } else if (v == 1) {
+      pen.bold = true;
+    } else if (v == 5) {
+      pen.blink = true;
+    } else if (v == 7) {
+      pen.reverse = true;
+    } else if (v == 22) {
+      pen.bold = false;
+    } else if (v == 25) {
+      pen.blink = false;
+    } else if (v == 27) {
+      pen.reverse = false;
+    } else if (v >= 30 && v <= 37) {
+      pen.fg = cgaFromAnsi(v - 30);
+    } else if (v >= 90 && v <= 97) {
+      pen.fg = cgaFromAnsi(v - 90 + 8);
+    } else if (v == 39) {
+      pen.fg = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen.bg = cgaFromAnsi(v - 40);
+    } else if (v >= 100 && v <= 107) {
+      pen.bg = cgaFromAnsi(v - 100 + 8);
+    } else if (v == 49) {
+      pen.bg = -1;
+    } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      // Indexed colours: the first sixteen are the CGA ones; others cannot come from the program.
+      const int n = p[i + 2];
+      (v == 38 ? pen.fg : pen.bg) = n < 16 ? cgaFromAnsi(n) : 100 + n;
+      i += 2;
+    }
+  }
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool processGone(int pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  // A process nobody collects stays a zombie: it has ended all the same.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Around the snippet: the terminal modes before and after it, and its status, the status file
+// appearing last and whole. Then the pane stays alive, the terminal as the snippet left it (a
+// dead pane would hide the cursor), until the terminal closes.
+const char* const kPrologue = "stty -g > stty-before.txt 2>&1\n";
+const char* const kEpilogue =
+    "\ns=$?\nstty -g > stty-after.txt 2>&1\nstty -a > stty.txt 2>&1\necho $s > status.part\n"
+    "mv status.part status\nexec cat > /dev/null 2>&1\n";
+
+}  // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv) {
+  // Close-on-exec, so that a tmux server started by the command does not hold them open.
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> env = clientEnvironment();
+  std::vector<char*> envp, args;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argvCopy = argv;
+  for (auto& a : argvCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    dup2(devNull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  CommandResult r;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drain(out[0], r.out, outOpen);
+    if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drain(err[0], r.err, errOpen);
+  }
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
+
+SeenColours seenColours(const ShownCell& c) {
+  int fg = c.fg;
+  if (c.bold && fg >= 0 && fg < 8) fg += 8;
+  return c.reverse ? SeenColours{c.bg, fg} : SeenColours{fg, c.bg};
+}
+
+std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture, int rows, int columns) {
+  std::vector<std::vector<ShownCell>> cells(static_cast<size_t>(rows),
+                                            std::vector<ShownCell>(static_cast<size_t>(columns)));
+  ShownCell pen;
+  int row = 0, column = 0;
+  size_t i = 0;
+  while (i < capture.size() && row < rows) {
+    const char ch = capture[i];
+    if (ch == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+      if (end < capture.size() && capture[end] == 'm') applySgr(capture.substr(i + 2, end - i - 2), pen);
+      i = end + 1;
+    } else if (ch == '\n') {
+      ++row;
+      column = 0;
+      ++i;
+    } else {
+      const char32_t cp = nextCodePoint(capture, i);
+      if (column < columns) {
+        ShownCell& c = cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
+        c = pen;
+        c.glyph = cp;
+      }
+      ++column;
+    }
+  }
+  return cells;
+}
+
+const ShownCell& Shot::at(int row, int column) const {
+  return cells.at(static_cast<size_t>(row - 1)).at(static_cast<size_t>(column - 1));
+}
+
+std::string Shot::row(int r) const {
+  std::string s;
+  if (r < 1 || r > static_cast<int>(cells.size())) return s;
+  for (const ShownCell& c : cells[static_cast<size_t>(r - 1)]) appendUtf8(s, c.glyph);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string Shot::span(int r, int from, int to) const {
+  std::string s;
+  for (int c = from; c <= to; ++c) appendUtf8(s, at(r, c).glyph);
+  return s;
+}
+
+std::string Shot::text() const {
+  std::string s;
+  for (int r = 1; r <= static_cast<int>(cells.size()); ++r) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%2d|", r);
+    s += num + row(r) + "\n";
+  }
+  s += "cursor x=" + std::to_string(cursor.x) + " y=" + std::to_string(cursor.y) +
+       (cursor.shown ? " shown" : " hidden") + (alternateScreen ? ", alternate screen" : "") + "\n";
+  return s;
+}
+
+bool Shot::shows(const std::string& s) const {
+  for (int r = 1; r <= static_cast<int>(cells.size()); ++r)
+    if (row(r).find(s) != std::string::npos) return true;
+  return false;
+}
+
+std::string shellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TmuxPane::TmuxPane(std::string t) : term(std::move(t)) {
+  server = "tablorix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serverCount++);
+}
+
+TmuxPane::~TmuxPane() {
+  const int pid = programPid();
+  killServer();
+  // The program may still be leaving its database after the hang-up; let it finish before its
+  // directory goes, and end it if it does not.
+  if (pid > 0 && !waitForProgramGone()) kill(pid, SIGKILL);
+}
+
+std::string TmuxPane::tmux(std::vector<std::string> args, bool mustSucceed) {
+  args.insert(args.begin(), {"tmux", "-L", server});
+  const CommandResult r = runCommand(args);
+  if (mustSucceed && r.status != 0) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    ADD_FAILURE() << "tmux failed (" << r.status << "): " << line << "\n" << r.err;
+  }
+  return r.out;
+}
+
+void TmuxPane::startPane(const std::vector<std::string>& command) {
+  // The pane's TERM comes from the server's default-terminal, which only a configuration read
+  // at the server's start sets in time for the first pane. escape-time 0 passes Esc and
+  // Alt-letters on as they come; remain-on-exit keeps the screen readable after the program.
+  const auto conf = dir.path / "tmux.conf";
+  std::ofstream(conf) << "set -g default-terminal " << term << "\n"
+                      << "set -s escape-time 0\n"
+                      << "set -g remain-on-exit on\n"
+                      << "set -g status off\n"
+                      << "set -g history-limit 0\n"
+                      << "set-hook -g alert-bell \"run-shell 'echo BELL >> "
+                      << (dir.path / "bells").string() << "'\"\n";
+  std::vector<std::string> args = {"-f", conf.string(), "new-session", "-d", "-s", "e2e", "-x",
+                                   std::to_string(kColumns), "-y", std::to_string(kRows), "-c",
+                                   dir.path.string(), "-e", "LC_ALL=C.UTF-8", "-e", "LANG=C.UTF-8",
+                                   "-e", std::string("TABLORIX=") + TABLORIX_PROGRAM};
+  args.insert(args.end(), command.begin(), command.end());
+  tmux(args);
+  serverUp = true;
+  // Should this test process die before it kills the server (a crash, ctest's timeout), the
+  // server ends with it instead of keeping the program waiting in a pane.
+  const std::string serverPid = tmux({"display", "-p", "#{pid}"});
+  const std::string watch = std::to_string(getpid());
+  const std::string pid = serverPid.substr(0, serverPid.find('\n'));
+  tmux({"run-shell", "-b",
+        "while kill -0 " + watch + " 2>/dev/null && kill -0 " + pid + " 2>/dev/null; do sleep 1; done; kill " + pid +
+            " 2>/dev/null; true"});
+}
+
+void TmuxPane::runShell(const std::string& snippet) { startPane({"/bin/sh", "-c", kPrologue + snippet + kEpilogue}); }
+
+static std::string programCommand(const std::vector<std::string>& args) {
+  std::string cmd = "sh -c 'echo $$ > program.pid; exec \"$TABLORIX\" \"$@\"' tablorix";
+  for (const auto& a : args) cmd += " " + shellQuoted(a);
+  return cmd;
+}
+
+void TmuxPane::runProgram(const std::vector<std::string>& args) { runShell(programCommand(args)); }
+
+void TmuxPane::runProgramAsPaneProcess(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"/bin/sh", "-c", "echo $$ > program.pid; exec \"$TABLORIX\" \"$@\"",
+                                      "tablorix"};
+  command.insert(command.end(), args.begin(), args.end());
+  startPane(command);
+}
+
+void TmuxPane::keys(const std::vector<std::string>& names) {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+  args.insert(args.end(), names.begin(), names.end());
+  tmux(args);
+}
+
+void TmuxPane::type(const std::string& literal) { tmux({"send-keys", "-t", "e2e", "-l", literal}); }
+
+void TmuxPane::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxPane::killServer() {
+  if (!serverUp) return;
+  tmux({"kill-server"}, false);
+  serverUp = false;
+}
+
+Shot TmuxPane::shot() {
+  // One client call for the cells and the cursor, so that both are of the same moment.
+  const std::string out = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e", ";", "display", "-p",
+                                "-t", "e2e", "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{pane_height}"});
+  Shot s;
+  const auto lastLineEnd = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
+  const std::string capture = lastLineEnd == std::string::npos ? "" : out.substr(0, lastLineEnd + 1);
+  const std::string status = lastLineEnd == std::string::npos ? out : out.substr(lastLineEnd + 1);
+  int shown = 0, alternate = 0, height = kRows;
+  std::sscanf(status.c_str(), "%d %d %d %d %d", &s.cursor.x, &s.cursor.y, &shown, &alternate, &height);
+  s.cursor.shown = shown == 1;
+  s.alternateScreen = alternate == 1;
+  s.cells = parseCapture(capture, height, kColumns);
+  return s;
+}
+
+bool TmuxPane::waitFor(const std::function<bool(const Shot&)>& condition, const std::string& what,
+                       std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    last = shot();
+    if (condition(last)) return true;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  ADD_FAILURE() << "TERM=" << term << ": timed out waiting for " << what << "; the pane shows:\n" << last.text();
+  return false;
+}
+
+bool TmuxPane::waitForCursor(int row, int column) {
+  return waitFor(
+      [&](const Shot& s) { return s.cursor.shown && s.cursor.y == row - 1 && s.cursor.x == column - 1; },
+      "the cursor at row " + std::to_string(row) + ", column " + std::to_string(column));
+}
+
+std::optional<int> TmuxPane::waitForExit() {
+  const auto path = dir.path / "status";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      if (serverUp) last = shot();
+      ADD_FAILURE() << "TERM=" << term << ": the program did not end; the pane shows:\n" << last.text();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::atoi(fileText(path).c_str());
+}
+
+int TmuxPane::programPid() const { return std::atoi(fileText(dir.path / "program.pid").c_str()); }
+
+bool TmuxPane::waitForProgramGone() {
+  const int pid = programPid();
+  if (pid <= 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!processGone(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+int TmuxPane::bells() const {
+  std::ifstream in(dir.path / "bells");
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line == "BELL";
+  return n;
+}
+
+bool TmuxPane::waitForBells(int n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (bells() < n) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "TERM=" << term << ": expected " << n << " bells, heard " << bells();
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+std::string TmuxPane::readFile(const std::string& name) const { return fileText(dir.path / name); }
+
+void TmuxPane::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir.path / name, std::ios::binary) << bytes;
+}
+
+}  // namespace tablorix::e2e
