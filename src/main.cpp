@@ -1,6 +1,7 @@
 // tablorix: edit the record files of a PC-FILE database in a terminal.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     std::fputs("tablorix: standard input and output must be a terminal\n", stderr);
     return kNotATerminal;
   }
+  // A file-size limit then makes the write fail with EFBIG, which the error report shows,
+  // instead of killing the program with the terminal left raw.
+  std::signal(SIGXFSZ, SIG_IGN);
   tablorix::Program program;
   // The command tail as DOS passed it: a separating blank, then the arguments.
   for (int i = 1; i < argc; ++i) program.commandTail += std::string(" ") + argv[i];

@@ -17,13 +17,12 @@ namespace failure_code {
 inline constexpr int OutOfRange = 1001;    // a number outside -32768..32767
 inline constexpr int BadRecordNumber = 1002;  // a record number below 1
 inline constexpr int ItemMissing = 1003;   // a header that ends after a name item
-inline constexpr int BadWidth = 1004;      // a field width the screen or a record cannot hold
 }  // namespace failure_code
 
 // Failure sites, the location the error report prints.
 namespace site {
 inline constexpr int HeaderOpen = 100, HeaderRead = 101, HeaderWidthMissing = 102,
-                     HeaderWidthRange = 103, HeaderWidthBad = 104;
+                     HeaderWidthRange = 103;
 inline constexpr int IndexOpen = 200, IndexRead = 201, IndexWrite = 202, IndexNumberRange = 203,
                      IndexSync = 204, IndexLock = 205;
 inline constexpr int DataOpen = 300, DataRead = 301, DataWrite = 302, DataRecordNumber = 303,

@@ -8,7 +8,8 @@
 
 namespace tablorix {
 
-inline constexpr int kAddTextLength = 65;
+// Every working text of an add form is as long as the widest field a header may have.
+inline constexpr int kAddTextLength = kMaxFieldWidth;
 
 static void drawBlankForm(Program& p) {
   clearBeyondValueAreas(p);

@@ -31,7 +31,7 @@ static void acceptCriteria(Program& p) {
   for (int i = 1; i <= p.fields.count; ++i) {
     const Text& criterion = p.browse.workingTexts[static_cast<size_t>(i)];
     f.criteria[static_cast<size_t>(i)] = criterion;
-    f.findKey += allBlanks(criterion) ? kWildcardPair : leftJustify(criterion, 2);
+    f.findKey += allBlanks(criterion) ? kWildcardPair : entryKeyPair(criterion, i);
   }
 }
 

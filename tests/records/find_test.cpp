@@ -203,3 +203,20 @@ TEST(Find, UntouchedFindFormFromTheAddFormReturnsToABlankAddForm) {
 
 }  // namespace
 }  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// A first field beginning with "\" is keyed with a stand-in so that the entry never reads as
+// the end marker; the find keys its criterion the same way and still finds the record.
+TEST(Find, FirstFieldBeginningWithBackslash) {
+  Harness h;
+  writeSales(h, findSales());
+  h.run({"sales"}, {"PgDn", "Text:\\ab", "Enter", "Ctrl-PgUp", "F8", "Text:\\a", "Enter"});
+  EXPECT_EQ(recordShown(h.lastWait()), 2);
+  EXPECT_EQ(rowText(h.lastWait(), 3, 14, 19), "\\abthe");
+  EXPECT_EQ(h.program.index.endPos, 8);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
