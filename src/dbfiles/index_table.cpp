@@ -179,7 +179,11 @@ void setEntryKeys(Program& p, int position) {
   IndexTable& t = p.index;
   if (!isRecordSlot(t, position)) return;
   Text keys;
-  for (int i = 1; i <= p.fields.count; ++i) keys += entryKeyPair(p.browse.workingTexts[static_cast<size_t>(i)], i);
+  // Only what the record holds counts: an add form's working text runs on past its field's width.
+  for (int i = 1; i <= p.fields.count; ++i) {
+    const Text& text = p.browse.workingTexts[static_cast<size_t>(i)];
+    keys += entryKeyPair(substring(text, 1, p.fields.fields[static_cast<size_t>(i)].width), i);
+  }
   overlay(t.entries[static_cast<size_t>(position)], 1, static_cast<int>(keys.size()), keys);
   t.changed = true;
 }
