@@ -1,0 +1,31 @@
+// Faults the fuzz targets found, each as a small database and the keys that showed it.
+#include <gtest/gtest.h>
+
+#include "harness/fixtures.h"
+#include "harness/program_harness.h"
+
+namespace tablorix::testing {
+namespace {
+
+// Insert typing in the add form pushes a character past a one-character field, into the part
+// of the working text that is never written. The index key came from that part too, so the
+// new record's entry did not hold the record's own first characters and the find's prefilter
+// passed the record over.
+TEST(FoundFaults, AddedRecordIsKeyedByWhatItHolds) {
+  Harness h;
+  const std::vector<FieldSpec> fields{{"CODE", 1}, {"NAME", 5}};
+  DatabaseSpec db;
+  db.name = "FZ";
+  db.fields = fields;
+  db.records = {{{"x", "yyyyy"}}};
+  writeDatabase(h.dir.path.string(), db);
+  const RunResult r = h.run({"FZ"}, {"F2", "Ins", "b", "Up", "a", "PgDn", "Esc", "Ctrl-PgUp", "Alt-F", "a", "Enter"});
+  EXPECT_TRUE(r.scriptEnded);
+  EXPECT_FALSE(h.everShown(2, "Search field not found"));
+  EXPECT_EQ(h.program.browse.position, 2) << "the find, given on record 1, shows the added record";
+  EXPECT_EQ(h.program.index.entries[2], keyPart(fields, {"a", ""}) + decimalNumber(2));
+  EXPECT_EQ(h.readFile("FZ.DTA").substr(7), dataRecord(fields, {"a", ""}));
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,46 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness/program_harness.h"
+
+namespace tablorix::fuzz {
+
+void enterWorkDirectory() {
+  static const testing::TempDir dir;  // removed with its files when the process ends
+  static const bool entered = (std::filesystem::current_path(dir.path), true);
+  (void)entered;
+}
+
+void writeFileBytes(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) violated("the fuzz target could not write " + name);
+}
+
+std::string readFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::uint8_t takeByte(InputBytes& in) { return in.next < in.size ? in.data[in.next++] : 0; }
+
+bool exhausted(const InputBytes& in) { return in.next >= in.size; }
+
+std::string_view remainingBytes(const InputBytes& in) {
+  if (exhausted(in)) return {};
+  return {reinterpret_cast<const char*>(in.data + in.next), in.size - in.next};
+}
+
+void violated(const std::string& rule) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", rule.c_str());
+  std::abort();
+}
+
+}  // namespace tablorix::fuzz

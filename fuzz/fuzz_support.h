@@ -1,0 +1,35 @@
+#pragma once
+// What the fuzz targets share: a working directory of their own, the input read as a stream of
+// bytes, and the way a broken rule is reported.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tablorix::fuzz {
+
+// Makes this process's own temporary directory the current one, the first time it is called;
+// the program reads its files from the current directory. The directory goes at exit.
+void enterWorkDirectory();
+
+void writeFileBytes(const std::string& name, std::string_view bytes);
+std::string readFileBytes(const std::string& name);
+
+// The fuzz input read front to back; past its end every byte reads as 0.
+struct InputBytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t next = 0;
+};
+std::uint8_t takeByte(InputBytes& in);
+bool exhausted(const InputBytes& in);
+std::string_view remainingBytes(const InputBytes& in);
+
+// A broken rule: says which and aborts, so that libFuzzer keeps the input as a crash and the
+// corpus replay fails.
+[[noreturn]] void violated(const std::string& rule);
+inline void require(bool holds, const std::string& rule) {
+  if (!holds) violated(rule);
+}
+
+}  // namespace tablorix::fuzz
