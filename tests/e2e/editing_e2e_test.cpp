@@ -93,7 +93,9 @@ TEST_P(Editing, LostTerminalWithoutHangUpSignalRewritesTheIndex) {
   ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
   changeRecordTwo(*pane);
   pane->killServer();
-  ASSERT_TRUE(pane->waitForProgramGone()) << "the program did not end after its terminal went away";
+  const auto status = pane->waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end after its terminal went away";
+  EXPECT_EQ(*status, 128 + SIGHUP) << "counted as a hang-up";
   expectRecordTwoChanged(*pane);
 }
 

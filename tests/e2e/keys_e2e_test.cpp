@@ -143,6 +143,38 @@ TEST_P(Keys, AltLettersLoneEscAndRefusedKeys) {
   EXPECT_EQ(*status, 0);
 }
 
+// The terminal is raw: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q neither interrupt, stop nor pause the
+// program but are typed into the field as characters 3, 26, 19 and 17.
+TEST_P(Keys, ControlCharactersAreTypedLikeOthers) {
+  openPeople();
+  pane->keys({"C-c", "C-z", "C-s", "C-q"});
+  ASSERT_TRUE(pane->waitForRow(3, "\u2665\u2192\u203C\u25C4a Beta Gamma"));
+  ASSERT_TRUE(pane->waitForCursor(3, 18));
+  endThroughMenu(0);
+}
+
+// The cursor is an underline in overwrite typing and a block in insert typing; where the
+// terminal cannot set the shape (screen), insert shows its "very visible" cursor. The
+// terminal's own shape comes back at the end.
+TEST_P(Keys, InsertTypingChangesTheCursorShape) {
+  struct Shapes {
+    std::string insert, overwrite, atEnd;
+  };
+  const Shapes shapes = GetParam().starts_with("screen")
+                            ? Shapes{"\x1b[34l", "\x1b[34h", "\x1b[?25h"}
+                            : Shapes{"\x1b[2 q", "\x1b[4 q", "\x1b[0 q"};
+  openPeople();
+  pane->recordOutput("output.log");
+  pane->key("IC");
+  size_t at = pane->waitForFileText("output.log", shapes.insert);
+  ASSERT_NE(at, std::string::npos);
+  pane->key("IC");
+  at = pane->waitForFileText("output.log", shapes.overwrite, at);
+  ASSERT_NE(at, std::string::npos);
+  endThroughMenu(0);
+  EXPECT_NE(pane->waitForFileText("output.log", shapes.atEnd, at), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::ValuesIn(kTerminalTypes), termName);
 
 }  // namespace

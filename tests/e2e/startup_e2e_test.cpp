@@ -192,6 +192,21 @@ TEST_P(StartUp, ErrorReportStaysReadableAndTheTerminalIsRestored) {
   }
 }
 
+// Two copies on one database would each write back only their own index: the second is refused.
+TEST_P(StartUp, SecondCopyOnTheSameDatabaseIsRefused) {
+  openPeople();
+  TmuxPane second(GetParam());
+  second.runShell("(cd " + shellQuoted(pane->dir.path.string()) + " && exec \"$TABLORIX\" people)");
+  const auto status = second.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  ASSERT_TRUE(second.waitForText("tablorix: Database is in use by another TABLORIX."));
+  // The first copy goes on undisturbed.
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
+  endThroughMenu(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, StartUp, ::testing::ValuesIn(kTerminalTypes), termName);
 
 }  // namespace

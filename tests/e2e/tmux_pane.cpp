@@ -357,6 +357,10 @@ void TmuxPane::resize(int columns, int rows) {
   tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxPane::recordOutput(const std::string& file) {
+  tmux({"pipe-pane", "-t", "e2e", "-o", "cat >> " + shellQuoted((dir.path / file).string())});
+}
+
 void TmuxPane::killServer() {
   if (!serverUp) return;
   tmux({"kill-server"}, false);
@@ -423,6 +427,22 @@ bool TmuxPane::waitForProgramGone() {
     std::this_thread::sleep_for(kPollInterval);
   }
   return true;
+}
+
+size_t TmuxPane::waitForFileText(const std::string& file, const std::string& text, size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const std::string bytes = readFile(file);
+    const size_t at = bytes.size() > from ? bytes.find(text, from) : std::string::npos;
+    if (at != std::string::npos) return at;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::string shown;
+      for (char c : text) shown += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+      ADD_FAILURE() << "TERM=" << term << ": \"" << shown << "\" not written to " << file;
+      return std::string::npos;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 int TmuxPane::bells() const {

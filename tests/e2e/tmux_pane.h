@@ -90,6 +90,8 @@ struct TmuxPane {
   void key(const std::string& tmuxKeyName) { keys({tmuxKeyName}); }
   void type(const std::string& literal);
   void resize(int columns, int rows);
+  // From now on every byte the program writes to the terminal is appended to this file.
+  void recordOutput(const std::string& file);
   // Closes the terminal: the server ends and every pane of it hangs up.
   void killServer();
 
@@ -110,6 +112,9 @@ struct TmuxPane {
   // Waits for the process to be gone (it has no parent here to collect it).
   bool waitForProgramGone();
   int programPid() const;
+  // Waits until the file holds the text (from byte `from` on); returns where it begins, or
+  // npos after a failure.
+  size_t waitForFileText(const std::string& file, const std::string& text, size_t from = 0);
   // Bells rung so far, and a wait for the n-th.
   int bells() const;
   bool waitForBells(int n);
