@@ -270,7 +270,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    throw InputClosed{SIGHUP};
+    throw InputClosed{endSignal() != 0 ? endSignal() : SIGHUP};
   }
 
   void readWindowSize() {

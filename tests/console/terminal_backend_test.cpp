@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -471,6 +472,20 @@ TEST(TerminalBackend, ColoursByTerminal) {
     ASSERT_NE(text, std::string::npos) << c.term;
     EXPECT_TRUE(contains(shown.substr(0, text), c.sent)) << c.term << ": " << PtyChild::printable(shown);
   }
+}
+
+TEST(TerminalBackend, AnUncaughtExceptionGivesTheTerminalBack) {
+  PtyChild child("xterm-256color", 80, 25, [](const ChildPipes&) {
+    auto b = makeTerminalBackend();
+    b->start();
+    TextScreen s;
+    b->present(s);
+    mark("ready");
+    std::terminate();
+  });
+  child.untilMark("ready");
+  EXPECT_TRUE(child.pump([&] { return contains(child.output, "\x1b[?1049l"); })) << PtyChild::printable(child.output);
+  EXPECT_EQ(child.exitStatus(), 128 + SIGABRT);
 }
 
 TEST(TerminalBackend, AnUnknownTerminalTypeIsAFailure) {
