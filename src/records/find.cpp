@@ -31,7 +31,9 @@ static void acceptCriteria(Program& p) {
   for (int i = 1; i <= p.fields.count; ++i) {
     const Text& criterion = p.browse.workingTexts[static_cast<size_t>(i)];
     f.criteria[static_cast<size_t>(i)] = criterion;
-    f.findKey += allBlanks(criterion) ? kWildcardPair : entryKeyPair(criterion, i);
+    // Keyed from the characters a record can hold, as the index keys them.
+    const Text held = substring(criterion, 1, field(p, i).width);
+    f.findKey += allBlanks(held) ? kWildcardPair : entryKeyPair(held, i);
   }
 }
 
