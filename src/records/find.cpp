@@ -13,6 +13,7 @@ static const Text kWildcardPair(2, kWildcard);
 static const FieldDef& field(const Program& p, int i) { return p.fields.fields[static_cast<size_t>(i)]; }
 
 static void drawBlankCriteria(Program& p) {
+  clearBeyondValueAreas(p);
   putText(p.console, 2, 1, 4, "Enter FIND data for EXACT match, press Enter when ready:");
   for (int i = 1; i <= p.fields.count; ++i) {
     Text& t = p.browse.workingTexts[static_cast<size_t>(i)];
