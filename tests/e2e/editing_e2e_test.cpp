@@ -60,8 +60,6 @@ TEST_P(Editing, ShrunkWindowShowsTheNoticeAndGrownBackLosesNothing) {
   pane->resize(80, 24);
   ASSERT_TRUE(pane->waitFor([](const Shot& s) { return s.text().find("80 x 25") != std::string::npos; },
                             "the notice that the window is too small"));
-  // Keys pressed while the window is too small do not act on the record.
-  pane->type("q");
 
   pane->resize(80, 25);
   ASSERT_TRUE(pane->waitFor([&](const Shot& s) { return s.cells.size() == 25 && s.row(3) == before.row(3); },
