@@ -1,5 +1,7 @@
 #include "records/navigation.h"
 
+#include <algorithm>
+
 #include "control/end_menu.h"
 #include "control/program.h"
 
@@ -12,8 +14,12 @@ static const Text& examine(Program& p) {
   return entry;
 }
 
+// The next slot, never past the end marker: the slots after it hold nothing of this database,
+// and previous in the add form of an empty index leaves the position on the end marker's slot.
+static void stepForward(Program& p) { p.browse.position = std::min(p.browse.position + 1, p.index.endPos); }
+
 void advanceToLive(Program& p) {
-  ++p.browse.position;
+  stepForward(p);
   for (;;) {
     const Text* entry = &examine(p);
     if (isEndMarker(*entry)) {
@@ -21,7 +27,7 @@ void advanceToLive(Program& p) {
       entry = &examine(p);  // after adding: the entry where adding left the position
     }
     if (!isDeleted(*entry) && p.browse.recordNumber != 0) return;
-    ++p.browse.position;
+    stepForward(p);
   }
 }
 
