@@ -27,5 +27,21 @@ TEST(FoundFaults, AddedRecordIsKeyedByWhatItHolds) {
   EXPECT_EQ(h.readFile("FZ.DTA").substr(7), dataRecord(fields, {"a", ""}));
 }
 
+// In an empty database the add form stands on the end marker's slot, and previous (PgUp) does
+// not step back from slot 1. The advance that followed went on past the end marker, through
+// slots that hold nothing, until the position overflowed.
+TEST(FoundFaults, PreviousInTheAddFormOfAnEmptyDatabaseStopsAtTheEndMarker) {
+  Harness h;
+  DatabaseSpec db;
+  db.name = "FZ";
+  db.fields = {{"NAME", 10}};
+  writeDatabase(h.dir.path.string(), db);
+  const RunResult r = h.run({"FZ"}, {"a", "zz", "PgUp"});
+  EXPECT_TRUE(r.scriptEnded);
+  EXPECT_EQ(h.program.browse.position, 1);
+  EXPECT_EQ(trimmedRow(h.lastWait(), 3), "         You have reached the end of the database,");
+  EXPECT_EQ(h.readFile("FZ.DTA"), "") << "the form given up is not written";
+}
+
 }  // namespace
 }  // namespace tablorix::testing

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,10 +9,9 @@
 
 namespace tablorix::fuzz {
 
-void enterWorkDirectory() {
-  static const testing::TempDir dir;  // removed with its files when the process ends
-  static const bool entered = (std::filesystem::current_path(dir.path), true);
-  (void)entered;
+std::string workPath(const std::string& name) {
+  static const testing::TempDir dir;
+  return (dir.path / name).string();
 }
 
 void writeFileBytes(const std::string& name, std::string_view bytes) {

@@ -8,9 +8,10 @@
 
 namespace tablorix::fuzz {
 
-// Makes this process's own temporary directory the current one, the first time it is called;
-// the program reads its files from the current directory. The directory goes at exit.
-void enterWorkDirectory();
+// A file of this process's own temporary directory, made at the first call and removed with
+// its files at exit. The targets name files by their full paths: libFuzzer keeps the current
+// directory for its corpus.
+std::string workPath(const std::string& name);
 
 void writeFileBytes(const std::string& name, std::string_view bytes);
 std::string readFileBytes(const std::string& name);

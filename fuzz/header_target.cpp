@@ -38,14 +38,14 @@ static void checkAcceptedTable(const Program& p) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enterWorkDirectory();
-  fuzz::writeFileBytes("FZ.HDR", {reinterpret_cast<const char*>(data), size});
-  std::filesystem::remove("FZ.INX");
+  const std::string name = fuzz::workPath("FZ");
+  fuzz::writeFileBytes(name + ".HDR", {reinterpret_cast<const char*>(data), size});
+  std::filesystem::remove(name + ".INX");
   ScriptedBackend backend;
   Program p;
   p.console.backend = &backend;
   try {
-    loadFieldTable(p, "FZ");
+    loadFieldTable(p, name);
     checkAcceptedTable(p);
   } catch (const Resume& r) {
     require(r.step == BrowseStep::Shutdown && p.exitStatus == exit_status::Refused && !p.fatalMessage.empty(),

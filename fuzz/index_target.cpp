@@ -23,6 +23,7 @@ struct IndexCase {
   int deletedSeed = 0;        // which entry is marked deleted
   std::array<Text, kMaxFields + 1> keyTexts;
   std::string file;           // the index file as it stood before
+  std::string name = fuzz::workPath("FZ");
 };
 
 IndexCase readCase(const std::uint8_t* data, std::size_t size) {
@@ -78,10 +79,12 @@ bool hasEndMarker(const IndexCase& c, int length) {
 }
 
 void changeEntries(Program& p, const IndexCase& c) {
-  for (int k = 0; k < c.appends; ++k) appendIndexEntry(p);
+  p.browse.workingTexts = c.keyTexts;
+  // As adding does: every new entry gets the key of the record written with it.
+  for (int k = 0; k < c.appends; ++k)
+    if (const int position = appendIndexEntry(p)) setEntryKeys(p, position);
   // Positions 0 to endPos: the end marker's slot and position 0 belong to no record and must
   // stay as they are.
-  p.browse.workingTexts = c.keyTexts;
   setEntryKeys(p, c.keyedSeed % (p.index.endPos + 1));
   markEntryDeleted(p, c.deletedSeed % (p.index.endPos + 1));
 }
@@ -97,7 +100,7 @@ void decodeNumbers(const Program& p) {
 
 void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
   const IndexTable& t = p.index;
-  const std::string file = fuzz::readFileBytes("FZ.INX");
+  const std::string file = fuzz::readFileBytes(c.name + ".INX");
   if (!t.changed) {
     require(file == c.file, "an unchanged index is not written");
     return;
@@ -117,14 +120,14 @@ void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
   require(file.size() <= end || file.substr(end) == c.file.substr(end), "the bytes after the end marker are untouched");
 }
 
-void checkReload(const Program& p) {
+void checkReload(const Program& p, const IndexCase& c) {
   ScriptedBackend backend;
   Program again;
   again.console.backend = &backend;
   again.fields.count = p.fields.count;
   again.index.layout = p.index.layout;
-  probeIndexLayout(again, "FZ", p.fields.count);
-  loadIndexTable(again, "FZ");
+  probeIndexLayout(again, c.name, p.fields.count);
+  loadIndexTable(again, c.name);
   require(again.index.layout == p.index.layout && again.index.endPos == p.index.endPos,
           "the rewritten file loads as the changed index");
   for (int s = 1; s <= p.index.endPos; ++s)
@@ -137,19 +140,19 @@ void checkReload(const Program& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enterWorkDirectory();
   const IndexCase c = readCase(data, size);
-  fuzz::writeFileBytes("FZ.INX", c.file);
+  fuzz::writeFileBytes(c.name + ".INX", c.file);
   ScriptedBackend backend;
   Program p;
   p.console.backend = &backend;
   p.fields.count = c.count;
+  for (int i = 1; i <= c.count; ++i) p.fields.fields[static_cast<size_t>(i)].width = 2;  // both key characters count
   if (c.binaryOption) p.index.layout = IndexLayout::Binary;
   bool loaded = false;
   try {
-    probeIndexLayout(p, "FZ", c.count);
+    probeIndexLayout(p, c.name, c.count);
     checkProbe(p, c);
-    loadIndexTable(p, "FZ");
+    loadIndexTable(p, c.name);
     loaded = true;
     checkLoad(p, c);
     const int loadedEnd = p.index.endPos;
@@ -157,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rewriteIndexFile(p);
     checkRewrite(p, c, loadedEnd);
     closeRecordFile(p.index.file);
-    checkReload(p);
+    checkReload(p, c);
     decodeNumbers(p);
   } catch (const Resume& r) {
     require(!loaded && r.step == BrowseStep::Shutdown && p.exitStatus == exit_status::Refused,
