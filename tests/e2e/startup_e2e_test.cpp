@@ -209,5 +209,34 @@ TEST_P(StartUp, SecondCopyOnTheSameDatabaseIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, StartUp, ::testing::ValuesIn(kTerminalTypes), termName);
 
+// Terminals with 8 colours draw the bright ones bold; terminals without colours get the
+// monochrome display's scheme: labels underlined, value areas and key labels reversed, key
+// digits and row 1 bold.
+using FewerColours = TerminalTest;
+
+TEST_P(FewerColours, BrowseScreenKeepsItsLook) {
+  openPeople();
+  const Shot s = pane->last;
+  EXPECT_EQ(s.row(3), "NAME        \u255FAlpha Beta Gamma");
+  if (GetParam() == "screen") {
+    expectColours(s, 1, 1, 25, kRecordRow, "record row");
+    expectColours(s, 3, 1, 13, kLabel, "label");
+    expectColours(s, 3, 14, 33, kValue, "value area");
+    expectColours(s, 25, 1, 1, kKeyDigit, "key digit");
+    expectColours(s, 25, 2, 7, kKeyLabel, "key label");
+  } else {
+    EXPECT_TRUE(s.at(1, 1).bold);
+    for (int c = 1; c <= 12; ++c) EXPECT_TRUE(s.at(3, c).underline) << "label column " << c;
+    for (int c = 14; c <= 33; ++c) EXPECT_TRUE(s.at(3, c).reverse) << "value column " << c;
+    EXPECT_FALSE(s.at(3, 34).reverse);
+    EXPECT_TRUE(s.at(25, 1).bold && !s.at(25, 1).reverse);
+    for (int c = 2; c <= 7; ++c) EXPECT_TRUE(s.at(25, c).reverse) << "key label column " << c;
+  }
+  endThroughMenu(0);
+  expectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FewerColours, ::testing::Values("screen", "vt100"), termName);
+
 }  // namespace
 }  // namespace tablorix::e2e

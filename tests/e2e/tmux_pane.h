@@ -31,6 +31,7 @@ struct ShownCell {
   bool bold = false;
   bool blink = false;
   bool reverse = false;
+  bool underline = false;
 };
 
 // The colours a person sees: reverse video swapped, bold brightening a dark foreground.
