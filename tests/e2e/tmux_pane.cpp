@@ -280,8 +280,13 @@ std::string shellQuoted(const std::string& s) {
   return q + "'";
 }
 
+// The name carries the process id, a running number and the working directory's unique suffix:
+// a process id alone comes round again, and a server left by an earlier run that was killed
+// must never be taken for this one.
 TmuxPane::TmuxPane(std::string t) : term(std::move(t)) {
-  server = "tablorix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serverCount++);
+  const std::string dirName = dir.path.filename().string();
+  server = "tablorix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serverCount++) + "-" +
+           dirName.substr(dirName.rfind('-') + 1);
 }
 
 TmuxPane::~TmuxPane() {
@@ -320,6 +325,10 @@ void TmuxPane::startPane(const std::vector<std::string>& command) {
                                    dir.path.string(), "-e", "LC_ALL=C.UTF-8", "-e", "LANG=C.UTF-8",
                                    "-e", std::string("TABLORIX=") + TABLORIX_PROGRAM};
   args.insert(args.end(), command.begin(), command.end());
+  if (runCommand({"tmux", "-L", server, "has-session"}).status == 0) {
+    ADD_FAILURE() << "a tmux server named " << server << " is running already; it is not this test's";
+    return;
+  }
   tmux(args);
   serverUp = true;
   // Should this test process die before it kills the server (a crash, ctest's timeout), the

@@ -73,7 +73,7 @@ struct TmuxPane {
 
   testing::TempDir dir;   // the pane's working directory, holding the database files
   std::string term;       // TERM inside the pane
-  std::string server;     // the private socket name
+  std::string server;     // the private socket name, used by this pane alone
   bool serverUp = false;
 
   // Starts a shell snippet in the pane; "$TABLORIX" names the program under test. When the
