@@ -17,8 +17,10 @@ volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
 std::array<int, 2> gWakePipe = {-1, -1};  // the self-pipe: read end, write end
 
-constexpr std::array<int, 3> kSignals = {SIGHUP, SIGTERM, SIGWINCH};
-std::array<struct sigaction, 3> gEarlierActions{};
+// The raw terminal types Ctrl-C and Ctrl-\ as characters, so SIGINT and SIGQUIT come only from
+// kill; they end the program like SIGTERM, with the index written and the terminal given back.
+constexpr std::array<int, 5> kSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH};
+std::array<struct sigaction, kSignals.size()> gEarlierActions{};
 bool gCaught = false;
 
 void noteSignal(int signal) {

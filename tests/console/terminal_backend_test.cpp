@@ -255,7 +255,7 @@ TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
     b->finish();
   });
   EXPECT_EQ(child.nextReport(), "icanon=0 echo=0 isig=0 ixon=0 icrnl=0");
-  EXPECT_EQ(child.nextReport(), "HTW") << "SIGINT and SIGTSTP keep their default action";
+  EXPECT_EQ(child.nextReport(), "HTWI") << "SIGTSTP keeps its default action";
 
   const std::string first = child.untilMark("first");
   EXPECT_TRUE(contains(first, "HELLO"));
@@ -325,6 +325,8 @@ TEST(TerminalBackend, HangUpAndTerminationEndTheKeyWait) {
   const Case cases[] = {
       {"SIGHUP", [](PtyChild& c) { kill(c.pid, SIGHUP); }, "closed 1"},
       {"SIGTERM", [](PtyChild& c) { kill(c.pid, SIGTERM); }, "closed 15"},
+      {"SIGINT", [](PtyChild& c) { kill(c.pid, SIGINT); }, "closed 2"},
+      {"SIGQUIT", [](PtyChild& c) { kill(c.pid, SIGQUIT); }, "closed 3"},
       {"terminal closed",
        [](PtyChild& c) {
          close(c.slave);

@@ -97,9 +97,10 @@ TEST_P(Editing, LostTerminalWithoutHangUpSignalRewritesTheIndex) {
   expectRecordTwoChanged(*pane);
 }
 
-// SIGHUP and SIGTERM: the database is left as with E, the status tells which signal.
+// SIGHUP, SIGTERM and SIGINT sent with kill: the database is left as with E, the status tells
+// which signal.
 TEST_P(Editing, SignalEndsWithTheIndexRewrittenAndStatus128PlusTheSignal) {
-  for (int signal : {SIGHUP, SIGTERM}) {
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     pane.emplace(GetParam());
     testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
