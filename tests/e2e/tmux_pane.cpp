@@ -376,8 +376,12 @@ void TmuxPane::recordOutput(const std::string& file) {
 
 void TmuxPane::killServer() {
   if (!serverUp) return;
+  // tmux leaves the socket of a killed server behind; the test takes it away too.
+  const std::string socket = tmux({"display", "-p", "#{socket_path}"}, false);
   tmux({"kill-server"}, false);
   serverUp = false;
+  std::error_code ignored;
+  if (!socket.empty()) std::filesystem::remove(socket.substr(0, socket.find('\n')), ignored);
 }
 
 Shot TmuxPane::shot() {
