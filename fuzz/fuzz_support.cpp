@@ -27,6 +27,13 @@ std::string readFileBytes(const std::string& name) {
   return s.str();
 }
 
+std::string recordOf(const std::string& file, int n, int length) {
+  const size_t from = static_cast<size_t>(n - 1) * static_cast<size_t>(length);
+  std::string r = from < file.size() ? file.substr(from, static_cast<size_t>(length)) : std::string{};
+  r.resize(static_cast<size_t>(length), '\0');
+  return r;
+}
+
 std::uint8_t takeByte(InputBytes& in) { return in.next < in.size ? in.data[in.next++] : 0; }
 
 bool exhausted(const InputBytes& in) { return in.next >= in.size; }

@@ -16,6 +16,10 @@ std::string workPath(const std::string& name);
 void writeFileBytes(const std::string& name, std::string_view bytes);
 std::string readFileBytes(const std::string& name);
 
+// Record n of a file of records of the given length, as the program's record file reads it:
+// code 0 past the end of the file.
+std::string recordOf(const std::string& file, int n, int length);
+
 // The fuzz input read front to back; past its end every byte reads as 0.
 struct InputBytes {
   const std::uint8_t* data = nullptr;

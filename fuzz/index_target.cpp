@@ -41,20 +41,12 @@ IndexCase readCase(const std::uint8_t* data, std::size_t size) {
   return c;
 }
 
-// Record n of a file as a RecordFile reads it: code 0 past the end.
-Text recordOf(const std::string& file, int n, int length) {
-  const size_t from = static_cast<size_t>(n - 1) * static_cast<size_t>(length);
-  Text r = from < file.size() ? file.substr(from, static_cast<size_t>(length)) : Text{};
-  r.resize(static_cast<size_t>(length), '\0');
-  return r;
-}
-
 bool allDigits(const Text& t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void checkProbe(const Program& p, const IndexCase& c) {
-  const Text number = recordOf(c.file, 1, 2 * c.count + 4).substr(static_cast<size_t>(2 * c.count));
+  const Text number = fuzz::recordOf(c.file, 1, 2 * c.count + 4).substr(static_cast<size_t>(2 * c.count));
   const bool decimal = !c.binaryOption && allDigits(number);
   require(p.index.layout == (decimal ? IndexLayout::Decimal : IndexLayout::Binary),
           "the layout is decimal only when record 1 has four digits at the number");
@@ -66,7 +58,7 @@ void checkLoad(const Program& p, const IndexCase& c) {
   require(t.endPos >= 1 && t.endPos <= kIndexLoadLimit, "a loaded index has its end marker in 1..4000");
   for (int s = 1; s <= t.endPos; ++s) {
     const Text& e = t.entries[static_cast<size_t>(s)];
-    require(e == recordOf(c.file, s, t.entryLength), "entry n is record n of the file");
+    require(e == fuzz::recordOf(c.file, s, t.entryLength), "entry n is record n of the file");
     require(isEndMarker(e) == (s == t.endPos), "the load stops at the first end marker");
   }
   require(!t.changed && t.fileEndPos == t.endPos, "a loaded index is unchanged");
@@ -74,7 +66,7 @@ void checkLoad(const Program& p, const IndexCase& c) {
 
 bool hasEndMarker(const IndexCase& c, int length) {
   for (int s = 1; s <= kIndexLoadLimit; ++s)
-    if (recordOf(c.file, s, length)[0] == kEndMarker) return true;
+    if (fuzz::recordOf(c.file, s, length)[0] == kEndMarker) return true;
   return false;
 }
 
@@ -109,13 +101,13 @@ void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
   const size_t end = static_cast<size_t>(t.endPos) * length;
   require(file.size() == std::max(c.file.size(), end), "the rewrite writes up to the end marker's record");
   for (int s = 1; s <= t.endPos; ++s)
-    require(recordOf(file, s, t.entryLength) == leftJustify(t.entries[static_cast<size_t>(s)], t.entryLength),
+    require(fuzz::recordOf(file, s, t.entryLength) == leftJustify(t.entries[static_cast<size_t>(s)], t.entryLength),
             "the rewrite writes every entry in its slot");
-  require(recordOf(file, t.endPos, t.entryLength) == recordOf(c.file, loadedEnd, t.entryLength),
+  require(fuzz::recordOf(file, t.endPos, t.entryLength) == fuzz::recordOf(c.file, loadedEnd, t.entryLength),
           "the end marker moves down unchanged");
   const size_t numberAt = static_cast<size_t>(2 * c.count);
   for (int s = 1; s < loadedEnd; ++s)
-    require(recordOf(file, s, t.entryLength).substr(numberAt) == recordOf(c.file, s, t.entryLength).substr(numberAt),
+    require(fuzz::recordOf(file, s, t.entryLength).substr(numberAt) == fuzz::recordOf(c.file, s, t.entryLength).substr(numberAt),
             "an entry keeps its number part");
   require(file.size() <= end || file.substr(end) == c.file.substr(end), "the bytes after the end marker are untouched");
 }

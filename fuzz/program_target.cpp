@@ -147,14 +147,6 @@ Database makeDatabase(fuzz::InputBytes& in) {
   return db;
 }
 
-// Record n of a file as a RecordFile reads it: code 0 past the end.
-std::string recordOf(const std::string& file, int n, int length) {
-  const size_t from = static_cast<size_t>(n - 1) * static_cast<size_t>(length);
-  std::string r = from < file.size() ? file.substr(from, static_cast<size_t>(length)) : std::string{};
-  r.resize(static_cast<size_t>(length), '\0');
-  return r;
-}
-
 bool deletedFill(const std::string& record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return c == kDeletedMarker; });
 }
@@ -193,8 +185,8 @@ void checkDataFile(const Database& db, const IndexTable& index, const std::strin
           "the data file only grows, by whole records");
   const int records = static_cast<int>(data.size() / static_cast<size_t>(db.recordLength)) + 1;
   for (int r = 1; r <= records; ++r) {
-    const std::string before = recordOf(db.data, r, db.recordLength);
-    const std::string after = recordOf(data, r, db.recordLength);
+    const std::string before = fuzz::recordOf(db.data, r, db.recordLength);
+    const std::string after = fuzz::recordOf(data, r, db.recordLength);
     if (after == before) continue;
     require(r < index.endPos && numberAt(db, r) == r, "only a record that an entry names is written");
     const Text& entry = index.entries[static_cast<size_t>(r)];
@@ -212,16 +204,16 @@ void checkDataFile(const Database& db, const IndexTable& index, const std::strin
 void checkIndexTable(const Database& db, const IndexTable& index, const std::string& data) {
   const size_t keyLength = static_cast<size_t>(2 * db.count);
   require(index.endPos >= db.endPos && index.endPos <= kIndexSlots, "the index only grows");
-  require(index.entries[static_cast<size_t>(index.endPos)] == recordOf(db.index, db.endPos, db.entryLength),
+  require(index.entries[static_cast<size_t>(index.endPos)] == fuzz::recordOf(db.index, db.endPos, db.entryLength),
           "the end marker moves down unchanged");
   for (int s = 1; s < index.endPos; ++s) {
     const Text& entry = index.entries[static_cast<size_t>(s)];
     const int n = numberAt(db, s);
     require(entry.size() == static_cast<size_t>(db.entryLength) && entry.substr(keyLength) == numberPart(db.layout, n),
             "an entry keeps its length and its number part");
-    if (s < db.endPos && entry == recordOf(db.index, s, db.entryLength)) continue;
+    if (s < db.endPos && entry == fuzz::recordOf(db.index, s, db.entryLength)) continue;
     require(n != 0, "an entry without a record number never changes");
-    const std::string record = recordOf(data, n, db.recordLength);
+    const std::string record = fuzz::recordOf(data, n, db.recordLength);
     require(entry.substr(0, keyLength) == keyOfRecord(db, record) || (isDeleted(entry) && deletedFill(record)),
             "a changed entry is re-keyed from its record or marked deleted with its record");
   }
@@ -231,7 +223,7 @@ void checkIndexFile(const Database& db, const IndexTable& index, const std::stri
   const size_t end = static_cast<size_t>(index.endPos) * static_cast<size_t>(db.entryLength);
   require(file.size() == std::max(db.index.size(), end), "the index file is written up to its end marker");
   for (int s = 1; s <= index.endPos; ++s)
-    require(recordOf(file, s, db.entryLength) == index.entries[static_cast<size_t>(s)],
+    require(fuzz::recordOf(file, s, db.entryLength) == index.entries[static_cast<size_t>(s)],
             "the index file holds the index as it stood at the end");
   require(file.size() <= end || file.compare(end, std::string::npos, db.index, end) == 0,
           "the bytes after the end marker are untouched");
