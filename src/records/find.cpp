@@ -1,6 +1,7 @@
 #include "records/find.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/prompts.h"
 #include "console/screen_layout.h"
@@ -38,36 +39,59 @@ static void acceptCriteria(Program& p) {
   }
 }
 
-static Text keyPair(const Text& t, int i) { return leftJustify(substring(t, 2 * i - 1, 2), 2); }
+// Character i (0-based) of a text; a blank where the text lacks it.
+static char charAt(const Text& t, size_t i) { return i < t.size() ? t[i] : ' '; }
+
+static bool isWildcardPair(const Text& findKey, int i) {
+  const size_t at = static_cast<size_t>(2 * i - 2);
+  return charAt(findKey, at) == kWildcard && charAt(findKey, at + 1) == kWildcard;
+}
 
 // Only the two key characters per field held in memory: no file access.
 static bool passesPrefilter(const Program& p, const Text& entry) {
+  const Text& key = p.find.findKey;
   for (int i = 1; i <= p.fields.count; ++i) {
-    const Text pair = keyPair(p.find.findKey, i);
-    if (pair != kWildcardPair && pair != keyPair(entry, i)) return false;
+    if (isWildcardPair(key, i)) continue;
+    const size_t at = static_cast<size_t>(2 * i - 2);
+    if (charAt(key, at) != charAt(entry, at) || charAt(key, at + 1) != charAt(entry, at + 1)) return false;
   }
   return true;
 }
 
-// Each criterion up to its last non-blank character must begin its field in the record.
-static bool recordMatches(const Program& p) {
+// What a record must begin each field with: the criterion up to its last non-blank character
+// among the field's width. Worked out once per scan.
+struct FieldCriterion {
+  int start;
+  Text prefix;
+};
+
+static std::vector<FieldCriterion> criteriaToMatch(const Program& p) {
+  std::vector<FieldCriterion> wanted;
   for (int i = 1; i <= p.fields.count; ++i) {
-    if (keyPair(p.find.findKey, i) == kWildcardPair) continue;
-    const Text criterion = substring(p.find.criteria[static_cast<size_t>(i)], 1, field(p, i).width);
-    const size_t last = criterion.find_last_not_of(' ');
-    const int n = last == Text::npos ? 0 : static_cast<int>(last) + 1;
-    if (substring(criterion, 1, n) != leftJustify(substring(p.record.text, field(p, i).start, n), n)) return false;
+    if (isWildcardPair(p.find.findKey, i)) continue;
+    Text prefix = substring(p.find.criteria[static_cast<size_t>(i)], 1, field(p, i).width);
+    prefix.erase(prefix.find_last_not_of(' ') + 1);
+    wanted.push_back({field(p, i).start, std::move(prefix)});
+  }
+  return wanted;
+}
+
+static bool recordMatches(const Program& p, const std::vector<FieldCriterion>& wanted) {
+  const Text& record = p.record.text;
+  for (const FieldCriterion& c : wanted) {
+    const size_t from = static_cast<size_t>(c.start - 1);
+    if (from + c.prefix.size() > record.size() || record.compare(from, c.prefix.size(), c.prefix) != 0) return false;
   }
   return true;
 }
 
-static bool fullCheck(Program& p, int s) {
+static bool fullCheck(Program& p, int s, const std::vector<FieldCriterion>& wanted) {
   p.browse.position = s;
   const Text& entry = entryAt(p, s);
   p.browse.recordNumber = entryRecordNumber(p, entry);
   if (isEndMarker(entry) || p.browse.recordNumber <= 0) return false;
   readRecord(p, p.browse.recordNumber);
-  return recordMatches(p);
+  return recordMatches(p, wanted);
 }
 
 static void reportNotFound(Program& p, int restorePosition) {
@@ -102,10 +126,11 @@ void runFindNext(Program& p) {
   clearRow(p, 25);
   const int restorePosition = p.browse.position - 1;
   const int scanEnd = p.index.endPos;
+  const std::vector<FieldCriterion> wanted = criteriaToMatch(p);
   for (int s = p.find.scanPosition + 1; s <= scanEnd; ++s) {
     p.find.scanPosition = s;
     if (!passesPrefilter(p, entryAt(p, s))) continue;
-    if (!fullCheck(p, s)) continue;
+    if (!fullCheck(p, s, wanted)) continue;
     drawBrowseFrame(p);
     resumeBrowsing(BrowseStep::Display);
   }
