@@ -154,7 +154,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     noecho();
     nonl();    // Enter arrives as CR
     typeahead(-1);  // draw every change, even when keys are waiting
-    if (has_colors()) start_color();
+    // Pair 0 is the terminal's own colours, so that the return to it after each update is short.
+    if (has_colors() && start_color() == OK) use_default_colors();
     depth = colourDepthFor(has_colors(), COLORS, COLOR_PAIRS);
     for (int pair = 1; pair <= pairCount(depth); ++pair) {
       const PairColours c = pairColours(pair, depth);

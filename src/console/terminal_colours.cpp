@@ -8,11 +8,11 @@ namespace {
 // Pairs numbered from 1 in the order of the attribute's low seven bits (Sixteen) or of
 // background * 8 + foreground (Eight). Pair numbers stop below 64 where the terminal has 64
 // pairs, so light grey on light grey, the last combination, borrows black on light grey.
-// Light grey on black, the normal attribute, is ncurses' own pair 0: ncurses returns to it
-// after every update, and sends nothing for that when the last cell drawn is normal.
+// Every attribute has a pair of its own, the normal one too: ncurses ends every update by
+// going back to pair 0, which costs 14 bytes for the terminal's own colours but 24 for
+// explicit ones, and most updates (typing into a value area) end on another colour.
 constexpr int kEightPairs = 63;
 constexpr int kSixteenPairs = 128;
-constexpr int kNormalPair = 0;
 }  // namespace
 
 ColourDepth colourDepthFor(bool hasColours, int colours, int colourPairs) {
@@ -34,12 +34,10 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
   switch (depth) {
     case ColourDepth::Sixteen:
       look.pair = static_cast<short>(background * 16 + foreground + 1);
-      if (background == 0 && foreground == 7) look.pair = kNormalPair;
       break;
     case ColourDepth::Eight: {
       int pair = background * 8 + (foreground & 7) + 1;
       if (pair > kEightPairs) pair = background * 8 + 1;
-      if (background == 0 && (foreground & 7) == 7) pair = kNormalPair;
       look.pair = static_cast<short>(pair);
       look.bold = foreground >= 8;
       break;
@@ -66,7 +64,6 @@ int pairCount(ColourDepth depth) {
 }
 
 PairColours pairColours(int pair, ColourDepth depth) {
-  if (pair == kNormalPair) return PairColours{7, 0};
   const int n = pair - 1;
   if (depth == ColourDepth::Sixteen) return PairColours{n & 15, n >> 4};
   return PairColours{n & 7, n >> 3};

@@ -266,7 +266,8 @@ TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
   child.letGo();
   const std::string second = child.untilMark("second");
   EXPECT_TRUE(contains(second, "\xe2\x98\xba")) << "byte 1 shows as its glyph under LC_ALL=C";
-  EXPECT_LT(second.size(), 16u) << PtyChild::printable(second);
+  // The cell's place, its colours, its glyph and ncurses' return to the terminal's colours.
+  EXPECT_LT(second.size(), 40u) << PtyChild::printable(second);
   EXPECT_FALSE(contains(second, "HELLO"));
   EXPECT_EQ(child.untilMark("unchanged"), "");
 

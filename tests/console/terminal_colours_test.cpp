@@ -53,13 +53,13 @@ TEST(TerminalColours, EveryAttributeGetsAPairOfItsOwnColours) {
   EXPECT_EQ(cellLook(0x7F, ColourDepth::Eight).pair, cellLook(0x78, ColourDepth::Eight).pair);
 }
 
-// ncurses goes back to pair 0, light grey on black, after each update: the normal attribute
-// uses it, so that drawing normal cells needs no return afterwards.
-TEST(TerminalColours, TheNormalAttributeIsPairZero) {
-  EXPECT_EQ(cellLook(0x07, ColourDepth::Sixteen).pair, 0);
-  EXPECT_EQ(cellLook(0x07, ColourDepth::Eight).pair, 0);
-  EXPECT_EQ(cellLook(0x0F, ColourDepth::Eight), (CellLook{0, true, false, false}));
-  EXPECT_NE(cellLook(0x0F, ColourDepth::Sixteen).pair, 0);
+// Pair 0 stays the terminal's own colours, to which ncurses returns after each update: every
+// attribute, the normal one too, has an explicit pair.
+TEST(TerminalColours, EveryAttributeHasAPairOfItsOwn) {
+  EXPECT_EQ(cellLook(0x07, ColourDepth::Sixteen).pair, 8);
+  EXPECT_EQ(cellLook(0x07, ColourDepth::Eight).pair, 8);
+  EXPECT_EQ(cellLook(0x0F, ColourDepth::Eight), (CellLook{8, true, false, false}));
+  EXPECT_EQ(cellLook(0x0F, ColourDepth::Sixteen).pair, 16);
 }
 
 TEST(TerminalColours, AttributesOfTheProgramOnTheMonochromeDisplay) {
