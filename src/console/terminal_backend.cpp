@@ -166,6 +166,10 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     linuxConsole = std::string_view(termname()).starts_with("linux");
     if (!gTerminateHooked) gEarlierTerminate = std::set_terminate(restoreTerminalAndTerminate);
     gTerminateHooked = true;
+    // ncurses writes its output out at every cursor move until the screen has once been left
+    // and taken back; doing that now, before anything is drawn, sends each update in one write.
+    endwin();
+    doupdate();
   }
 
   void finish() override {

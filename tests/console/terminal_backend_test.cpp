@@ -402,9 +402,10 @@ TEST(TerminalBackend, SoundsAndTheLinuxConsolesTone) {
     const std::string tone = child.untilMark("tone");
     const std::string beep = child.untilMark("beep");
     const bool linux = std::string(term) == "linux";
-    const std::size_t shown = tone.find("MARKED"), bell = tone.find('\a');
+    // The last BEL is the sound: ncurses ends some control strings (OSC 104) with one too.
+    const std::size_t shown = tone.find("MARKED"), bell = tone.rfind('\a');
     EXPECT_NE(bell, std::string::npos) << term;
-    EXPECT_LT(shown, bell) << term << ": the screen shows before the sound";
+    EXPECT_LT(shown, bell) << term << ": the screen shows before the sound: " << PtyChild::printable(tone);
     EXPECT_EQ(contains(tone, "\x1b[10;420]\x1b[11;23]\a\x1b[10]\x1b[11]"), linux) << term << ": " << PtyChild::printable(tone);
     EXPECT_TRUE(contains(beep, "\a")) << term;
     EXPECT_FALSE(contains(beep, "\x1b[10;")) << term;
