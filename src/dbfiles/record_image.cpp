@@ -14,6 +14,8 @@ void openDataFile(Program& p, const Text& name) {
 
 void readRecord(Program& p, int n) { p.record.text = readRecordAt(p.record.file, n); }
 
+Text readRecords(Program& p, int first, int count) { return readRecordsAt(p.record.file, first, count); }
+
 // A record written past the end of the file leaves the records between as the file system
 // leaves them: reading as code 0, as they did before, so no other record changes.
 void writeRecord(Program& p, int n, const Text& text) {

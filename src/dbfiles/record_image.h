@@ -14,6 +14,8 @@ struct RecordImage {
 
 void openDataFile(Program& p, const Text& name);
 void readRecord(Program& p, int n);
+// Records first..first + count - 1, end to end, in one read; the image is left alone.
+Text readRecords(Program& p, int first, int count);
 void writeRecord(Program& p, int n, const Text& text);
 void writeDeletedRecord(Program& p, int n);
 // Working texts 1..count of the browse state from the image.

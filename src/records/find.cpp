@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/failure.h"
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "control/program.h"
@@ -85,13 +86,47 @@ static bool recordMatches(const Program& p, const std::vector<FieldCriterion>& w
   return true;
 }
 
-static bool fullCheck(Program& p, int s, const std::vector<FieldCriterion>& wanted) {
-  p.browse.position = s;
-  const Text& entry = entryAt(p, s);
-  p.browse.recordNumber = entryRecordNumber(p, entry);
-  if (isEndMarker(entry) || p.browse.recordNumber <= 0) return false;
-  readRecord(p, p.browse.recordNumber);
-  return recordMatches(p, wanted);
+// An entry that passes the prefilter and names a record: its record is read and checked.
+struct Candidate {
+  int position;
+  int recordNumber;
+};
+
+// Candidates are taken a batch at a time so that consecutive record numbers among them are read
+// from the data file in one go; only candidates' records are read.
+inline constexpr size_t kCandidateBatch = 48;
+
+static std::vector<Candidate> nextCandidates(const Program& p, int& s, int scanEnd) {
+  std::vector<Candidate> batch;
+  for (; s <= scanEnd && batch.size() < kCandidateBatch; ++s) {
+    const Text& entry = entryAt(p, s);
+    if (!passesPrefilter(p, entry) || isEndMarker(entry)) continue;
+    int recordNumber = 0;
+    try {
+      recordNumber = entryRecordNumber(p, entry);
+    } catch (const Failure&) {
+      if (!batch.empty()) break;  // an unreadable number fails only once the scan gets there
+      throw;
+    }
+    if (recordNumber > 0) batch.push_back({s, recordNumber});
+  }
+  return batch;
+}
+
+// The first candidate of the batch whose record matches, with its record in the image; or none.
+static const Candidate* firstMatch(Program& p, const std::vector<Candidate>& batch,
+                                   const std::vector<FieldCriterion>& wanted) {
+  const size_t length = static_cast<size_t>(p.fields.recordLength);
+  for (size_t i = 0; i < batch.size();) {
+    size_t run = 1;
+    while (i + run < batch.size() && batch[i + run].recordNumber == batch[i].recordNumber + static_cast<int>(run)) ++run;
+    const Text records = readRecords(p, batch[i].recordNumber, static_cast<int>(run));
+    for (size_t k = 0; k < run; ++k, ++i) {
+      p.record.text = records.substr(k * length, length);
+      if (recordMatches(p, wanted)) return &batch[i];
+    }
+  }
+  return nullptr;
 }
 
 static void reportNotFound(Program& p, int restorePosition) {
@@ -127,12 +162,15 @@ void runFindNext(Program& p) {
   const int restorePosition = p.browse.position - 1;
   const int scanEnd = p.index.endPos;
   const std::vector<FieldCriterion> wanted = criteriaToMatch(p);
-  for (int s = p.find.scanPosition + 1; s <= scanEnd; ++s) {
-    p.find.scanPosition = s;
-    if (!passesPrefilter(p, entryAt(p, s))) continue;
-    if (!fullCheck(p, s, wanted)) continue;
-    drawBrowseFrame(p);
-    resumeBrowsing(BrowseStep::Display);
+  for (int s = p.find.scanPosition + 1; s <= scanEnd;) {
+    const std::vector<Candidate> batch = nextCandidates(p, s, scanEnd);
+    if (const Candidate* match = firstMatch(p, batch, wanted)) {
+      p.browse.position = match->position;
+      p.browse.recordNumber = match->recordNumber;
+      p.find.scanPosition = match->position;
+      drawBrowseFrame(p);
+      resumeBrowsing(BrowseStep::Display);
+    }
   }
   reportNotFound(p, restorePosition);
 }

@@ -220,3 +220,24 @@ TEST(Find, FirstFieldBeginningWithBackslash) {
 
 }  // namespace
 }  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// Candidates' records are read several at a time; an entry further on whose number cannot be
+// read must not stop a find that matches before it, and ends in the error report once reached.
+TEST(Find, UnreadableNumberAfterTheMatchDoesNotStopTheFind) {
+  Harness h;
+  writeSales(h, findSales());
+  std::string index = h.readFile("SALES.INX");
+  index.replace(6 * 8 + 4, 4, "9e99");  // entry 7 (Smith, Austin)
+  h.writeFile("SALES.INX", index);
+  auto r = h.run({"sales"}, {"F8", "Smi", "Enter", "F9", "F9"});
+  EXPECT_EQ(recordShown(h.shownAtWait(5)), 1);
+  EXPECT_EQ(recordShown(h.shownAtWait(6)), 3);
+  EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
+  EXPECT_EQ(r.fatalMessage, "Error  1001  occurred at line 203 ");
+}
+
+}  // namespace
+}  // namespace tablorix::testing
