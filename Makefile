@@ -33,7 +33,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := header index program
 FUZZ_TMPDIR := $(shell [ -d /dev/shm ] && echo /dev/shm || echo $${TMPDIR:-/tmp})
 
-fuzz: setup
+fuzz:
+	@scripts/setup.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTABLORIX_SANITIZE=ON -DTABLORIX_FUZZ=ON -DTABLORIX_TESTS=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)

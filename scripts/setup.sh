@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks the build tools and libraries; installs what is missing when run as root on Debian,
+# Checks the build tools and libraries (`setup.sh fuzz`: those of the fuzz targets too); installs what is missing when run as root on Debian,
 # otherwise names the packages to install.
 set -e
 missing=""
@@ -11,6 +11,11 @@ command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+# `setup.sh fuzz`: also what the libFuzzer targets are built with.
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
+fi
 [ -n "$missing" ] || exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing:$missing"
