@@ -488,17 +488,7 @@ TEST(IndexRewrite, AFileSizeLimitEndsInTheErrorReportWithTheFileUnchanged) {
 }
 
 TEST(IndexFile, AnIndexFileThatCannotBeOpenedEndsInTheErrorReport) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path&)> spoil;
-    int code;
-  };
-  const std::vector<Case> cases = {
-      {"read-only", [](const fs::path& f) { chmod(f.c_str(), 0444); }, EACCES},
-      {"unreadable", [](const fs::path& f) { chmod(f.c_str(), 0200); }, EACCES},
-      {"a directory", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, EISDIR},
-  };
-  for (const auto& c : cases) {
+  for (const SpoiledFile& c : spoiledFiles()) {
     Harness h;
     write(h, sales(2));
     const std::string before = h.readFile("SALES.INX");

@@ -111,17 +111,7 @@ TEST(DataFile, RecordNumbersBelowOneEndInTheErrorReport) {
 }
 
 TEST(DataFile, ADataFileThatCannotBeOpenedEndsInTheErrorReport) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path&)> spoil;
-    int code;
-  };
-  const std::vector<Case> cases = {
-      {"read-only", [](const fs::path& f) { chmod(f.c_str(), 0444); }, EACCES},
-      {"unreadable", [](const fs::path& f) { chmod(f.c_str(), 0200); }, EACCES},
-      {"a directory", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, EISDIR},
-  };
-  for (const auto& c : cases) {
+  for (const SpoiledFile& c : spoiledFiles()) {
     Harness h;
     h.writeFile("SALES.HDR", headerFile(kFields));
     h.writeFile("SALES.INX", endMarker(8));

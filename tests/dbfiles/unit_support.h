@@ -3,7 +3,12 @@
 // the two ways a load can end early.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <vector>
 #include <utility>
 
 #include "common/failure.h"
@@ -42,5 +47,20 @@ inline void loadSales(Harness& h, const std::string& name) {
   loadIndexTable(h.program, name);
 }
 inline void loadSales(Harness& h) { loadSales(h, salesName(h)); }
+
+// A database file made unusable, and the errno that opening it then ends in.
+struct SpoiledFile {
+  const char* what;
+  std::function<void(const std::filesystem::path&)> spoil;
+  int code;
+};
+inline std::vector<SpoiledFile> spoiledFiles() {
+  namespace fs = std::filesystem;
+  return {
+      {"read-only", [](const fs::path& f) { chmod(f.c_str(), 0444); }, EACCES},
+      {"unreadable", [](const fs::path& f) { chmod(f.c_str(), 0200); }, EACCES},
+      {"a directory", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, EISDIR},
+  };
+}
 
 }  // namespace tablorix::testing
