@@ -201,11 +201,6 @@ TEST(Find, UntouchedFindFormFromTheAddFormReturnsToABlankAddForm) {
   EXPECT_EQ(rowText(h.lastWait(), 3, 14, 33), std::string(20, ' '));
 }
 
-}  // namespace
-}  // namespace tablorix::testing
-
-namespace tablorix::testing {
-namespace {
 
 // A first field beginning with "\" is keyed with a stand-in so that the entry never reads as
 // the end marker; the find keys its criterion the same way and still finds the record.
@@ -218,11 +213,6 @@ TEST(Find, FirstFieldBeginningWithBackslash) {
   EXPECT_EQ(h.program.index.endPos, 8);
 }
 
-}  // namespace
-}  // namespace tablorix::testing
-
-namespace tablorix::testing {
-namespace {
 
 // Candidates' records are read several at a time; an entry further on whose number cannot be
 // read must not stop a find that matches before it, and ends in the error report once reached.

@@ -124,11 +124,6 @@ TEST(RecordDisplay, AddKeysDropTheChangesOnScreen) {
   }
 }
 
-}  // namespace
-}  // namespace tablorix::testing
-
-namespace tablorix::testing {
-namespace {
 
 // Leaving the add or find form for a record brings back the whole browse screen: the key bar,
 // and nothing that insert typing pushed right of a value area.
