@@ -1,6 +1,8 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -55,10 +57,14 @@ double numericValue(const Text& t) {
 
 double roundedNumericValue(const Text& t) { return std::round(numericValue(t)); }
 
+// Built in place: the index load reports its progress with it once for every entry.
 Text formatNumber(long n) {
-  Text sign = n < 0 ? "-" : " ";
-  unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  return sign + std::to_string(magnitude) + " ";
+  std::array<char, 24> out{};
+  out[0] = n < 0 ? '-' : ' ';
+  const unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  char* end = std::to_chars(out.data() + 1, out.data() + out.size() - 1, magnitude).ptr;
+  *end++ = ' ';
+  return Text(out.data(), end);
 }
 
 unsigned char upperCased(unsigned char c) { return c > 90 ? static_cast<unsigned char>(c - 32) : c; }

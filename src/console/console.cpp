@@ -54,14 +54,24 @@ static void newLine(Console& c) {
   }
 }
 
+// The cursor is kept in locals while the text goes out: the cell stores could otherwise alias
+// it and make every character reload it (the index load prints its progress once per entry).
 void printText(Console& c, const Text& text) {
   auto& cur = c.screen.cursor;
+  const std::uint8_t attribute = printAttribute(c);
+  int row = cur.row;
+  int column = cur.column;
   for (unsigned char ch : text) {
-    if (cur.column > kScreenColumns) newLine(c);
-    if (cur.row >= 1 && cur.row <= kScreenRows && cur.column >= 1)
-      cellAt(c.screen, cur.row, cur.column) = Cell{ch, printAttribute(c)};
-    ++cur.column;
+    if (column > kScreenColumns) {
+      cur.column = column;
+      newLine(c);
+      row = cur.row;
+      column = cur.column;
+    }
+    if (row >= 1 && row <= kScreenRows && column >= 1) cellAt(c.screen, row, column) = Cell{ch, attribute};
+    ++column;
   }
+  cur.column = column;
 }
 
 void printLine(Console& c, const Text& text) {

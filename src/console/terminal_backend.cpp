@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -112,6 +113,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   bool shownValid = false;     // false after a clear, a resize or the notice
   int shownShape = -1;         // the Ss shape last sent, -1 for none
   int shownVisibility = -1;    // the curs_set value last given
+  std::bitset<256> pairMade;   // the colour pairs given to ncurses so far
   KeyDecoder decoder{this, {}};
   std::array<std::uint8_t, 256> input{};  // bytes read from the terminal and not yet decoded
   std::size_t inputStart = 0, inputEnd = 0;
@@ -157,10 +159,6 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     // Pair 0 is the terminal's own colours, so that the return to it after each update is short.
     if (has_colors() && start_color() == OK) use_default_colors();
     depth = colourDepthFor(has_colors(), COLORS, COLOR_PAIRS);
-    for (int pair = 1; pair <= pairCount(depth); ++pair) {
-      const PairColours c = pairColours(pair, depth);
-      init_pair(static_cast<short>(pair), cursesColour(c.foreground), cursesColour(c.background));
-    }
     char* ss = tigetstr("Ss");
     cursorShapeCap = ss == reinterpret_cast<char*>(-1) ? nullptr : ss;
     linuxConsole = std::string_view(termname()).starts_with("linux");
@@ -340,11 +338,20 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     if (look.bold) attributes |= A_BOLD;
     if (look.underline) attributes |= A_UNDERLINE;
     if (look.reverse) attributes |= A_REVERSE;
+    if (look.pair > 0 && !pairMade.test(static_cast<std::size_t>(look.pair))) makePair(look.pair);
     const wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.character)), L'\0'};
     cchar_t c{};
     setcchar(&c, glyph, attributes, look.pair, nullptr);
     // At the last cell of the window the cursor cannot move on; the cell is written all the same.
     mvwadd_wch(stdscr, row, column, &c);
+  }
+
+  // Pairs are made as the cells first need them: setting up all of them would cost a good
+  // part of the start-up for the few a screen uses.
+  void makePair(int pair) {
+    const PairColours c = pairColours(pair, depth);
+    init_pair(static_cast<short>(pair), cursesColour(c.foreground), cursesColour(c.background));
+    pairMade.set(static_cast<std::size_t>(pair));
   }
 
   static bool cursorShows(const CursorState& c) {

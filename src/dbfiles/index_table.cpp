@@ -70,7 +70,7 @@ void loadIndexTable(Program& p, const Text& name) {
     for (int i = 0; i < count; ++i) {
       const int position = first + i;
       Text& entry = t.entries[static_cast<size_t>(position)];
-      entry = block.substr(static_cast<size_t>(i) * length, length);
+      entry.assign(block, static_cast<size_t>(i) * length, length);
       reportIndexProgress(p, position - 1);
       if (isEndMarker(entry)) {
         t.endPos = position;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tablorix {
 namespace {
 
@@ -62,6 +64,8 @@ TEST(FormatNumber, SignDigitsTrailingBlank) {
   EXPECT_EQ(formatNumber(0), " 0 ");
   EXPECT_EQ(formatNumber(36), " 36 ");
   EXPECT_EQ(formatNumber(-5), "-5 ");
+  EXPECT_EQ(formatNumber(LONG_MIN), "-9223372036854775808 ");
+  EXPECT_EQ(formatNumber(LONG_MAX), " 9223372036854775807 ");
 }
 
 TEST(UpperCased, SubtractsThirtyTwoAboveZ) {

@@ -81,6 +81,13 @@ TEST_F(ConsoleTest, PrintTextWrapsAtTheRowEnd) {
   EXPECT_EQ(rowText(c.screen, 2, 1, 1), "D");
   EXPECT_EQ(c.screen.cursor.row, 2);
   EXPECT_EQ(c.screen.cursor.column, 2);
+  // From the last row the wrap scrolls, and the rest of the text goes on the new last row.
+  setCursor(c, 25, 79);
+  printText(c, "XYZ");
+  EXPECT_EQ(rowText(c.screen, 24, 79, 80), "XY");
+  EXPECT_EQ(rowText(c.screen, 25, 1, 2), "Z ");
+  EXPECT_EQ(c.screen.cursor.row, 25);
+  EXPECT_EQ(c.screen.cursor.column, 2);
 }
 
 TEST_F(ConsoleTest, ClearScreenUsesThePrintColoursAndHomesTheCursor) {
