@@ -120,23 +120,27 @@ void terminalFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(terminalFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The same for the bare program, which waits for a key after its screen as the program does.
-void bareProgramFirstScreen(benchmark::State& state) {
+// The same for a program for comparison, which waits for a key after its screen as the program
+// does.
+void comparisonFirstScreen(benchmark::State& state, const char* program) {
   for (auto _ : state) {
-    const PtyProgram p = startInPty(BARE_SCREEN_PROGRAM);
+    const PtyProgram p = startInPty(program);
     const Output screen = readUntilQuiet(p, 300);
     state.SetIterationTime(seconds(screen.last - p.started));
     state.PauseTiming();
     addUp(state, "bytes", static_cast<double>(screen.bytes));
     addUp(state, "peak_rss_kB", peakResidentKilobytes(p));
-    answerTo(p, "\r");  // the terminal is left in line mode: a line end ends the read
+    answerTo(p, "\r");  // a line end ends the read, in line mode as in raw
     int status = 0;
     waitpid(p.pid, &status, 0);
     close(p.fd);
     state.ResumeTiming();
   }
 }
-BENCHMARK(bareProgramFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(comparisonFirstScreen, bareProgram, BARE_SCREEN_PROGRAM)
+    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(comparisonFirstScreen, cursesProgram, CURSES_SCREEN_PROGRAM)
+    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The cells that PgDn from record 1 to record 2 changes, counted on the headless screen.
 int cellsChangedByPgDn() {
