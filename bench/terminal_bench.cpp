@@ -1,7 +1,7 @@
 // The built program in a pseudo-terminal of 80 x 25 on the largest database: the time to its
-// first screen beside a bare C program that writes one screen, the bytes the terminal backend
-// sends for the first screen, a typed character, a cursor move and PgDn to the next record,
-// and the peak resident memory.
+// first screen beside a bare C program that writes one screen (directly, and through curses),
+// the bytes the terminal backend sends for the first screen, a typed character, a cursor move
+// and PgDn to the next record, and the peak resident memory.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -96,6 +96,15 @@ void endProgram(const PtyProgram& p) {
   close(p.fd);
 }
 
+// Ends a program for comparison, which waits for a key after its screen as the program does: a
+// line end ends its read, in line mode as in raw.
+void endComparison(const PtyProgram& p) {
+  answerTo(p, "\r");
+  int status = 0;
+  waitpid(p.pid, &status, 0);
+  close(p.fd);
+}
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Sums over the iterations, shown as averages.
@@ -105,24 +114,9 @@ void addUp(benchmark::State& state, const char* name, double value) {
   c.flags = benchmark::Counter::kAvgIterations;
 }
 
-// From the start of the process to the last byte of the screen with the first record.
-void terminalFirstScreen(benchmark::State& state) {
-  for (auto _ : state) {
-    const PtyProgram p = startInPty(TABLORIX_PROGRAM);
-    const Output screen = readUntilQuiet(p, 300);
-    state.SetIterationTime(seconds(screen.last - p.started));
-    state.PauseTiming();
-    addUp(state, "bytes", static_cast<double>(screen.bytes));
-    addUp(state, "peak_rss_kB", peakResidentKilobytes(p));
-    endProgram(p);
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(terminalFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-
-// The same for a program for comparison, which waits for a key after its screen as the program
-// does.
-void comparisonFirstScreen(benchmark::State& state, const char* program) {
+// From the start of the process to the last byte of the screen with the first record: the
+// program's, and those of the programs it is compared with.
+void firstScreen(benchmark::State& state, const char* program, void (*end)(const PtyProgram&)) {
   for (auto _ : state) {
     const PtyProgram p = startInPty(program);
     const Output screen = readUntilQuiet(p, 300);
@@ -130,16 +124,15 @@ void comparisonFirstScreen(benchmark::State& state, const char* program) {
     state.PauseTiming();
     addUp(state, "bytes", static_cast<double>(screen.bytes));
     addUp(state, "peak_rss_kB", peakResidentKilobytes(p));
-    answerTo(p, "\r");  // a line end ends the read, in line mode as in raw
-    int status = 0;
-    waitpid(p.pid, &status, 0);
-    close(p.fd);
+    end(p);
     state.ResumeTiming();
   }
 }
-BENCHMARK_CAPTURE(comparisonFirstScreen, bareProgram, BARE_SCREEN_PROGRAM)
+BENCHMARK_CAPTURE(firstScreen, program, TABLORIX_PROGRAM, endProgram)
     ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(comparisonFirstScreen, cursesProgram, CURSES_SCREEN_PROGRAM)
+BENCHMARK_CAPTURE(firstScreen, bareProgram, BARE_SCREEN_PROGRAM, endComparison)
+    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstScreen, cursesProgram, CURSES_SCREEN_PROGRAM, endComparison)
     ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The cells that PgDn from record 1 to record 2 changes, counted on the headless screen.
