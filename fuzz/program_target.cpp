@@ -1,7 +1,8 @@
 // Fuzz target: the whole program through the scripted console, driven by keys over a database
 // made from the input: random field widths, either index layout, live, deleted and number-0
 // entries, a data file that may end early and bytes after the end marker. After the input's
-// keys the console answers Esc, E until the program ends. Then:
+// keys the console answers Esc, E until the program ends; the menu's change of database is
+// answered with the same database, which is then left and opened again. Then:
 // - the data file differs from its start only in records that the program wrote: the deleted
 //   fill of a record whose entry is marked deleted, or a record written back or appended, whose
 //   entry's key part is made of the record's own first characters;
@@ -25,15 +26,14 @@ namespace {
 // Characters are typed from one alphabet into records and the add form, and from the other
 // while a find form is open. The two share no character, and the database starts with none of
 // the find alphabet, so a find-alphabet character in a changed record came from a find form.
-// Neither has "c" or "C": the menu's change of database would leave the database under test.
-// Upper-casing makes both alphabets answer the menu (e, f, l, a) and the delete question (y).
+// Upper-casing makes both alphabets answer the menu (e, f, l, c, a) and the delete question (y).
 std::string alphabet(const std::string& base, int firstHigh, int lastHigh) {
   std::string a = base;
   for (int c = firstHigh; c <= lastHigh; ++c) a += static_cast<char>(c);
   return a;
 }
-const std::string kRecordAlphabet = alphabet("abdefghijklmnopqrstuvwxyz0123456789 /\\.,-\x01\t\x7f", 128, 200);
-const std::string kFindAlphabet = alphabet("ABDEFGHIJKLMNOPQRSTUVWXYZ", 201, 255);
+const std::string kRecordAlphabet = alphabet("abcdefghijklmnopqrstuvwxyz0123456789 /\\.,-\x01\t\x7f", 128, 200);
+const std::string kFindAlphabet = alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 201, 255);
 
 bool fromFindAlphabet(char c) { return kFindAlphabet.find(c) != std::string::npos; }
 
@@ -47,6 +47,9 @@ constexpr int kCommandBytes = 80;  // input bytes below this are command keys, t
 
 // Esc opens the menu from a record or a find form, stops adding, answers a question; E at the
 // menu ends the program. Enough pairs for the longest way from any state to the menu.
+// The name typed when the menu's change of database asks for one: the database under test.
+const std::vector<Key> kSameDatabase = keysFromScript({"FZ", "Enter"});
+
 const std::vector<Key> kClosingKeys = keysFromScript({"Esc", "E", "Esc", "E", "Esc", "E", "Esc", "E",
                                                       "Esc", "E", "Esc", "E", "Esc", "E", "Esc", "E"});
 
@@ -166,8 +169,14 @@ struct FuzzConsole final : ScriptedBackend {
            testing::rowText(screen, 2).find("press Enter when ready:") != std::string::npos;
   }
 
+  static bool namePromptOpen(const TextScreen& screen) {
+    return testing::rowText(screen, 4).starts_with("Enter database name");
+  }
+
   Key waitForKey(const TextScreen& screen) override {
-    if (keys.empty() && !fuzz::exhausted(*input)) {
+    if (keys.empty() && namePromptOpen(screen)) {
+      keys.insert(keys.end(), kSameDatabase.begin(), kSameDatabase.end());
+    } else if (keys.empty() && !fuzz::exhausted(*input)) {
       const std::uint8_t b = fuzz::takeByte(*input);
       const std::string& chars = findFormOpen(screen) ? kFindAlphabet : kRecordAlphabet;
       keys.push_back(b < kCommandBytes ? kCommandKeys[b % kCommandKeys.size()]
