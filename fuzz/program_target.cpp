@@ -45,11 +45,11 @@ const std::vector<Key> kCommandKeys = keysFromScript(
      "Alt-F3", "Unknown"});
 constexpr int kCommandBytes = 80;  // input bytes below this are command keys, the rest characters
 
-// Esc opens the menu from a record or a find form, stops adding, answers a question; E at the
-// menu ends the program. Enough pairs for the longest way from any state to the menu.
 // The name typed when the menu's change of database asks for one: the database under test.
 const std::vector<Key> kSameDatabase = keysFromScript({"FZ", "Enter"});
 
+// Esc opens the menu from a record or a find form, stops adding, answers a question; E at the
+// menu ends the program. Enough pairs for the longest way from any state to the menu.
 const std::vector<Key> kClosingKeys = keysFromScript({"Esc", "E", "Esc", "E", "Esc", "E", "Esc", "E",
                                                       "Esc", "E", "Esc", "E", "Esc", "E", "Esc", "E"});
 

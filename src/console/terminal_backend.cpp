@@ -346,8 +346,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     mvwadd_wch(stdscr, row, column, &c);
   }
 
-  // Pairs are made as the cells first need them: setting up all of them would cost a good
-  // part of the start-up for the few a screen uses.
+  // Pairs are made as the cells first need them: a screen uses a few, and setting up all of
+  // them at start-up cost more than the rest of the colour set-up.
   void makePair(int pair) {
     const PairColours c = pairColours(pair, depth);
     init_pair(static_cast<short>(pair), cursesColour(c.foreground), cursesColour(c.background));
