@@ -23,7 +23,7 @@ TEST(FoundFaults, AddedRecordIsKeyedByWhatItHolds) {
   EXPECT_TRUE(r.scriptEnded);
   EXPECT_FALSE(h.everShown(2, "Search field not found"));
   EXPECT_EQ(h.program.browse.position, 2) << "the find, given on record 1, shows the added record";
-  EXPECT_EQ(h.program.index.entries[2], keyPart(fields, {"a", ""}) + decimalNumber(2));
+  EXPECT_EQ(std::string(entryAt(h.program.db.index, 2)), keyPart(fields, {"a", ""}) + decimalNumber(2));
   EXPECT_EQ(h.readFile("FZ.DTA").substr(7), dataRecord(fields, {"a", ""}));
 }
 

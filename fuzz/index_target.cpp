@@ -6,8 +6,7 @@
 #include <algorithm>
 
 #include "common/failure.h"
-#include "console/scripted_backend.h"
-#include "control/program.h"
+#include "dbfiles/index_file.h"
 #include "fuzz_support.h"
 
 using namespace tablorix;
@@ -21,7 +20,7 @@ struct IndexCase {
   int appends = 0;
   int keyedSeed = 0;          // which entry gets new key characters
   int deletedSeed = 0;        // which entry is marked deleted
-  std::array<Text, kMaxFields + 1> keyTexts;
+  WorkingTexts keyTexts;
   std::string file;           // the index file as it stood before
   std::string name = fuzz::workPath("FZ");
 };
@@ -41,23 +40,34 @@ IndexCase readCase(const std::uint8_t* data, std::size_t size) {
   return c;
 }
 
+struct LoadedNothing final : IndexLoadProgress {
+  void entriesRead(int) override {}
+};
+
 bool allDigits(const Text& t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void checkProbe(const Program& p, const IndexCase& c) {
-  const Text number = fuzz::recordOf(c.file, 1, 2 * c.count + 4).substr(static_cast<size_t>(2 * c.count));
-  const bool decimal = !c.binaryOption && allDigits(number);
-  require(p.index.layout == (decimal ? IndexLayout::Decimal : IndexLayout::Binary),
-          "the layout is decimal only when record 1 has four digits at the number");
-  require(p.index.entryLength == 2 * c.count + (decimal ? 4 : 2), "the entry length follows the layout");
+// Every field two characters wide: both key characters count.
+FieldTable fieldsOf(const IndexCase& c) {
+  FieldTable t;
+  t.count = c.count;
+  for (int i = 1; i <= c.count; ++i) t.fields[static_cast<size_t>(i)].width = 2;
+  return t;
 }
 
-void checkLoad(const Program& p, const IndexCase& c) {
-  const IndexTable& t = p.index;
+void checkProbe(const IndexTable& t, const IndexCase& c) {
+  const Text number = fuzz::recordOf(c.file, 1, 2 * c.count + 4).substr(static_cast<size_t>(2 * c.count));
+  const bool decimal = !c.binaryOption && allDigits(number);
+  require(t.layout == (decimal ? IndexLayout::Decimal : IndexLayout::Binary),
+          "the layout is decimal only when record 1 has four digits at the number");
+  require(t.entryLength == 2 * c.count + (decimal ? 4 : 2), "the entry length follows the layout");
+}
+
+void checkLoad(const IndexTable& t, const IndexCase& c) {
   require(t.endPos >= 1 && t.endPos <= kIndexLoadLimit, "a loaded index has its end marker in 1..4000");
   for (int s = 1; s <= t.endPos; ++s) {
-    const Text& e = t.entries[static_cast<size_t>(s)];
+    const std::string_view e = entryAt(t, s);
     require(e == fuzz::recordOf(c.file, s, t.entryLength), "entry n is record n of the file");
     require(isEndMarker(e) == (s == t.endPos), "the load stops at the first end marker");
   }
@@ -70,28 +80,26 @@ bool hasEndMarker(const IndexCase& c, int length) {
   return false;
 }
 
-void changeEntries(Program& p, const IndexCase& c) {
-  p.browse.workingTexts = c.keyTexts;
+void changeEntries(IndexTable& t, const FieldTable& fields, const IndexCase& c) {
   // As adding does: every new entry gets the key of the record written with it.
   for (int k = 0; k < c.appends; ++k)
-    if (const int position = appendIndexEntry(p)) setEntryKeys(p, position);
+    if (const int position = appendIndexEntry(t)) setEntryKeys(t, position, fields, c.keyTexts);
   // Positions 0 to endPos: the end marker's slot and position 0 belong to no record and must
   // stay as they are.
-  setEntryKeys(p, c.keyedSeed % (p.index.endPos + 1));
-  markEntryDeleted(p, c.deletedSeed % (p.index.endPos + 1));
+  setEntryKeys(t, c.keyedSeed % (t.endPos + 1), fields, c.keyTexts);
+  markEntryDeleted(t, c.deletedSeed % (t.endPos + 1));
 }
 
 // Every entry's record number, as navigation reads them; a decimal one can be out of range.
-void decodeNumbers(const Program& p) {
-  for (int s = 1; s <= p.index.endPos; ++s) {
-    const Text& e = p.index.entries[static_cast<size_t>(s)];
-    const int n = entryRecordNumber(p, e);
-    require(isLive(p, e) == (!isEndMarker(e) && !isDeleted(e) && n != 0), "a live entry is a record with a number");
+void decodeNumbers(const IndexTable& t) {
+  for (int s = 1; s <= t.endPos; ++s) {
+    const std::string_view e = entryAt(t, s);
+    const int n = entryRecordNumber(t, e);
+    require(isLive(t, e) == (!isEndMarker(e) && !isDeleted(e) && n != 0), "a live entry is a record with a number");
   }
 }
 
-void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
-  const IndexTable& t = p.index;
+void checkRewrite(const IndexTable& t, const IndexCase& c, int loadedEnd) {
   const std::string file = fuzz::readFileBytes(c.name + ".INX");
   if (!t.changed) {
     require(file == c.file, "an unchanged index is not written");
@@ -101,8 +109,7 @@ void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
   const size_t end = static_cast<size_t>(t.endPos) * length;
   require(file.size() == std::max(c.file.size(), end), "the rewrite writes up to the end marker's record");
   for (int s = 1; s <= t.endPos; ++s)
-    require(fuzz::recordOf(file, s, t.entryLength) == leftJustify(t.entries[static_cast<size_t>(s)], t.entryLength),
-            "the rewrite writes every entry in its slot");
+    require(fuzz::recordOf(file, s, t.entryLength) == entryAt(t, s), "the rewrite writes every entry in its slot");
   require(fuzz::recordOf(file, t.endPos, t.entryLength) == fuzz::recordOf(c.file, loadedEnd, t.entryLength),
           "the end marker moves down unchanged");
   const size_t numberAt = static_cast<size_t>(2 * c.count);
@@ -112,21 +119,13 @@ void checkRewrite(const Program& p, const IndexCase& c, int loadedEnd) {
   require(file.size() <= end || file.substr(end) == c.file.substr(end), "the bytes after the end marker are untouched");
 }
 
-void checkReload(const Program& p, const IndexCase& c) {
-  ScriptedBackend backend;
-  Program again;
-  again.console.backend = &backend;
-  again.fields.count = p.fields.count;
-  again.index.layout = p.index.layout;
-  probeIndexLayout(again, c.name, p.fields.count);
-  loadIndexTable(again, c.name);
-  require(again.index.layout == p.index.layout && again.index.endPos == p.index.endPos,
+void checkReload(const IndexTable& t, const IndexCase& c) {
+  RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index);
+  IndexTable again = makeIndexTable(c.count, probeIndexLayout(f, c.count, t.layout));
+  LoadedNothing progress;
+  require(loadIndexTable(f, again, progress) == IndexLoad::Complete && again.layout == t.layout && again.endPos == t.endPos,
           "the rewritten file loads as the changed index");
-  for (int s = 1; s <= p.index.endPos; ++s)
-    require(again.index.entries[static_cast<size_t>(s)] ==
-                leftJustify(p.index.entries[static_cast<size_t>(s)], p.index.entryLength),
-            "the rewritten file holds the changed entries");
-  closeRecordFile(again.index.file);
+  require(again.entries == t.entries, "the rewritten file holds the changed entries");
 }
 
 }  // namespace
@@ -134,33 +133,29 @@ void checkReload(const Program& p, const IndexCase& c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const IndexCase c = readCase(data, size);
   fuzz::writeFileBytes(c.name + ".INX", c.file);
-  ScriptedBackend backend;
-  Program p;
-  p.console.backend = &backend;
-  p.fields.count = c.count;
-  for (int i = 1; i <= c.count; ++i) p.fields.fields[static_cast<size_t>(i)].width = 2;  // both key characters count
-  if (c.binaryOption) p.index.layout = IndexLayout::Binary;
+  const FieldTable fields = fieldsOf(c);
+  IndexTable t;
   bool loaded = false;
   try {
-    probeIndexLayout(p, c.name, c.count);
-    checkProbe(p, c);
-    loadIndexTable(p, c.name);
+    RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index);
+    t = makeIndexTable(c.count, probeIndexLayout(f, c.count, c.binaryOption ? IndexLayout::Binary : IndexLayout::Decimal));
+    checkProbe(t, c);
+    LoadedNothing progress;
+    if (loadIndexTable(f, t, progress) == IndexLoad::NoEndMarker) {
+      require(!hasEndMarker(c, t.entryLength), "only an index without an end marker is refused");
+      return 0;
+    }
     loaded = true;
-    checkLoad(p, c);
-    const int loadedEnd = p.index.endPos;
-    changeEntries(p, c);
-    rewriteIndexFile(p);
-    checkRewrite(p, c, loadedEnd);
-    closeRecordFile(p.index.file);
-    checkReload(p, c);
-    decodeNumbers(p);
-  } catch (const Resume& r) {
-    require(!loaded && r.step == BrowseStep::Shutdown && p.exitStatus == exit_status::Refused,
-            "the load's refusal ends through the shutdown");
-    require(!hasEndMarker(c, p.index.entryLength), "only an index without an end marker is refused");
+    checkLoad(t, c);
+    const int loadedEnd = t.endPos;
+    changeEntries(t, fields, c);
+    rewriteIndexFile(f, t);
+    checkRewrite(t, c, loadedEnd);
+    closeRecordFile(f);
+    checkReload(t, c);
+    decodeNumbers(t);
   } catch (const Failure& f) {
     require(loaded && f.location == site::IndexNumberRange, "only a decimal number out of range fails");
   }
-  closeRecordFile(p.index.file);
   return 0;
 }

@@ -64,7 +64,7 @@ std::uint32_t nextNoise(Noise& n) {
   return n.state;
 }
 
-struct Database {
+struct GeneratedDatabase {
   std::vector<testing::FieldSpec> fields;
   bool binaryOption = false;  // "/3" on the command line
   int count = 0;
@@ -78,7 +78,7 @@ struct Database {
 
 // The key characters that the index holds for a record: two per field from its start, a blank
 // for each the field lacks; a first field that begins with the end marker's "\" gives a blank.
-std::string keyOfRecord(const Database& db, const std::string& record) {
+std::string keyOfRecord(const GeneratedDatabase& db, const std::string& record) {
   std::string key;
   size_t start = 0;
   for (const auto& f : db.fields) {
@@ -96,8 +96,8 @@ std::string numberPart(IndexLayout layout, int n) {
   return layout == IndexLayout::Decimal ? testing::decimalNumber(n) : testing::binaryNumber(n);
 }
 
-Database makeDatabase(fuzz::InputBytes& in) {
-  Database db;
+GeneratedDatabase makeDatabase(fuzz::InputBytes& in) {
+  GeneratedDatabase db;
   db.count = 1 + fuzz::takeByte(in) % kMaxFields;
   for (int i = 1; i <= db.count; ++i)
     db.fields.push_back({"FIELD" + std::to_string(i), fuzz::takeByte(in) % (kMaxFieldWidth + 1)});
@@ -155,18 +155,18 @@ bool deletedFill(const std::string& record) {
 }
 
 // The record number that slot s names: as generated, and its own number for an appended one.
-int numberAt(const Database& db, int s) { return s < db.endPos ? db.numbers[static_cast<size_t>(s - 1)] : s; }
+int numberAt(const GeneratedDatabase& db, int s) { return s < db.endPos ? db.numbers[static_cast<size_t>(s - 1)] : s; }
 
 // The console of the run: each key is taken from the input when the program asks for it, so
 // that a character can come from the alphabet of the form it goes to.
 struct FuzzConsole final : ScriptedBackend {
-  const Program* program = nullptr;
   fuzz::InputBytes* input = nullptr;
   size_t closingKeysUsed = 0;
 
-  bool findFormOpen(const TextScreen& screen) const {
-    return program->editor.mode == EditorMode::Find ||
-           testing::rowText(screen, 2).find("press Enter when ready:") != std::string::npos;
+  // The find form's message shows only while a find form's run waits for its keys, so that
+  // the find alphabet goes into find forms alone.
+  static bool findFormOpen(const TextScreen& screen) {
+    return testing::rowText(screen, 2).find("press Enter when ready:") != std::string::npos;
   }
 
   static bool namePromptOpen(const TextScreen& screen) {
@@ -188,7 +188,7 @@ struct FuzzConsole final : ScriptedBackend {
   }
 };
 
-void checkDataFile(const Database& db, const IndexTable& index, const std::string& data) {
+void checkDataFile(const GeneratedDatabase& db, const IndexTable& index, const std::string& data) {
   require(data.size() == db.data.size() ||
               (data.size() > db.data.size() && data.size() % static_cast<size_t>(db.recordLength) == 0),
           "the data file only grows, by whole records");
@@ -198,7 +198,7 @@ void checkDataFile(const Database& db, const IndexTable& index, const std::strin
     const std::string after = fuzz::recordOf(data, r, db.recordLength);
     if (after == before) continue;
     require(r < index.endPos && numberAt(db, r) == r, "only a record that an entry names is written");
-    const Text& entry = index.entries[static_cast<size_t>(r)];
+    const std::string_view entry = entryAt(index, r);
     if (deletedFill(after)) {
       require(isDeleted(entry), "a record is filled with \"/\" only when its entry is marked deleted");
       continue;
@@ -210,13 +210,13 @@ void checkDataFile(const Database& db, const IndexTable& index, const std::strin
   }
 }
 
-void checkIndexTable(const Database& db, const IndexTable& index, const std::string& data) {
+void checkIndexTable(const GeneratedDatabase& db, const IndexTable& index, const std::string& data) {
   const size_t keyLength = static_cast<size_t>(2 * db.count);
   require(index.endPos >= db.endPos && index.endPos <= kIndexSlots, "the index only grows");
-  require(index.entries[static_cast<size_t>(index.endPos)] == fuzz::recordOf(db.index, db.endPos, db.entryLength),
+  require(entryAt(index, index.endPos) == fuzz::recordOf(db.index, db.endPos, db.entryLength),
           "the end marker moves down unchanged");
   for (int s = 1; s < index.endPos; ++s) {
-    const Text& entry = index.entries[static_cast<size_t>(s)];
+    const std::string_view entry = entryAt(index, s);
     const int n = numberAt(db, s);
     require(entry.size() == static_cast<size_t>(db.entryLength) && entry.substr(keyLength) == numberPart(db.layout, n),
             "an entry keeps its length and its number part");
@@ -228,11 +228,11 @@ void checkIndexTable(const Database& db, const IndexTable& index, const std::str
   }
 }
 
-void checkIndexFile(const Database& db, const IndexTable& index, const std::string& file) {
+void checkIndexFile(const GeneratedDatabase& db, const IndexTable& index, const std::string& file) {
   const size_t end = static_cast<size_t>(index.endPos) * static_cast<size_t>(db.entryLength);
   require(file.size() == std::max(db.index.size(), end), "the index file is written up to its end marker");
   for (int s = 1; s <= index.endPos; ++s)
-    require(fuzz::recordOf(file, s, db.entryLength) == index.entries[static_cast<size_t>(s)],
+    require(fuzz::recordOf(file, s, db.entryLength) == entryAt(index, s),
             "the index file holds the index as it stood at the end");
   require(file.size() <= end || file.compare(end, std::string::npos, db.index, end) == 0,
           "the bytes after the end marker are untouched");
@@ -242,19 +242,18 @@ void checkIndexFile(const Database& db, const IndexTable& index, const std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::InputBytes in{data, size};
-  const Database db = makeDatabase(in);
+  const GeneratedDatabase db = makeDatabase(in);
   testing::Harness h;
   h.writeFile("FZ.HDR", db.header);
   h.writeFile("FZ.INX", db.index);
   h.writeFile("FZ.DTA", db.data);
   FuzzConsole console;
-  console.program = &h.program;
   console.input = &in;
   h.program.console.backend = &console;
   const testing::RunResult r = h.run({db.binaryOption ? "FZ/3" : "FZ"}, {});
   require(!r.scriptEnded && r.exitStatus == exit_status::Normal, "Esc, E ends the program from any state");
-  const IndexTable& index = h.program.index;
-  require(index.layout == db.layout && index.entryLength == db.entryLength && h.program.fields.recordLength == db.recordLength,
+  const IndexTable& index = h.program.db.index;
+  require(index.layout == db.layout && index.entryLength == db.entryLength && h.program.db.fields.recordLength == db.recordLength,
           "the database is read with its layout and lengths");
   const std::string dataAfter = h.readFile("FZ.DTA");
   checkDataFile(db, index, dataAfter);

@@ -23,27 +23,23 @@ void setPrintColours(Console& c, int foreground, int background, std::optional<i
   if (border) c.screen.print.border = *border;
 }
 
-void normalPreset(Console& c) {
-  setPrintColours(c, 7, 0, 1);
-  c.screen.writeAttribute = 7;
-}
+void normalPreset(Console& c) { setPrintColours(c, 7, 0, 1); }
 
-void brightPreset(Console& c) {
-  setPrintColours(c, 15, 0, 1);
-  c.screen.writeAttribute = 15;
-}
+void brightPreset(Console& c) { setPrintColours(c, 15, 0, 1); }
 
-static std::uint8_t printAttribute(const Console& c) {
+namespace {
+
+std::uint8_t printAttribute(const Console& c) {
   return static_cast<std::uint8_t>((c.screen.print.background & 7) * 16 + (c.screen.print.foreground & 15));
 }
 
-static void scrollUp(Console& c) {
+void scrollUp(Console& c) {
   auto& cells = c.screen.cells;
   for (size_t i = kScreenColumns; i < cells.size(); ++i) cells[i - kScreenColumns] = cells[i];
   for (size_t i = cells.size() - kScreenColumns; i < cells.size(); ++i) cells[i] = Cell{' ', printAttribute(c)};
 }
 
-static void newLine(Console& c) {
+void newLine(Console& c) {
   auto& cur = c.screen.cursor;
   cur.column = 1;
   if (cur.row >= kScreenRows) {
@@ -53,6 +49,8 @@ static void newLine(Console& c) {
     ++cur.row;
   }
 }
+
+}  // namespace
 
 // The cursor is kept in locals while the text goes out: the cell stores could otherwise alias
 // it and make every character reload it (the index load prints its progress once per entry).

@@ -16,10 +16,11 @@ struct Console {
 
 // The ScreenWriter: puts text with one attribute into consecutive cells from (row, column).
 // Counts the text's length modulo 256, wraps into the next row, skips off-screen cells, and
-// leaves the cursor, the print colours and the write attribute alone.
+// leaves the cursor and the print colours alone.
 void putText(Console& c, int row, int column, int attribute, const Text& text);
 
 void setPrintColours(Console& c, int foreground, int background, std::optional<int> border = {});
+// Print colours 7 on 0 and 15 on 0, each with border 1.
 void normalPreset(Console& c);
 void brightPreset(Console& c);
 

@@ -1,12 +1,10 @@
 #include "console/prompts.h"
 
 #include "console/help_screen.h"
-#include "control/program.h"
 
 namespace tablorix {
 
-unsigned char askKey(Program& p, std::optional<Text> prompt, bool beepFirst) {
-  Console& c = p.console;
+unsigned char askKey(Console& c, std::optional<Text> prompt, bool beepFirst) {
   if (beepFirst) beep(c);
   if (prompt) {
     setPrintColours(c, 4, 0);
@@ -19,20 +17,20 @@ unsigned char askKey(Program& p, std::optional<Text> prompt, bool beepFirst) {
   return upperCased(key);
 }
 
-void pauseForKey(Program& p) {
-  setCursor(p.console, 25, 1);
-  askKey(p, Text("Press any key to continue:"), false);
-  clearScreen(p.console);
+void pauseForKey(Console& c) {
+  setCursor(c, 25, 1);
+  askKey(c, Text("Press any key to continue:"), false);
+  clearScreen(c);
 }
 
-void showHelp(Program& p) {
-  normalPreset(p.console);
-  clearScreen(p.console);
+void showHelp(Console& c) {
+  normalPreset(c);
+  clearScreen(c);
   for (int row = 1; row <= 24; ++row) {
     const HelpLine& line = kHelpScreen[static_cast<size_t>(row - 1)];
-    putText(p.console, row, 1, line.attribute, leftJustify(line.text, 79));
+    putText(c, row, 1, line.attribute, leftJustify(line.text, 79));
   }
-  pauseForKey(p);
+  pauseForKey(c);
 }
 
 }  // namespace tablorix

@@ -2,15 +2,16 @@
 #include <optional>
 
 #include "common/text.h"
+#include "console/console.h"
 
 namespace tablorix {
 
-struct Program;
-
 // The prompt-and-key routine every question goes through: prompt in red at the cursor, one
-// character without echo, upper-cased.
-unsigned char askKey(Program& p, std::optional<Text> prompt, bool beepFirst);
-void pauseForKey(Program& p);
-void showHelp(Program& p);
+// character without echo, upper-cased; leaves the bright colours and the cursor hidden.
+unsigned char askKey(Console& c, std::optional<Text> prompt, bool beepFirst);
+// "Press any key to continue:" on row 25, one key, then a cleared screen.
+void pauseForKey(Console& c);
+// The help screen, then the pause.
+void showHelp(Console& c);
 
 }  // namespace tablorix

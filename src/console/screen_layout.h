@@ -1,21 +1,40 @@
 #pragma once
 // The fixed browse layout: row 1 record and title row, row 2 message row, rows 3.. field rows,
 // row 25 key bar.
+#include <cstdint>
+
 #include "common/text.h"
+#include "console/console.h"
 
 namespace tablorix {
 
-struct Program;
+// The attributes of the layout's pieces.
+namespace attribute {
+inline constexpr std::uint8_t Label = 1;       // field labels
+inline constexpr std::uint8_t Menu = 2;        // the end-of-database menu, the load report
+inline constexpr std::uint8_t Message = 4;     // the message row and prompts
+inline constexpr std::uint8_t Normal = 7;      // cleared rows
+inline constexpr std::uint8_t RowOne = 15;     // the record and title row
+inline constexpr std::uint8_t ValueArea = 0x70;
+}  // namespace attribute
 
-void clearRow(Program& p, int row);
-void clearRowsFrom2(Program& p);
-void drawRecordRow(Program& p, int position, int endPos);
-void drawTitleRow(Program& p, const Text& databaseName);
-void drawKeyBar(Program& p);
-void drawFieldRows(Program& p);
-// Clears each field row from just after its value area to column 79.
-void clearBeyondValueAreas(Program& p);
-void drawBrowseFrame(Program& p);
-void drawKeysMessage(Program& p);
+inline constexpr int kFirstFieldRow = 3;
+inline constexpr int kFirstValueColumn = 14;
+inline constexpr int kMessageRow = 2;
+inline constexpr int kKeyBarRow = 25;
+
+// 79 blanks in the normal attribute from column 1; column 80 is left alone.
+void clearRow(Console& c, int row);
+void clearRowsFrom2(Console& c);
+void drawRecordRow(Console& c, int position, int endPos);
+void drawTitleRow(Console& c, const Text& databaseName);
+void drawKeyBar(Console& c);
+// Field i's row: its label and separator, and its value area of the width, blank.
+void drawFieldRow(Console& c, int field, const Text& label, int width);
+// A text in field i's value area, from its first column.
+void drawFieldValue(Console& c, int field, const Text& text);
+// Clears field i's row from just after its value area (its last column given) to column 79.
+void clearBeyondValueArea(Console& c, int field, int lastColumn);
+void drawKeysMessage(Console& c);
 
 }  // namespace tablorix

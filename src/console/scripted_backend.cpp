@@ -26,7 +26,9 @@ Key ScriptedBackend::waitForKey(const TextScreen& screen) {
   return k;
 }
 
-static const std::map<std::string, Key>& namedKeys() {
+namespace {
+
+const std::map<std::string, Key>& namedKeys() {
   static const std::map<std::string, Key> table = [] {
     std::map<std::string, Key> t{
         {"Enter", charKey(13)},          {"Esc", charKey(27)},
@@ -43,20 +45,23 @@ static const std::map<std::string, Key>& namedKeys() {
     };
     for (int i = 1; i <= 10; ++i) {
       const auto n = static_cast<std::uint8_t>(i - 1);
-      t["F" + std::to_string(i)] = extendedKey(static_cast<std::uint8_t>(scan::F1 + n));
-      t["Shift-F" + std::to_string(i)] = extendedKey(static_cast<std::uint8_t>(scan::ShiftF1 + n));
-      t["Ctrl-F" + std::to_string(i)] = extendedKey(static_cast<std::uint8_t>(scan::CtrlF1 + n));
-      t["Alt-F" + std::to_string(i)] = extendedKey(static_cast<std::uint8_t>(scan::AltF1 + n));
+      const std::string number = std::to_string(i);
+      t["F" + number] = extendedKey(static_cast<std::uint8_t>(scan::F1 + n));
+      t["Shift-F" + number] = extendedKey(static_cast<std::uint8_t>(scan::ShiftF1 + n));
+      t["Ctrl-F" + number] = extendedKey(static_cast<std::uint8_t>(scan::CtrlF1 + n));
+      t["Alt-F" + number] = extendedKey(static_cast<std::uint8_t>(scan::AltF1 + n));
     }
     const std::string rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     const std::uint8_t firsts[] = {scan::AltQ, scan::AltA, scan::AltZ};
     for (int r = 0; r < 3; ++r)
       for (size_t i = 0; i < rows[r].size(); ++i)
-        t[std::string("Alt-") + rows[r][i]] = extendedKey(static_cast<std::uint8_t>(firsts[r] + i));
+        t["Alt-" + std::string(1, rows[r][i])] = extendedKey(static_cast<std::uint8_t>(firsts[r] + i));
     return t;
   }();
   return table;
 }
+
+}  // namespace
 
 std::vector<Key> keysFromScript(const std::vector<std::string>& script) {
   std::vector<Key> keys;

@@ -32,7 +32,6 @@ struct TextScreen {
   std::array<Cell, kScreenRows * kScreenColumns> cells{};  // row-major, cell 0 is row 1 column 1
   CursorState cursor;
   PrintColours print;
-  std::uint8_t writeAttribute = 7;  // the attribute drawing routines hand to putText
 };
 
 inline Cell& cellAt(TextScreen& s, int row, int column) {

@@ -1,50 +1,50 @@
 #include "control/browse_cycle.h"
 
+#include "control/database_load.h"
 #include "control/database_selection.h"
+#include "control/editor_commands.h"
+#include "control/end_menu.h"
 #include "control/error_report.h"
-#include "console/screen_layout.h"
+#include "control/load_report.h"
+#include "dbfiles/database_open.h"
+#include "dbfiles/index_file.h"
+#include "records/adding.h"
+#include "records/browse_screen.h"
 #include "records/navigation.h"
 #include "records/record_display.h"
 
 namespace tablorix {
 
-static void closeAllFiles(Program& p) {
-  closeRecordFile(p.index.file);
-  closeRecordFile(p.record.file);
+namespace {
+
+void closeAllFiles(Program& p) {
+  closeRecordFile(p.db.indexFile);
+  closeRecordFile(p.db.dataFile);
 }
 
 // Start-up step 1: every program state empty, no file open. The command tail and the console
 // stay: they belong to the process, not to the run.
-static void resetProgramState(Program& p) {
+void resetProgramState(Program& p) {
   closeAllFiles(p);
+  p.db = Database{};
   p.browse = BrowseState{};
-  p.fields = FieldTable{};
-  p.index = IndexTable{};
   p.record = RecordImage{};
-  p.editor = FieldEditor{};
   p.find = FindState{};
+  p.databaseName.clear();
+  p.nameSource = NameSource::FirstPrompt;
   p.exitStatus = exit_status::Normal;
   p.fatalMessage.clear();
 }
 
 void openDatabase(Program& p) {
   closeAllFiles(p);
-  p.fields = FieldTable{};
-  p.index = IndexTable{};
+  p.db = Database{};
   p.record = RecordImage{};
   p.browse.position = 0;
   selectDatabaseName(p);
-  const Text& name = p.browse.databaseName;
-  loadFieldTable(p, name);
-  loadIndexTable(p, name);
+  loadReportedDatabase(p.console, p.db, p.databaseName, p.db.index.layout);
   pauseAfterLoad(p);
-  openDataFile(p, name);
-}
-
-void repaintBrowseScreen(Program& p) {
-  normalPreset(p.console);
-  clearScreen(p.console);
-  drawBrowseFrame(p);
+  openDataFile(p.db, p.databaseName);
 }
 
 void shutdown(Program& p) {
@@ -53,12 +53,31 @@ void shutdown(Program& p) {
 }
 
 void exitProgram(Program& p) {
-  rewriteIndexFile(p);
+  rewriteIndex(p);
   shutdown(p);
 }
 
+// The advance step; at the end marker the menu opens, and after its choice A adding runs and
+// the advance goes on from where adding left the position.
+void advance(Program& p) {
+  ProgramCommands commands(p);
+  RecordSession s = recordSession(p);
+  for (AdvanceStop stop = advanceToLive(p.browse, p.db.index); stop == AdvanceStop::EndMarker;
+       stop = advanceAfterAdding(p.browse, p.db.index)) {
+    runEndMenu(p);
+    addRecords(s, commands);
+  }
+  p.record.text = readDataRecord(p.db.dataFile, p.browse.recordNumber);
+}
+
+void display(Program& p) {
+  ProgramCommands commands(p);
+  RecordSession s = recordSession(p);
+  showCurrentRecord(s, commands);
+}
+
 // The browse cycle with its resume points; returns when the program ends normally.
-static void runBrowseCycle(Program& p, BrowseStep step) {
+void runBrowseCycle(Program& p, BrowseStep step) {
   for (;;) {
     try {
       switch (step) {
@@ -67,17 +86,16 @@ static void runBrowseCycle(Program& p, BrowseStep step) {
           step = BrowseStep::Repaint;
           break;
         case BrowseStep::Repaint:
-          repaintBrowseScreen(p);
+          repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
           step = BrowseStep::Advance;
           break;
         case BrowseStep::Advance:
-          advanceToLive(p);
-          readRecord(p, p.browse.recordNumber);
-          showCurrentRecord(p);
+          advance(p);
+          display(p);
           break;
         case BrowseStep::Display:
           step = BrowseStep::Advance;
-          showCurrentRecord(p);
+          display(p);
           break;
         case BrowseStep::Exit:
           exitProgram(p);
@@ -88,19 +106,23 @@ static void runBrowseCycle(Program& p, BrowseStep step) {
       }
     } catch (const Resume& r) {
       step = r.step;
+    } catch (const Refusal& r) {
+      p.fatalMessage = r.message;
+      p.exitStatus = exit_status::Refused;
+      step = BrowseStep::Shutdown;
     }
   }
 }
 
-static void startUp(Program& p) {
+void startUp(Program& p) {
   resetProgramState(p);
   prepareScreen(p.console);
   runBrowseCycle(p, BrowseStep::OpenDatabase);
 }
 
 // The error report: the line at the cursor over whatever the screen shows; no index rewrite.
-static void endWithErrorReport(Program& p, const Failure& f) {
-  reportError(p, f);
+void endWithErrorReport(Program& p, const Failure& f) {
+  reportError(p.console, f);
   closeAllFiles(p);
   presentScreen(p.console);
   p.console.backend->finish();
@@ -110,13 +132,23 @@ static void endWithErrorReport(Program& p, const Failure& f) {
 
 // The terminal closed or a signal asked the program to end: leave the database as the menu's
 // E does, so that nothing the user did is lost.
-static void endOnSignal(Program& p, int signal) {
+void endOnSignal(Program& p, int signal) {
   try {
     exitProgram(p);
     p.exitStatus = exit_status::SignalBase + signal;
   } catch (const Failure& f) {
     endWithErrorReport(p, f);
   }
+}
+
+}  // namespace
+
+void rewriteIndex(Program& p) {
+  if (!p.db.index.changed) return;
+  setCursor(p.console, 17, 10, false);
+  printLine(p.console, "Re-writing INX file. Stand-by.");
+  presentScreen(p.console);
+  rewriteIndexFile(p.db.indexFile, p.db.index);
 }
 
 int runProgram(Program& p) {

@@ -5,9 +5,7 @@ namespace tablorix {
 
 // Runs the program to its end and returns the exit status.
 int runProgram(Program& p);
-void openDatabase(Program& p);
-void repaintBrowseScreen(Program& p);
-void exitProgram(Program& p);
-void shutdown(Program& p);
+// Rewrites the index file when it changed, with its message on row 17.
+void rewriteIndex(Program& p);
 
 }  // namespace tablorix

@@ -6,10 +6,12 @@
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "control/browse_cycle.h"
-#include "records/adding.h"
+#include "records/browse_screen.h"
 #include "records/navigation.h"
 
 namespace tablorix {
+
+namespace {
 
 struct MenuLine {
   int row;
@@ -18,7 +20,7 @@ struct MenuLine {
 };
 
 // Rows 2 to 15 in attribute 2; the empty rows write nothing.
-inline constexpr std::array<MenuLine, 7> kMenuText = {{
+constexpr std::array<MenuLine, 8> kMenuText = {{
     {3, 10, "You have reached the end of the database,"},
     {5, 10, "Select one of the following functions:"},
     {7, 20, "E = End, return to system"},
@@ -26,44 +28,43 @@ inline constexpr std::array<MenuLine, 7> kMenuText = {{
     {9, 20, "L = Restart from last record"},
     {10, 20, "C = Change to another database"},
     {11, 20, "A = Add a new record"},
+    {13, 10, "Enter choice:"},
 }};
-inline constexpr MenuLine kChoicePrompt = {13, 10, "Enter choice:"};
-inline constexpr const char* kChoiceLetters = "EFLCA";
+constexpr const char* kChoiceLetters = "EFLCA";
 
-static void showMenu(Program& p) {
-  clearRowsFrom2(p);
-  for (const MenuLine& line : kMenuText) putText(p.console, line.row, line.column, 2, line.text);
-  putText(p.console, kChoicePrompt.row, kChoicePrompt.column, 2, kChoicePrompt.text);
+void showMenu(Console& c) {
+  clearRowsFrom2(c);
+  for (const MenuLine& line : kMenuText) putText(c, line.row, line.column, attribute::Menu, line.text);
 }
 
-static char readChoice(Program& p) {
+char readChoice(Console& c) {
   for (;;) {
-    setCursor(p.console, 13, 23, true, p.console.scheme.cursorStartLine, p.console.scheme.cursorStopLine);
-    const unsigned char c = askKey(p, std::nullopt, false);
-    if (c != 0 && std::strchr(kChoiceLetters, c)) return static_cast<char>(c);
-    beep(p.console);
+    setCursor(c, 13, 23, true, c.scheme.cursorStartLine, c.scheme.cursorStopLine);
+    const unsigned char choice = askKey(c, std::nullopt, false);
+    if (choice != 0 && std::strchr(kChoiceLetters, choice)) return static_cast<char>(choice);
+    beep(c);
   }
 }
 
-EditorOutcome runEndMenu(Program& p, MenuOpener opener) {
-  (void)opener;  // how browsing goes on after adding is up to the opener, which gets the outcome
-  showMenu(p);
-  switch (readChoice(p)) {
+}  // namespace
+
+void runEndMenu(Program& p) {
+  showMenu(p.console);
+  switch (readChoice(p.console)) {
     case 'E':
       resumeBrowsing(BrowseStep::Exit);
     case 'F':
-      positionAtFirst(p, false);
+      p.browse.position = 0;  // the find scan position stays
       resumeBrowsing(BrowseStep::Repaint);
     case 'L':
-      positionAtLast(p);
+      positionAtLast(p.browse, p.db.index);
       resumeBrowsing(BrowseStep::Repaint);
     case 'C':
-      rewriteIndexFile(p);
-      p.browse.nameSource = NameSource::ChangeRequested;
+      rewriteIndex(p);
+      p.nameSource = NameSource::ChangeRequested;
       resumeBrowsing(BrowseStep::OpenDatabase);
     default:
-      repaintBrowseScreen(p);
-      return addRecords(p);
+      repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
   }
 }
 

@@ -1,17 +1,10 @@
 #pragma once
-#include "editor/field_editor.h"
+#include "control/program.h"
 
 namespace tablorix {
 
-enum class MenuOpenerKind { AdvanceStep, EditorRun };
-
-struct MenuOpener {
-  MenuOpenerKind kind = MenuOpenerKind::AdvanceStep;
-  EditorMode mode = EditorMode::Edit;  // for EditorRun
-};
-
-// Shows the end-of-database menu. E, F, L and C resume browsing; A returns, after adding, the
-// outcome with which adding stopped.
-EditorOutcome runEndMenu(Program& p, MenuOpener opener);
+// Shows the end-of-database menu. E, F, L and C resume browsing; A repaints the browse screen
+// and returns, and whatever opened the menu goes on to adding its own way.
+void runEndMenu(Program& p);
 
 }  // namespace tablorix

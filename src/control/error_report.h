@@ -1,14 +1,13 @@
 #pragma once
 #include "common/failure.h"
 #include "common/text.h"
+#include "console/console.h"
 
 namespace tablorix {
-
-struct Program;
 
 // The error report's line: "Error ", the code, " occurred at line", the location.
 Text errorReportText(const Failure& f);
 // Prints it at the cursor, without clearing the screen.
-void reportError(Program& p, const Failure& f);
+void reportError(Console& c, const Failure& f);
 
 }  // namespace tablorix

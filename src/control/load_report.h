@@ -1,17 +1,23 @@
 #pragma once
+// The lines of the load report, printed at the cursor in the report's colours.
 #include "common/text.h"
+#include "console/console.h"
 
 namespace tablorix {
 
-struct Program;
+void reportHeaderLoading(Console& c);
+void reportHeaderCounts(Console& c, int fieldCount, int recordLength, int entryLength);
+void reportIndexLoading(Console& c);
+void reportIndexProgress(Console& c, int count);
+void reportIndexEnd(Console& c);
+// bytesFree: what the database can still grow by, as the report shows it.
+void reportRecordCount(Console& c, int records, long bytesFree);
 
-void reportHeaderLoading(Program& p);
-void reportHeaderCounts(Program& p, int fieldCount, int recordLength, int entryLength);
-void reportIndexLoading(Program& p);
-void reportIndexProgress(Program& p, int count);
-void reportIndexEnd(Program& p);
-void reportRecordCount(Program& p, int records);
-// A refusal of the load: the message, the beep, then the shutdown. Does not return.
-[[noreturn]] void reportFatal(Program& p, const Text& message);
+// A refusal of the load, after its message has been printed and the beep sounded; the
+// browse cycle ends through the shutdown.
+struct Refusal {
+  Text message;
+};
+[[noreturn]] void reportFatal(Console& c, const Text& message);
 
 }  // namespace tablorix

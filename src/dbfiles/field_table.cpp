@@ -6,11 +6,11 @@
 #include <cerrno>
 
 #include "common/failure.h"
-#include "control/load_report.h"
-#include "control/program.h"
-#include "dbfiles/file_names.h"
+#include "common/file_descriptor.h"
 
 namespace tablorix {
+
+namespace {
 
 // How the items of a header file are read:
 // - items end at a line end or a comma; a line end is LF, with or without a CR before it;
@@ -22,28 +22,25 @@ namespace tablorix {
 // - a character of code 26 ends the file, as DOS editors mark it;
 // - at most kMaxItemLength characters of an item are kept, so that a damaged file cannot make
 //   an item of any size.
-inline constexpr int kEndOfFileMark = 26;
-inline constexpr size_t kMaxItemLength = 255;
-inline constexpr int kLabelLength = 12;
+constexpr int kEndOfFileMark = 26;
+constexpr size_t kMaxItemLength = 255;
 
-namespace {
 struct HeaderReader {
-  int fd = -1;
+  FileDescriptor fd;
   std::array<char, 4096> buffer{};
   size_t next = 0;
   size_t filled = 0;
   bool ended = false;       // the end of the file or a code 26 was reached
   int emptyItemsAhead = 0;  // empty lines passed over while looking for the end
 };
-}  // namespace
 
 // The next character, or -1 at the end of the file.
-static int peekChar(HeaderReader& r) {
+int peekChar(HeaderReader& r) {
   if (r.ended) return -1;
   if (r.next == r.filled) {
     ssize_t n;
     do {
-      n = read(r.fd, r.buffer.data(), r.buffer.size());
+      n = read(r.fd.get(), r.buffer.data(), r.buffer.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) fail(errno, site::HeaderRead);
     r.next = 0;
@@ -54,13 +51,13 @@ static int peekChar(HeaderReader& r) {
   return r.ended ? -1 : static_cast<unsigned char>(r.buffer[r.next]);
 }
 
-static void skipChar(HeaderReader& r) { ++r.next; }
+void skipChar(HeaderReader& r) { ++r.next; }
 
-static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Whether only blanks and line ends remain. The empty lines it passes over on the way to
 // another item are still items, handed out by readItem.
-static bool atEnd(HeaderReader& r) {
+bool atEnd(HeaderReader& r) {
   if (r.emptyItemsAhead > 0) return false;
   int lines = 0;
   for (int c = peekChar(r); c == '\n' || isBlank(c); c = peekChar(r)) {
@@ -72,11 +69,11 @@ static bool atEnd(HeaderReader& r) {
   return false;
 }
 
-static void keep(Text& item, int c) {
+void keep(Text& item, int c) {
   if (item.size() < kMaxItemLength) item += static_cast<char>(c);
 }
 
-static Text readItem(HeaderReader& r) {
+Text readItem(HeaderReader& r) {
   if (r.emptyItemsAhead > 0) {
     --r.emptyItemsAhead;
     return {};
@@ -105,15 +102,14 @@ static Text readItem(HeaderReader& r) {
   return item;
 }
 
-static int widthOf(const Text& item) {
+int widthOf(const Text& item) {
   const double width = roundedNumericValue(item);
   if (!(width >= -32768 && width <= 32767)) fail(failure_code::OutOfRange, site::HeaderWidthRange);
   return static_cast<int>(width);
 }
 
 // Pairs of items up to the end of the file; a 23rd pair is counted but not stored.
-static void readFieldList(Program& p, HeaderReader& r) {
-  FieldTable& t = p.fields;
+void readFieldList(FieldTable& t, HeaderReader& r) {
   while (!atEnd(r)) {
     const Text name = readItem(r);
     if (atEnd(r)) fail(failure_code::ItemMissing, site::HeaderWidthMissing);
@@ -128,36 +124,25 @@ static void readFieldList(Program& p, HeaderReader& r) {
   }
 }
 
-// A width the screen, the working texts or a record cannot hold is refused before anything
-// uses it.
-static void checkWidths(Program& p) {
-  for (int i = 1; i <= p.fields.count; ++i) {
-    const int width = p.fields.fields[static_cast<size_t>(i)].width;
-    if (width < 0 || width > kMaxFieldWidth) {
-      reportFatal(p, "Width of field " + std::to_string(i) + " is " + std::to_string(width) + ", 0 to " +
-                         std::to_string(kMaxFieldWidth) + " allowed.");
-    }
-  }
+}  // namespace
+
+FieldTable readFieldTable(const std::string& path) {
+  HeaderReader r;
+  r.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!r.fd.isOpen()) fail(errno, site::HeaderOpen);
+  FieldTable t;
+  readFieldList(t, r);
+  return t;
 }
 
-void loadFieldTable(Program& p, const Text& name) {
-  p.fields = FieldTable{};
-  reportHeaderLoading(p);
-  HeaderReader r;
-  r.fd = open(databaseFile(name, ".HDR").c_str(), O_RDONLY | O_CLOEXEC);
-  if (r.fd < 0) fail(errno, site::HeaderOpen);
-  try {
-    readFieldList(p, r);
-  } catch (...) {
-    close(r.fd);
-    throw;
+bool hasAcceptedFieldCount(const FieldTable& t) { return t.count >= 1 && t.count <= kMaxFields; }
+
+std::optional<BadWidth> firstBadWidth(const FieldTable& t) {
+  for (int i = 1; i <= t.count && i <= kMaxFields; ++i) {
+    const int width = fieldAt(t, i).width;
+    if (width < 0 || width > kMaxFieldWidth) return BadWidth{i, width};
   }
-  close(r.fd);
-  setPrintColours(p.console, 2, 0);
-  probeIndexLayout(p, name, p.fields.count);
-  reportHeaderCounts(p, p.fields.count, p.fields.recordLength, p.index.entryLength);
-  if (p.fields.count == 0 || p.fields.count > kMaxFields) reportFatal(p, "Too many FIELDs, 22 maximum.");
-  checkWidths(p);
+  return std::nullopt;
 }
 
 }  // namespace tablorix

@@ -1,17 +1,18 @@
 #pragma once
 // The header file NAME.HDR and its in-memory form, the FieldTable.
 #include <array>
+#include <optional>
+#include <string>
 
 #include "common/text.h"
 
 namespace tablorix {
 
-struct Program;
-
 inline constexpr int kMaxFields = 22;
 // The widest field accepted: the Add form's working texts are 65 characters long, and the
 // field's value area (column 14 on) must fit the 80 columns of the screen.
 inline constexpr int kMaxFieldWidth = 65;
+inline constexpr int kLabelLength = 12;
 
 struct FieldDef {
   Text label;          // the name item cut or padded to 12 characters
@@ -21,14 +22,29 @@ struct FieldDef {
 };
 
 struct FieldTable {
-  int count = 0;                             // pairs read; 23 when a 23rd pair was met
+  int count = 0;                                // pairs read; 23 when a 23rd pair was met
   std::array<FieldDef, kMaxFields + 1> fields;  // slots 1..22
-  int recordLength = 1;                      // 1 + the sum of the stored widths
+  int recordLength = 1;                         // 1 + the sum of the stored widths
 };
 
-// Reads NAME.HDR into the field table, has the index layout probed and reports the counts;
-// refuses (and ends the program) a header with no field or more than 22, or with a width
-// outside 0..kMaxFieldWidth.
-void loadFieldTable(Program& p, const Text& name);
+// One text per field, 1..count: the texts the editor changes and a record is split into.
+using WorkingTexts = std::array<Text, kMaxFields + 1>;
+
+inline const FieldDef& fieldAt(const FieldTable& t, int i) { return t.fields[static_cast<size_t>(i)]; }
+
+// Reads the header file at path into a field table. A header that cannot be read, ends after a
+// name item or holds a width outside -32768..32767 is a failure; the counts are the caller's
+// to judge.
+FieldTable readFieldTable(const std::string& path);
+
+// 1 to 22 fields.
+bool hasAcceptedFieldCount(const FieldTable& t);
+
+// The first field whose width the screen, the working texts or a record cannot hold.
+struct BadWidth {
+  int field = 0;
+  int width = 0;
+};
+std::optional<BadWidth> firstBadWidth(const FieldTable& t);
 
 }  // namespace tablorix

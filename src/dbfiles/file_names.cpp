@@ -9,14 +9,16 @@
 
 namespace tablorix {
 
-static bool exists(const std::string& path) {
+namespace {
+
+bool exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
-static char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-static bool sameIgnoringCase(const std::string& a, const std::string& b) {
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (lowered(a[i]) != lowered(b[i])) return false;
@@ -26,7 +28,7 @@ static bool sameIgnoringCase(const std::string& a, const std::string& b) {
 
 // The entry of the directory whose name equals part but for the case of its letters; of
 // several, the first in byte order, so that the choice never depends on the directory's order.
-static std::optional<std::string> matchIgnoringCase(const std::string& directory, const std::string& part) {
+std::optional<std::string> matchIgnoringCase(const std::string& directory, const std::string& part) {
   DIR* d = opendir(directory.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -38,7 +40,7 @@ static std::optional<std::string> matchIgnoringCase(const std::string& directory
   return best;
 }
 
-static std::vector<std::string> partsOf(const std::string& path) {
+std::vector<std::string> partsOf(const std::string& path) {
   std::vector<std::string> parts;
   size_t from = 0;
   while (from <= path.size()) {
@@ -49,10 +51,12 @@ static std::vector<std::string> partsOf(const std::string& path) {
   return parts;
 }
 
-static std::string joined(const std::string& directory, const std::string& name) {
+std::string joined(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
+
+}  // namespace
 
 std::string resolveDatabaseFile(const std::string& path) {
   if (path.empty() || exists(path)) return path;

@@ -1,45 +1,35 @@
 #pragma once
 // A file of fixed-length records numbered from 1; record n at bytes (n-1)*length to n*length-1.
-#include <cerrno>
+#include <span>
 #include <string>
 
+#include "common/file_descriptor.h"
 #include "common/text.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
-// Tests only: makes one write or sync system call of a file misbehave, to check what a failing
-// disk, or a crash part-way through, leaves behind. The program never sets one.
-struct FaultPlan {
-  enum class Outcome { Fails, ShortCount, Crash };
-  int write = 0;           // the write call (counted from 1) that misbehaves; 0: none
-  long writtenBytes = 0;   // of that call, the bytes that reach the file
-  Outcome outcome = Outcome::Fails;  // then: fails with error, returns the short count, or crashes
-  int sync = 0;            // the sync call (counted from 1) that fails with error; 0: none
-  int error = EIO;         // errno of the failing write or sync
-  int writes = 0;          // calls made so far
-  int syncs = 0;
-};
-
-// Tests only: what a planned crash throws; nothing after the write runs, not even the clean-up
-// of a failing write.
-struct SimulatedCrash {};
+// Which file of the database a record file is: its failures report that file's sites.
+enum class FileRole { Index, Data };
 
 struct RecordFile {
-  int fd = -1;
+  FileDescriptor fd;
   int recordLength = 0;
   std::string path;  // the name the file was opened under
-  int site = 0;      // failure-site base: open, read and write failures report site, +1, +2
-  FaultPlan* faults = nullptr;  // tests only
+  FileRole role = FileRole::Data;
+  FileCalls* calls = &systemFileCalls();
 };
 
 // Opens the file for reading and writing, creating it empty (mode 0666 less the umask) when
-// absent; a failure ends in the error report at the given sites (open, read, write: site,
-// site + 1, site + 2; a record number below 1 and a failing sync at the file's own sites).
-void openRecordFile(RecordFile& f, const std::string& path, int recordLength, int site);
+// absent, its directory entry synced. A failure ends in the error report at the role's sites.
+RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role,
+                          FileCalls& calls = systemFileCalls());
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
-Text readRecordAt(RecordFile& f, long n);
-// Reads records first..first+count-1 in one go (the index load).
-Text readRecordsAt(RecordFile& f, long first, long count);
+Text readRecordAt(const RecordFile& f, long n);
+// Reads records first..first+count-1 in one go.
+Text readRecordsAt(const RecordFile& f, long first, long count);
+// The same into a buffer of whole records (the index load reads straight into its table).
+void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
 // Writes text, left-justified to recordLength characters, as record n, extending the file as
 // needed. A write that fails part-way past the old end takes its part back.
 void writeRecordAt(RecordFile& f, long n, const Text& text);

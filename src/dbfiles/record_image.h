@@ -1,26 +1,24 @@
 #pragma once
-// The data file NAME.DTA and the one RecordImage held in memory.
+// The data file NAME.DTA, its records and the working texts a record is split into.
 #include "common/text.h"
+#include "dbfiles/field_table.h"
 #include "dbfiles/record_file.h"
 
 namespace tablorix {
 
-struct Program;
-
+// The one data record held in memory: the record last read or written.
 struct RecordImage {
-  Text text;         // recordLength characters: the record last read or written
-  RecordFile file;   // the data file, open while the database is
+  Text text;  // recordLength characters
 };
 
-void openDataFile(Program& p, const Text& name);
-void readRecord(Program& p, int n);
-// Records first..first + count - 1, end to end, in one read; the image is left alone.
-Text readRecords(Program& p, int first, int count);
-void writeRecord(Program& p, int n, const Text& text);
-void writeDeletedRecord(Program& p, int n);
-// Working texts 1..count of the browse state from the image.
-void splitRecord(Program& p);
+Text readDataRecord(const RecordFile& data, int n);
+// Writes text, left-justified to the record length, as record n and syncs it; returns the
+// record as written.
+Text writeDataRecord(RecordFile& data, int n, const Text& text);
+Text writeDeletedRecord(RecordFile& data, int n);
+// The working texts 1..count from a record: each field's characters, padded to its width.
+void splitRecord(const FieldTable& fields, const Text& record, WorkingTexts& texts);
 // The working texts joined into recordLength - 1 characters.
-Text joinFields(const Program& p);
+Text joinFields(const FieldTable& fields, const WorkingTexts& texts);
 
 }  // namespace tablorix

@@ -1,7 +1,10 @@
 target_sources(tablorix_core PRIVATE
+  src/dbfiles/file_calls.cpp
   src/dbfiles/record_file.cpp
   src/dbfiles/file_names.cpp
   src/dbfiles/field_table.cpp
   src/dbfiles/index_table.cpp
+  src/dbfiles/index_file.cpp
   src/dbfiles/record_image.cpp
+  src/dbfiles/database_open.cpp
 )

@@ -1,52 +1,55 @@
 #pragma once
 // The full-screen multi-field line editor that edits the record on screen, fills in the find
 // form and fills in new records.
-#include <array>
 #include <cstdint>
+#include <optional>
+
+#include "console/console.h"
+#include "console/screen_layout.h"
+#include "dbfiles/field_table.h"
 
 namespace tablorix {
 
-struct Program;
-
 enum class EditorMode { Edit, Find, Add };
 
-// The code of the key that ended a run: 13 Enter, 27 Esc, or the scan code of PgDn (81),
-// F2 (60), F4 (62), F5 (63), Alt-U (22), Alt-A (30), Alt-S (31).
-using EditorOutcome = int;
+// How a run ended: the key that ended it, or, on an add form, choice A taken at the menu the
+// form opened (adding then goes on with a new form).
+enum class EditorOutcome { Enter, Escape, PgDn, F2, F4, F5, AltU, AltA, AltS, AddingChosen };
 
-inline constexpr int kFirstFieldRow = 3;
-inline constexpr int kFirstValueColumn = 14;
-inline constexpr int kKeyTableSize = 24;
-
+// The state of one run.
 struct FieldEditor {
   EditorMode mode = EditorMode::Edit;
   int cursorRow = kFirstFieldRow;
   int cursorColumn = kFirstValueColumn;
-  bool insert = false;           // insert typing when set, overwrite when clear
-  bool changed = false;          // set by every editing key; read by the callers
-  int keyTimeField = 1;          // the field and position under the cursor when the key was read
+  bool insert = false;   // insert typing when set, overwrite when clear
+  bool changed = false;  // set by every editing key; read by the callers
+  int keyTimeField = 1;  // the field and position under the cursor when the key was read
   int keyTimePosition = 1;
-  int deletePosition = 1;        // where Backspace or Del removes a character
-  std::array<std::uint8_t, kKeyTableSize + 1> keyTable{};  // positions 1..24, read at each entry
-  // Set when the run returns with the outcome of adding chosen at the menu it opened; the
-  // record on screen is then not written back.
-  bool returnedFromMenu = false;
+  int deletePosition = 1;  // where Backspace or Del removes a character
+  // The attribute typed characters are drawn in: the value areas' as the callers draw them,
+  // until a command draws something else last.
+  std::uint8_t typingAttribute = attribute::ValueArea;
 };
 
-EditorOutcome runEditor(Program& p, EditorMode mode);
+// What a run edits: the screen, the fields' widths and columns, and the working texts.
+struct EditorView {
+  Console& console;
+  const FieldTable& fields;
+  WorkingTexts& texts;
+};
 
-// Cursor and editing actions, called by the key dispatch for extended keys.
-void cursorHome(Program& p);
-void cursorUp(Program& p);
-void cursorLeft(Program& p);
-void cursorRight(Program& p);
-void cursorEnd(Program& p);
-void cursorDown(Program& p);
-void toggleInsert(Program& p);
-void deleteAtCursor(Program& p);
-void wordLeft(Program& p);
-void wordRight(Program& p);
-void blankToEnd(Program& p);
-void cursorTopLeft(Program& p);
+// The commands the editor's keys give. They are run by the program around the editor.
+enum class EditorCommand { Help, Previous, First, Last, Delete, Find, FindNext, Menu };
+
+struct EditorCommands {
+  virtual ~EditorCommands() = default;
+  // Runs a command given in a run, whose state the command may change; an outcome when the run
+  // is to return it. A command that leaves the run does not come back.
+  virtual std::optional<EditorOutcome> run(EditorCommand command, FieldEditor& state) = 0;
+};
+
+// Runs the editor in a mode from the first field's first column, in overwrite typing with the
+// changed flag clear, until a key ends the run; the state is left as the run ended.
+EditorOutcome runEditor(FieldEditor& e, EditorMode mode, const EditorView& view, EditorCommands& commands);
 
 }  // namespace tablorix

@@ -3,107 +3,107 @@
 #include <array>
 
 #include "console/keys.h"
-#include "control/program.h"
-#include "editor/editor_commands.h"
-#include "records/navigation.h"
+#include "editor/editing.h"
 
 namespace tablorix {
 
-// The KeyTable's scan codes in table order, closed by the sentinel; read afresh at every entry.
-inline constexpr int kKeyTableEnd = 999;
-inline constexpr std::array<int, kKeyTableSize + 1> kKeyTableCodes = {
-    71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 115, 116, 117, 118, 119, 132,
-    32, 33, 49, 22, 35, 30, 31, 16, kKeyTableEnd,
+namespace {
+
+struct KeyContext {
+  FieldEditor& e;
+  const EditorView& v;
+  EditorCommands& commands;
 };
 
-void setUpKeyTable(Program& p) {
-  auto& table = p.editor.keyTable;
-  table.fill(0);
-  for (size_t n = 0; n < kKeyTableSize && kKeyTableCodes[n] != kKeyTableEnd; ++n)
-    table[n + 1] = static_cast<std::uint8_t>(kKeyTableCodes[n]);
-}
+using KeyAction = std::optional<EditorOutcome> (*)(KeyContext&);
 
-using KeyAction = std::optional<EditorOutcome> (*)(Program&);
-
-static std::optional<EditorOutcome> refuse(Program& p) {
-  shortTone(p.console);
+std::optional<EditorOutcome> refuse(KeyContext& k) {
+  shortTone(k.v.console);
   return std::nullopt;
 }
 
-template <void (*action)(Program&)>
-static std::optional<EditorOutcome> andGoOn(Program& p) {
-  action(p);
+template <void (*action)(FieldEditor&, const EditorView&)>
+std::optional<EditorOutcome> andGoOn(KeyContext& k) {
+  action(k.e, k.v);
   return std::nullopt;
 }
 
 template <EditorOutcome outcome>
-static std::optional<EditorOutcome> returning(Program&) {
+std::optional<EditorOutcome> returning(KeyContext&) {
   return outcome;
 }
 
 template <EditorOutcome outcome>
-static std::optional<EditorOutcome> beepReturning(Program& p) {
-  beep(p.console);
+std::optional<EditorOutcome> beepReturning(KeyContext& k) {
+  beep(k.v.console);
   return outcome;
 }
 
-static std::optional<EditorOutcome> menu(Program& p) { return menuCommand(p); }
-
-// The action of each KeyTable position, in the order of the codes above.
-inline constexpr std::array<KeyAction, kKeyTableSize> kKeyTableActions = {
-    andGoOn<cursorHome>,       // Home
-    andGoOn<cursorUp>,         // Up
-    andGoOn<previousRecord>,  // PgUp
-    andGoOn<cursorLeft>,       // Left
-    andGoOn<cursorRight>,      // Right
-    andGoOn<cursorEnd>,        // End
-    andGoOn<cursorDown>,       // Down
-    returning<81>,             // PgDn
-    andGoOn<toggleInsert>,     // Ins
-    andGoOn<deleteAtCursor>,   // Del
-    andGoOn<wordLeft>,         // Ctrl-Left
-    andGoOn<wordRight>,        // Ctrl-Right
-    andGoOn<blankToEnd>,       // Ctrl-End
-    andGoOn<lastCommand>,      // Ctrl-PgDn
-    andGoOn<cursorTopLeft>,    // Ctrl-Home
-    andGoOn<firstCommand>,     // Ctrl-PgUp
-    andGoOn<deleteCommand>,    // Alt-D
-    findCommand,               // Alt-F
-    findNextCommand,           // Alt-N
-    returning<22>,             // Alt-U
-    andGoOn<helpCommand>,      // Alt-H
-    beepReturning<30>,         // Alt-A
-    beepReturning<31>,         // Alt-S
-    menu,                      // Alt-Q
-};
-
-// F1 to F10, selected by scan code - 58.
-inline constexpr std::array<KeyAction, 10> kFunctionKeyTable = {
-    andGoOn<helpCommand>,      // F1 Help
-    beepReturning<60>,         // F2 Add
-    andGoOn<previousRecord>,  // F3 Prev
-    returning<62>,             // F4 Next
-    returning<63>,             // F5 Undo
-    andGoOn<deleteCommand>,    // F6 Delete
-    refuse,                    // F7 (no label)
-    findCommand,               // F8 Find
-    findNextCommand,           // F9 Again
-    menu,                      // F10 Quit
-};
-
-static int keyTablePosition(const Program& p, std::uint8_t scanCode) {
-  for (int n = 1; n <= kKeyTableSize; ++n)
-    if (p.editor.keyTable[static_cast<size_t>(n)] == scanCode) return n;
-  return 0;
+template <EditorCommand command>
+std::optional<EditorOutcome> giving(KeyContext& k) {
+  return k.commands.run(command, k.e);
 }
 
-std::optional<EditorOutcome> dispatchExtendedKey(Program& p, std::uint8_t scanCode) {
-  const bool functionKey = scanCode >= scan::F1 && scanCode <= scan::F10;
-  if (functionKey && p.editor.mode == EditorMode::Add) return refuse(p);
-  if (functionKey) return kFunctionKeyTable[static_cast<size_t>(scanCode - 58 - 1)](p);
-  const int n = keyTablePosition(p, scanCode);
-  if (n == 0) return refuse(p);
-  return kKeyTableActions[static_cast<size_t>(n - 1)](p);
+struct KeyBinding {
+  std::uint8_t scanCode;
+  KeyAction action;
+};
+
+// Every extended key the editor knows; any other is refused with the short tone.
+constexpr std::array<KeyBinding, 34> kKeyTable = {{
+    {scan::Home, andGoOn<cursorHome>},
+    {scan::Up, andGoOn<cursorUp>},
+    {scan::PgUp, giving<EditorCommand::Previous>},
+    {scan::Left, andGoOn<cursorLeft>},
+    {scan::Right, andGoOn<cursorRight>},
+    {scan::End, andGoOn<cursorEnd>},
+    {scan::Down, andGoOn<cursorDown>},
+    {scan::PgDn, returning<EditorOutcome::PgDn>},
+    {scan::Ins, andGoOn<toggleInsert>},
+    {scan::Del, andGoOn<deleteAtCursor>},
+    {scan::CtrlLeft, andGoOn<wordLeft>},
+    {scan::CtrlRight, andGoOn<wordRight>},
+    {scan::CtrlEnd, andGoOn<blankToEnd>},
+    {scan::CtrlPgDn, giving<EditorCommand::Last>},
+    {scan::CtrlHome, andGoOn<cursorTopLeft>},
+    {scan::CtrlPgUp, giving<EditorCommand::First>},
+    {scan::AltD, giving<EditorCommand::Delete>},
+    {scan::AltF, giving<EditorCommand::Find>},
+    {scan::AltN, giving<EditorCommand::FindNext>},
+    {scan::AltU, returning<EditorOutcome::AltU>},
+    {scan::AltH, giving<EditorCommand::Help>},
+    {scan::AltA, beepReturning<EditorOutcome::AltA>},
+    {scan::AltS, beepReturning<EditorOutcome::AltS>},
+    {scan::AltQ, giving<EditorCommand::Menu>},
+    // The function keys carry the key bar's labels.
+    {scan::F1, giving<EditorCommand::Help>},
+    {scan::F2, beepReturning<EditorOutcome::F2>},
+    {scan::F3, giving<EditorCommand::Previous>},
+    {scan::F4, returning<EditorOutcome::F4>},
+    {scan::F5, returning<EditorOutcome::F5>},
+    {scan::F6, giving<EditorCommand::Delete>},
+    {scan::F7, refuse},
+    {scan::F8, giving<EditorCommand::Find>},
+    {scan::F9, giving<EditorCommand::FindNext>},
+    {scan::F10, giving<EditorCommand::Menu>},
+}};
+
+KeyAction actionOf(std::uint8_t scanCode) {
+  for (const KeyBinding& b : kKeyTable)
+    if (b.scanCode == scanCode) return b.action;
+  return refuse;
+}
+
+bool isFunctionKey(std::uint8_t scanCode) { return scanCode >= scan::F1 && scanCode <= scan::F10; }
+
+}  // namespace
+
+std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, EditorCommands& commands,
+                                                 std::uint8_t scanCode) {
+  KeyContext k{e, v, commands};
+  // The add form takes no function key; F10 aside, Alt-Q opens the menu there.
+  if (e.mode == EditorMode::Add && isFunctionKey(scanCode)) return refuse(k);
+  return actionOf(scanCode)(k);
 }
 
 }  // namespace tablorix

@@ -1,5 +1,6 @@
 #pragma once
-// The extended keys of the field editor: the KeyTable, the FunctionKeyTable and the commands.
+// The extended keys of the field editor: the cursor and editing keys, the keys that end a run
+// and the commands.
 #include <cstdint>
 #include <optional>
 
@@ -7,10 +8,8 @@
 
 namespace tablorix {
 
-// Fills the editor's KeyTable from the list of scan codes (closed by the sentinel 999).
-void setUpKeyTable(Program& p);
-
 // Performs the action of an extended key; an outcome when the run is to return with it.
-std::optional<EditorOutcome> dispatchExtendedKey(Program& p, std::uint8_t scanCode);
+std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, EditorCommands& commands,
+                                                 std::uint8_t scanCode);
 
 }  // namespace tablorix

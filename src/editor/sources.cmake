@@ -1,6 +1,6 @@
 target_sources(tablorix_core PRIVATE
   src/editor/cursor_moves.cpp
-  src/editor/editor_commands.cpp
+  src/editor/editing.cpp
   src/editor/field_editor.cpp
   src/editor/key_dispatch.cpp
 )

@@ -2,62 +2,68 @@
 
 #include "console/prompts.h"
 #include "console/screen_layout.h"
-#include "control/program.h"
+#include "records/browse_screen.h"
 #include "records/navigation.h"
 #include "records/record_display.h"
 
 namespace tablorix {
 
-// Every working text of an add form is as long as the widest field a header may have.
-inline constexpr int kAddTextLength = kMaxFieldWidth;
+namespace {
 
-static void drawBlankForm(Program& p) {
-  clearBeyondValueAreas(p);
-  for (int i = 1; i <= p.fields.count; ++i) {
-    Text& t = p.browse.workingTexts[static_cast<size_t>(i)];
+// Every working text of an add form is as long as the widest field a header may have.
+constexpr int kAddTextLength = kMaxFieldWidth;
+
+void drawBlankForm(RecordSession& s) {
+  clearBeyondValueAreas(s.console, s.db.fields);
+  for (int i = 1; i <= s.db.fields.count; ++i) {
+    Text& t = s.browse.workingTexts[static_cast<size_t>(i)];
     t.assign(kAddTextLength, ' ');
-    p.console.screen.writeAttribute = 0x70;
-    putText(p.console, i + 2, 14, 0x70, substring(t, 1, p.fields.fields[static_cast<size_t>(i)].width));
+    drawFieldValue(s.console, i, substring(t, 1, fieldAt(s.db.fields, i).width));
   }
 }
 
 // The index has no slot left for the end marker to move into: nothing can be appended.
-static void refuseFullIndex(Program& p) {
-  clearRow(p, 2);
-  setCursor(p.console, 2, 1);
-  askKey(p, Text("The database is full: no record can be added. Press enter to continue:"), true);
+void refuseFullIndex(Console& c) {
+  clearRow(c, kMessageRow);
+  setCursor(c, 2, 1);
+  askKey(c, Text("The database is full: no record can be added. Press enter to continue:"), true);
 }
 
-static EditorOutcome stopAdding(Program& p, EditorOutcome outcome) {
-  positionAtLast(p);
-  drawKeyBar(p);
-  return outcome;
+AddingEnd stopAdding(RecordSession& s, AddingEnd end) {
+  positionAtLast(s.browse, s.db.index);
+  drawKeyBar(s.console);
+  return end;
 }
 
-static void appendForm(Program& p) {
-  const int n = appendIndexEntry(p);
-  p.browse.recordNumber = n;
-  p.browse.position = n;
-  writeBackRecord(p);
+void appendForm(RecordSession& s) {
+  const int n = appendIndexEntry(s.db.index);
+  s.browse.recordNumber = n;
+  s.browse.position = n;
+  writeBackRecord(s);
 }
 
-EditorOutcome addRecords(Program& p) {
+}  // namespace
+
+AddingEnd addRecords(RecordSession& s, EditorCommands& commands) {
   for (;;) {
-    if (p.index.endPos >= kIndexSlots) {
-      refuseFullIndex(p);
-      return stopAdding(p, 27);
+    if (s.db.index.endPos >= kIndexSlots) {
+      refuseFullIndex(s.console);
+      return stopAdding(s, AddingEnd{EditorOutcome::Escape, false});
     }
-    p.browse.position = p.index.endPos;
-    drawRecordRow(p, p.browse.position, p.index.endPos);
-    drawKeysMessage(p);
-    clearRow(p, 25);
+    s.browse.position = s.db.index.endPos;
+    drawRecordRow(s.console, s.browse.position, s.db.index.endPos);
+    drawKeysMessage(s.console);
+    clearRow(s.console, kKeyBarRow);
+    FieldEditor run;
     EditorOutcome outcome;
     do {
-      drawBlankForm(p);
-      outcome = runEditor(p, EditorMode::Add);
-    } while (outcome == 22 || outcome == 63);
-    if (outcome == 27 || !p.editor.changed) return stopAdding(p, outcome);
-    appendForm(p);
+      drawBlankForm(s);
+      outcome = runEditor(run, EditorMode::Add, editorView(s), commands);
+    } while (outcome == EditorOutcome::AltU || outcome == EditorOutcome::F5);
+    // Choice A at the menu this form opened: adding goes on here rather than inside the form.
+    if (outcome == EditorOutcome::AddingChosen) continue;
+    if (outcome == EditorOutcome::Escape || !run.changed) return stopAdding(s, AddingEnd{outcome, run.changed});
+    appendForm(s);
   }
 }
 

@@ -6,55 +6,53 @@
 #include "common/failure.h"
 #include "console/prompts.h"
 #include "console/screen_layout.h"
-#include "control/program.h"
+#include "dbfiles/record_image.h"
+#include "records/browse_screen.h"
 
 namespace tablorix {
 
-static const Text kWildcardPair(2, kWildcard);
+namespace {
 
-static const FieldDef& field(const Program& p, int i) { return p.fields.fields[static_cast<size_t>(i)]; }
+const Text kWildcardPair(2, kWildcard);
 
-static void drawBlankCriteria(Program& p) {
-  clearBeyondValueAreas(p);
-  putText(p.console, 2, 1, 4, "Enter FIND data for EXACT match, press Enter when ready:");
-  for (int i = 1; i <= p.fields.count; ++i) {
-    Text& t = p.browse.workingTexts[static_cast<size_t>(i)];
-    t.assign(static_cast<size_t>(std::max(0, field(p, i).width)), ' ');
-    p.console.screen.writeAttribute = 0x70;
-    putText(p.console, i + 2, 14, 0x70, t);
+void drawBlankCriteria(RecordSession& s) {
+  clearBeyondValueAreas(s.console, s.db.fields);
+  putText(s.console, kMessageRow, 1, attribute::Message, "Enter FIND data for EXACT match, press Enter when ready:");
+  for (int i = 1; i <= s.db.fields.count; ++i) {
+    Text& t = s.browse.workingTexts[static_cast<size_t>(i)];
+    t.assign(static_cast<size_t>(std::max(0, fieldAt(s.db.fields, i).width)), ' ');
+    drawFieldValue(s.console, i, t);
   }
 }
 
-static bool allBlanks(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
+bool allBlanks(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
 
-static void acceptCriteria(Program& p) {
-  FindState& f = p.find;
+void acceptCriteria(FindState& f, const FieldTable& fields, const WorkingTexts& texts) {
   f.findKey.clear();
   f.scanPosition = 0;
-  for (int i = 1; i <= p.fields.count; ++i) {
-    const Text& criterion = p.browse.workingTexts[static_cast<size_t>(i)];
+  for (int i = 1; i <= fields.count; ++i) {
+    const Text& criterion = texts[static_cast<size_t>(i)];
     f.criteria[static_cast<size_t>(i)] = criterion;
     // Keyed from the characters a record can hold, as the index keys them.
-    const Text held = substring(criterion, 1, field(p, i).width);
+    const Text held = substring(criterion, 1, fieldAt(fields, i).width);
     f.findKey += allBlanks(held) ? kWildcardPair : entryKeyPair(held, i);
   }
 }
 
 // Character i (0-based) of a text; a blank where the text lacks it.
-static char charAt(const Text& t, size_t i) { return i < t.size() ? t[i] : ' '; }
+char charAt(std::string_view t, size_t i) { return i < t.size() ? t[i] : ' '; }
 
-static bool isWildcardPair(const Text& findKey, int i) {
+bool isWildcardPair(const Text& findKey, int i) {
   const size_t at = static_cast<size_t>(2 * i - 2);
   return charAt(findKey, at) == kWildcard && charAt(findKey, at + 1) == kWildcard;
 }
 
 // Only the two key characters per field held in memory: no file access.
-static bool passesPrefilter(const Program& p, const Text& entry) {
-  const Text& key = p.find.findKey;
-  for (int i = 1; i <= p.fields.count; ++i) {
-    if (isWildcardPair(key, i)) continue;
+bool passesPrefilter(const FindState& f, int fieldCount, std::string_view entry) {
+  for (int i = 1; i <= fieldCount; ++i) {
+    if (isWildcardPair(f.findKey, i)) continue;
     const size_t at = static_cast<size_t>(2 * i - 2);
-    if (charAt(key, at) != charAt(entry, at) || charAt(key, at + 1) != charAt(entry, at + 1)) return false;
+    if (charAt(f.findKey, at) != charAt(entry, at) || charAt(f.findKey, at + 1) != charAt(entry, at + 1)) return false;
   }
   return true;
 }
@@ -66,19 +64,18 @@ struct FieldCriterion {
   Text prefix;
 };
 
-static std::vector<FieldCriterion> criteriaToMatch(const Program& p) {
+std::vector<FieldCriterion> criteriaToMatch(const FindState& f, const FieldTable& fields) {
   std::vector<FieldCriterion> wanted;
-  for (int i = 1; i <= p.fields.count; ++i) {
-    if (isWildcardPair(p.find.findKey, i)) continue;
-    Text prefix = substring(p.find.criteria[static_cast<size_t>(i)], 1, field(p, i).width);
+  for (int i = 1; i <= fields.count; ++i) {
+    if (isWildcardPair(f.findKey, i)) continue;
+    Text prefix = substring(f.criteria[static_cast<size_t>(i)], 1, fieldAt(fields, i).width);
     prefix.erase(prefix.find_last_not_of(' ') + 1);
-    wanted.push_back({field(p, i).start, std::move(prefix)});
+    wanted.push_back({fieldAt(fields, i).start, std::move(prefix)});
   }
   return wanted;
 }
 
-static bool recordMatches(const Program& p, const std::vector<FieldCriterion>& wanted) {
-  const Text& record = p.record.text;
+bool recordMatches(std::string_view record, const std::vector<FieldCriterion>& wanted) {
   for (const FieldCriterion& c : wanted) {
     const size_t from = static_cast<size_t>(c.start - 1);
     if (from + c.prefix.size() > record.size() || record.compare(from, c.prefix.size(), c.prefix) != 0) return false;
@@ -94,16 +91,16 @@ struct Candidate {
 
 // Candidates are taken a batch at a time so that consecutive record numbers among them are read
 // from the data file in one go; only candidates' records are read.
-inline constexpr size_t kCandidateBatch = 48;
+constexpr size_t kCandidateBatch = 48;
 
-static std::vector<Candidate> nextCandidates(const Program& p, int& s, int scanEnd) {
+std::vector<Candidate> nextCandidates(const FindState& f, const IndexTable& t, int fieldCount, int& s, int scanEnd) {
   std::vector<Candidate> batch;
   for (; s <= scanEnd && batch.size() < kCandidateBatch; ++s) {
-    const Text& entry = entryAt(p, s);
-    if (!passesPrefilter(p, entry) || isEndMarker(entry)) continue;
+    const std::string_view entry = entryAt(t, s);
+    if (!passesPrefilter(f, fieldCount, entry) || isEndMarker(entry)) continue;
     int recordNumber = 0;
     try {
-      recordNumber = entryRecordNumber(p, entry);
+      recordNumber = entryRecordNumber(t, entry);
     } catch (const Failure&) {
       if (!batch.empty()) break;  // an unreadable number fails only once the scan gets there
       throw;
@@ -113,66 +110,76 @@ static std::vector<Candidate> nextCandidates(const Program& p, int& s, int scanE
   return batch;
 }
 
-// The first candidate of the batch whose record matches, with its record in the image; or none.
-static const Candidate* firstMatch(Program& p, const std::vector<Candidate>& batch,
-                                   const std::vector<FieldCriterion>& wanted) {
-  const size_t length = static_cast<size_t>(p.fields.recordLength);
+struct Match {
+  Candidate candidate;
+  Text record;
+};
+
+// The first candidate of the batch whose record matches, with its record; or none.
+std::optional<Match> firstMatch(const RecordFile& data, const std::vector<Candidate>& batch,
+                                const std::vector<FieldCriterion>& wanted) {
+  const size_t length = static_cast<size_t>(data.recordLength);
   for (size_t i = 0; i < batch.size();) {
     size_t run = 1;
     while (i + run < batch.size() && batch[i + run].recordNumber == batch[i].recordNumber + static_cast<int>(run)) ++run;
-    const Text records = readRecords(p, batch[i].recordNumber, static_cast<int>(run));
+    const Text records = readRecordsAt(data, batch[i].recordNumber, static_cast<long>(run));
     for (size_t k = 0; k < run; ++k, ++i) {
-      p.record.text = records.substr(k * length, length);
-      if (recordMatches(p, wanted)) return &batch[i];
+      const std::string_view record = std::string_view(records).substr(k * length, length);
+      if (recordMatches(record, wanted)) return Match{batch[i], Text(record)};
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-static void reportNotFound(Program& p, int restorePosition) {
-  clearRow(p, 2);
-  setCursor(p.console, 2, 1, true, p.console.scheme.cursorStartLine, p.console.scheme.cursorStopLine);
-  askKey(p, Text("Search field not found. Press enter to continue:"), true);
-  p.browse.position = restorePosition;
-  p.find.scanPosition = 0;
-  drawBrowseFrame(p);
+void reportNotFound(RecordSession& s, FindState& find, int restorePosition) {
+  Console& c = s.console;
+  clearRow(c, kMessageRow);
+  setCursor(c, 2, 1, true, c.scheme.cursorStartLine, c.scheme.cursorStopLine);
+  askKey(c, Text("Search field not found. Press enter to continue:"), true);
+  s.browse.position = restorePosition;
+  find.scanPosition = 0;
+  drawBrowseFrame(c, s.db.fields, s.databaseName);
 }
 
-void runFind(Program& p) {
-  clearRow(p, 25);
-  clearRow(p, 2);
-  drawFieldRows(p);
+}  // namespace
+
+FindResult runFind(RecordSession& s, FindState& find, EditorCommands& commands) {
+  clearRow(s.console, kKeyBarRow);
+  clearRow(s.console, kMessageRow);
+  drawFieldRows(s.console, s.db.fields);
+  FindResult result;
   EditorOutcome outcome;
   do {
-    drawBlankCriteria(p);
-    outcome = runEditor(p, EditorMode::Find);
-  } while (outcome == 22);
-  if (!p.editor.changed) return;
-  acceptCriteria(p);
-  runFindNext(p);
+    drawBlankCriteria(s);
+    outcome = runEditor(result.form, EditorMode::Find, editorView(s), commands);
+  } while (outcome == EditorOutcome::AltU);
+  if (!result.form.changed) {
+    result.end = FindEnd::Untouched;
+    return result;
+  }
+  acceptCriteria(find, s.db.fields, s.browse.workingTexts);
+  return runFindNext(s, find, commands);
 }
 
-void runFindNext(Program& p) {
-  p.editor.mode = EditorMode::Edit;
-  if (p.find.findKey.empty()) {
-    runFind(p);
-    return;
-  }
-  clearRow(p, 25);
-  const int restorePosition = p.browse.position - 1;
-  const int scanEnd = p.index.endPos;
-  const std::vector<FieldCriterion> wanted = criteriaToMatch(p);
-  for (int s = p.find.scanPosition + 1; s <= scanEnd;) {
-    const std::vector<Candidate> batch = nextCandidates(p, s, scanEnd);
-    if (const Candidate* match = firstMatch(p, batch, wanted)) {
-      p.browse.position = match->position;
-      p.browse.recordNumber = match->recordNumber;
-      p.find.scanPosition = match->position;
-      drawBrowseFrame(p);
-      resumeBrowsing(BrowseStep::Display);
+FindResult runFindNext(RecordSession& s, FindState& find, EditorCommands& commands) {
+  if (find.findKey.empty()) return runFind(s, find, commands);
+  clearRow(s.console, kKeyBarRow);
+  const int restorePosition = s.browse.position - 1;
+  const IndexTable& index = s.db.index;
+  const std::vector<FieldCriterion> wanted = criteriaToMatch(find, s.db.fields);
+  for (int next = find.scanPosition + 1; next <= index.endPos;) {
+    const std::vector<Candidate> batch = nextCandidates(find, index, s.db.fields.count, next, index.endPos);
+    if (std::optional<Match> match = firstMatch(s.db.dataFile, batch, wanted)) {
+      s.browse.position = match->candidate.position;
+      s.browse.recordNumber = match->candidate.recordNumber;
+      s.record.text = std::move(match->record);
+      find.scanPosition = match->candidate.position;
+      drawBrowseFrame(s.console, s.db.fields, s.databaseName);
+      return FindResult{FindEnd::Found, {}};
     }
   }
-  reportNotFound(p, restorePosition);
+  reportNotFound(s, find, restorePosition);
+  return FindResult{FindEnd::NotFound, {}};
 }
 
 }  // namespace tablorix

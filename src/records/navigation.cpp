@@ -2,75 +2,65 @@
 
 #include <algorithm>
 
-#include "control/end_menu.h"
-#include "control/program.h"
-
 namespace tablorix {
 
+namespace {
+
 // Examines the entry at the current position; leaves its record number in recordNumber.
-static const Text& examine(Program& p) {
-  const Text& entry = entryAt(p, p.browse.position);
-  p.browse.recordNumber = entryRecordNumber(p, entry);
+std::string_view examine(BrowseState& b, const IndexTable& t) {
+  const std::string_view entry = entryAt(t, b.position);
+  b.recordNumber = entryRecordNumber(t, entry);
   return entry;
 }
 
+bool isStop(const BrowseState& b, std::string_view entry) { return !isDeleted(entry) && b.recordNumber != 0; }
+
 // The next slot, never past the end marker: the slots after it hold nothing of this database,
 // and previous in the add form of an empty index leaves the position on the end marker's slot.
-static void stepForward(Program& p) { p.browse.position = std::min(p.browse.position + 1, p.index.endPos); }
+void stepForward(BrowseState& b, const IndexTable& t) { b.position = std::min(b.position + 1, t.endPos); }
 
-void advanceToLive(Program& p) {
-  stepForward(p);
-  for (;;) {
-    const Text* entry = &examine(p);
-    if (isEndMarker(*entry)) {
-      runEndMenu(p, MenuOpener{MenuOpenerKind::AdvanceStep});
-      entry = &examine(p);  // after adding: the entry where adding left the position
-    }
-    if (!isDeleted(*entry) && p.browse.recordNumber != 0) return;
-    stepForward(p);
-  }
-}
-
-void stepBackTwo(Program& p) {
+// Moves the position back over two stops, never below 0.
+void stepBackTwo(BrowseState& b, const IndexTable& t) {
   for (int pass = 0; pass < 2; ++pass) {
     for (;;) {
-      if (p.browse.position <= 1) {
-        p.browse.position = 0;
+      if (b.position <= 1) {
+        b.position = 0;
         return;
       }
-      --p.browse.position;
-      const Text& entry = examine(p);
-      if (!isDeleted(entry) && p.browse.recordNumber != 0) break;
+      --b.position;
+      if (isStop(b, examine(b, t))) break;
     }
   }
 }
 
-void positionAtLast(Program& p) {
-  p.browse.position = p.index.endPos;
-  stepBackTwo(p);
-}
+}  // namespace
 
-void positionAtFirst(Program& p, bool restartFindScan) {
-  p.browse.position = 0;
-  if (restartFindScan) p.find.scanPosition = 0;
-}
-
-void previousRecord(Program& p) {
-  if (p.browse.position > 1) stepBackTwo(p);
-  finishNavigation(p);
-}
-
-void returnFromHelp(Program& p) {
-  ++p.browse.position;
-  previousRecord(p);
-}
-
-void finishNavigation(Program& p) {
-  if (p.editor.mode == EditorMode::Find) {
-    beep(p.console);
-    return;
+AdvanceStop advanceToLive(BrowseState& b, const IndexTable& t) {
+  for (;;) {
+    stepForward(b, t);
+    const std::string_view entry = examine(b, t);
+    if (isEndMarker(entry)) return AdvanceStop::EndMarker;
+    if (isStop(b, entry)) return AdvanceStop::LiveEntry;
   }
-  resumeBrowsing(BrowseStep::Advance);
+}
+
+AdvanceStop advanceAfterAdding(BrowseState& b, const IndexTable& t) {
+  if (isStop(b, examine(b, t))) return AdvanceStop::LiveEntry;
+  return advanceToLive(b, t);
+}
+
+void positionAtLast(BrowseState& b, const IndexTable& t) {
+  b.position = t.endPos;
+  stepBackTwo(b, t);
+}
+
+void previousRecord(BrowseState& b, const IndexTable& t) {
+  if (b.position > 1) stepBackTwo(b, t);
+}
+
+void returnFromHelp(BrowseState& b, const IndexTable& t) {
+  ++b.position;
+  previousRecord(b, t);
 }
 
 }  // namespace tablorix

@@ -1,48 +1,50 @@
 #include "records/record_display.h"
 
 #include "console/screen_layout.h"
-#include "control/program.h"
 #include "records/adding.h"
+#include "records/browse_screen.h"
 
 namespace tablorix {
 
-static bool isAddOutcome(EditorOutcome o) { return o == 60 || o == 30; }
-static bool isUndoOutcome(EditorOutcome o) { return o == 63 || o == 22; }
+namespace {
 
-void showCurrentRecord(Program& p) {
+bool isAddOutcome(EditorOutcome o) { return o == EditorOutcome::F2 || o == EditorOutcome::AltA; }
+bool isUndoOutcome(EditorOutcome o) { return o == EditorOutcome::F5 || o == EditorOutcome::AltU; }
+
+void drawRecord(RecordSession& s) {
+  Console& c = s.console;
+  normalPreset(c);
+  clearRow(c, kMessageRow);
+  drawRecordRow(c, s.browse.position, s.db.index.endPos);
+  // The add and find forms take the key bar away and the add form can leave text right of
+  // the value areas; a record is always shown on a whole browse screen.
+  drawKeyBar(c);
+  clearBeyondValueAreas(c, s.db.fields);
+  splitRecord(s.db.fields, s.record.text, s.browse.workingTexts);
+  for (int i = 1; i <= s.db.fields.count; ++i) drawFieldValue(c, i, s.browse.workingTexts[static_cast<size_t>(i)]);
+}
+
+}  // namespace
+
+void showCurrentRecord(RecordSession& s, EditorCommands& commands) {
   for (;;) {
-    if (!p.record.text.empty() && p.record.text[0] == kDeletedMarker) return;
-    normalPreset(p.console);
-    clearRow(p, 2);
-    drawRecordRow(p, p.browse.position, p.index.endPos);
-    // The add and find forms take the key bar away and the add form can leave text right of
-    // the value areas; a record is always shown on a whole browse screen.
-    drawKeyBar(p);
-    clearBeyondValueAreas(p);
-    splitRecord(p);
-    for (int i = 1; i <= p.fields.count; ++i) {
-      p.console.screen.writeAttribute = 0x70;
-      putText(p.console, i + 2, 14, 0x70, p.browse.workingTexts[static_cast<size_t>(i)]);
-    }
-    const EditorOutcome outcome = runEditor(p, EditorMode::Edit);
-    if (p.editor.returnedFromMenu) {
-      // Adding chosen at the menu this run opened: the record's changes were given up then.
-      if (outcome == 30) addRecords(p);
-      return;
-    }
+    if (!s.record.text.empty() && s.record.text[0] == kDeletedMarker) return;
+    drawRecord(s);
+    FieldEditor run;
+    const EditorOutcome outcome = runEditor(run, EditorMode::Edit, editorView(s), commands);
     if (isAddOutcome(outcome)) {
-      addRecords(p);
+      addRecords(s, commands);
       return;
     }
     if (isUndoOutcome(outcome)) continue;
-    if (p.editor.changed) writeBackRecord(p);
+    if (run.changed) writeBackRecord(s);
     return;
   }
 }
 
-void writeBackRecord(Program& p) {
-  writeRecord(p, p.browse.recordNumber, joinFields(p));
-  setEntryKeys(p, p.browse.position);
+void writeBackRecord(RecordSession& s) {
+  s.record.text = writeDataRecord(s.db.dataFile, s.browse.recordNumber, joinFields(s.db.fields, s.browse.workingTexts));
+  setEntryKeys(s.db.index, s.browse.position, s.db.fields, s.browse.workingTexts);
 }
 
 }  // namespace tablorix

@@ -1,13 +1,13 @@
 #pragma once
+#include "editor/field_editor.h"
+#include "records/record_session.h"
 
 namespace tablorix {
 
-struct Program;
-
 // The display step: shows the record in the RecordImage, runs the editor in Edit mode and acts
 // on its outcome; returns when the cycle is to advance.
-void showCurrentRecord(Program& p);
+void showCurrentRecord(RecordSession& s, EditorCommands& commands);
 // Writes the working texts as data record recordNumber and re-keys index entry position.
-void writeBackRecord(Program& p);
+void writeBackRecord(RecordSession& s);
 
 }  // namespace tablorix

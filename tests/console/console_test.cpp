@@ -47,7 +47,6 @@ TEST_F(ConsoleTest, PutTextSkipsCellsBeforeTheScreen) {
 TEST_F(ConsoleTest, PutTextStoresControlCodesAsGlyphsAndTouchesNothingElse) {
   c.screen.cursor = {7, 9, true, 1, 13};
   setPrintColours(c, 4, 0, 1);
-  c.screen.writeAttribute = 0x70;
   putText(c, 5, 1, 15, std::string("\x07\x0d\x00", 3));
   EXPECT_EQ(cellAt(c.screen, 5, 1).character, 7);
   EXPECT_EQ(cellAt(c.screen, 5, 2).character, 13);
@@ -56,7 +55,6 @@ TEST_F(ConsoleTest, PutTextStoresControlCodesAsGlyphsAndTouchesNothingElse) {
   EXPECT_EQ(c.screen.cursor.row, 7);
   EXPECT_EQ(c.screen.cursor.column, 9);
   EXPECT_EQ(c.screen.print.foreground, 4);
-  EXPECT_EQ(c.screen.writeAttribute, 0x70);
   EXPECT_TRUE(backend.sounds.empty());
 }
 
@@ -108,14 +106,12 @@ TEST_F(ConsoleTest, SetCursorKeepsWhatIsNotGiven) {
   EXPECT_EQ(c.screen.cursor.startLine, 1);
 }
 
-TEST_F(ConsoleTest, PresetsSetPrintColoursAndWriteAttribute) {
+TEST_F(ConsoleTest, PresetsSetPrintColours) {
   brightPreset(c);
   EXPECT_EQ(c.screen.print.foreground, 15);
   EXPECT_EQ(c.screen.print.border, 1);
-  EXPECT_EQ(c.screen.writeAttribute, 15);
   normalPreset(c);
   EXPECT_EQ(c.screen.print.foreground, 7);
-  EXPECT_EQ(c.screen.writeAttribute, 7);
   setPrintColours(c, 2, 0);
   EXPECT_EQ(c.screen.print.border, 1);  // border left as it was
 }
@@ -134,7 +130,6 @@ TEST_F(ConsoleTest, PrepareScreenChoosesTheSchemeFromTheDisplay) {
   EXPECT_EQ(c.scheme.keyLabelAttribute, 15);
   EXPECT_EQ(c.screen.cursor.startLine, 5);
   EXPECT_EQ(c.screen.cursor.stopLine, 7);
-  EXPECT_EQ(c.screen.writeAttribute, 7);
 }
 
 TEST_F(ConsoleTest, ReadCharGivesZeroForAnExtendedKey) {

@@ -13,9 +13,9 @@ using testing::rowText;
 
 struct LayoutTest : ::testing::Test {
   ScriptedBackend backend;
-  Program p;
-  LayoutTest() { p.console.backend = &backend; }
-  std::string row(int r, int from = 1, int to = 80) { return rowText(p.console.screen, r, from, to); }
+  Console c;
+  LayoutTest() { c.backend = &backend; }
+  std::string row(int r, int from = 1, int to = 80) { return rowText(c.screen, r, from, to); }
 };
 
 TEST_F(LayoutTest, RecordRowNumberFieldAndLastMarker) {
@@ -31,18 +31,17 @@ TEST_F(LayoutTest, RecordRowNumberFieldAndLastMarker) {
       {-1, 10, "Record #-1" + std::string(15, ' ')},
       {123456789, 2, "Record # 12345678 (last) "},
   };
-  for (const auto& c : cases) {
-    drawRecordRow(p, c.position, c.endPos);
-    EXPECT_EQ(row(1, 1, 25), c.expected) << c.position << "/" << c.endPos;
-    EXPECT_EQ(cellAt(p.console.screen, 1, 1).attribute, 15);
+  for (const auto& k : cases) {
+    drawRecordRow(c, k.position, k.endPos);
+    EXPECT_EQ(row(1, 1, 25), k.expected) << k.position << "/" << k.endPos;
+    EXPECT_EQ(cellAt(c.screen, 1, 1).attribute, 15);
   }
-  EXPECT_EQ(p.console.screen.writeAttribute, 15);
 }
 
 TEST_F(LayoutTest, TitleRowShowsTwelveCharactersOfTheNameDateAndTime) {
-  drawTitleRow(p, "ABC");
+  drawTitleRow(c, "ABC");
   EXPECT_EQ(row(1, 26, 79), "Data Base - ABC         Date 12-22-2026  Time 09:05:07");
-  drawTitleRow(p, "FIFTEENLETTERSX");
+  drawTitleRow(c, "FIFTEENLETTERSX");
   EXPECT_EQ(row(1, 26, 79), "Data Base - FIFTEENLETTEDate 12-22-2026  Time 09:05:07");
   EXPECT_EQ(row(1, 80, 80), " ");
 }
@@ -50,64 +49,58 @@ TEST_F(LayoutTest, TitleRowShowsTwelveCharactersOfTheNameDateAndTime) {
 TEST_F(LayoutTest, KeyBarInBothColourSchemes) {
   const std::string bar = "1Help   2Add    3Prev   4Next   5Undo   6Delete 7       8Find   9Again  0Quit   ";
   for (bool mono : {false, true}) {
-    p.console.scheme = colourSchemeFor(mono);
-    drawKeyBar(p);
+    c.scheme = colourSchemeFor(mono);
+    drawKeyBar(c);
     EXPECT_EQ(row(25), bar);
-    const auto& s = p.console.screen;
+    const auto& s = c.screen;
     EXPECT_EQ(cellAt(s, 25, 1).attribute, mono ? 15 : 14);
     EXPECT_EQ(cellAt(s, 25, 2).attribute, mono ? 0x70 : 15);
     EXPECT_EQ(cellAt(s, 25, 50).attribute, mono ? 0x70 : 15);  // slot 7's blank label
     EXPECT_EQ(cellAt(s, 25, 8).attribute, 7);                   // column 8i stays cleared
-    EXPECT_EQ(s.writeAttribute, 7);
   }
 }
 
 TEST_F(LayoutTest, FieldRowsLabelSeparatorAndValueArea) {
-  p.fields.count = 2;
-  p.fields.fields[1] = FieldDef{"LASTNAME    ", 20, 1, 33};
-  p.fields.fields[2] = FieldDef{"CITY        ", 3, 21, 16};
-  drawFieldRows(p);
+  drawFieldRow(c, 1, "LASTNAME    ", 20);
+  drawFieldRow(c, 2, "CITY        ", 3);
   EXPECT_EQ(row(3, 1, 13), "LASTNAME    \xC7");
-  EXPECT_EQ(cellAt(p.console.screen, 3, 13).attribute, 1);
+  EXPECT_EQ(cellAt(c.screen, 3, 13).attribute, 1);
   EXPECT_EQ(row(3, 14, 34), std::string(21, ' '));
-  EXPECT_EQ(cellAt(p.console.screen, 3, 33).attribute, 0x70);
-  EXPECT_EQ(cellAt(p.console.screen, 3, 34).attribute, 7);
-  EXPECT_EQ(cellAt(p.console.screen, 4, 16).attribute, 0x70);
-  EXPECT_EQ(cellAt(p.console.screen, 4, 17).attribute, 7);
-  EXPECT_EQ(p.console.screen.writeAttribute, 0x70);
+  EXPECT_EQ(cellAt(c.screen, 3, 33).attribute, 0x70);
+  EXPECT_EQ(cellAt(c.screen, 3, 34).attribute, 7);
+  EXPECT_EQ(cellAt(c.screen, 4, 16).attribute, 0x70);
+  EXPECT_EQ(cellAt(c.screen, 4, 17).attribute, 7);
 }
 
 TEST_F(LayoutTest, KeysMessageOnTheMessageRow) {
-  drawKeysMessage(p);
+  drawKeysMessage(c);
   EXPECT_EQ(row(2, 1, 77), "Keys: PgDn accepts new record, Enter skips to next field, ESCape stops adding");
-  EXPECT_EQ(cellAt(p.console.screen, 2, 77).attribute, 4);
-  EXPECT_EQ(p.console.screen.writeAttribute, 4);
+  EXPECT_EQ(cellAt(c.screen, 2, 77).attribute, 4);
 }
 
 TEST_F(LayoutTest, ClearRowLeavesColumn80) {
-  putText(p.console, 2, 1, 15, std::string(80, 'X'));
-  clearRow(p, 2);
+  putText(c, 2, 1, 15, std::string(80, 'X'));
+  clearRow(c, 2);
   EXPECT_EQ(row(2), std::string(79, ' ') + "X");
 }
 
 TEST_F(LayoutTest, AskKeyUpperCasesAboveZAndLeavesBrightColours) {
   for (int code = 1; code <= 255; ++code) backend.keys.push_back(charKey(static_cast<std::uint8_t>(code)));
   for (int code = 1; code <= 255; ++code) {
-    const unsigned char got = askKey(p, std::nullopt, false);
+    const unsigned char got = askKey(c, std::nullopt, false);
     EXPECT_EQ(got, code > 90 ? code - 32 : code) << code;
   }
-  EXPECT_EQ(p.console.screen.print.foreground, 15);
-  EXPECT_EQ(p.console.screen.writeAttribute, 15);
-  EXPECT_FALSE(p.console.screen.cursor.visible);
+  EXPECT_EQ(c.screen.print.foreground, 15);
+  EXPECT_FALSE(c.screen.cursor.visible);
 }
 
 TEST_F(LayoutTest, AskKeyPrintsThePromptInRedAndBeepsWhenAsked) {
   backend.keys = {charKey('y')};
-  setCursor(p.console, 2, 1);
-  EXPECT_EQ(askKey(p, std::string("Delete record? (Y/N)"), true), 'Y');
+  setCursor(c, 2, 1);
+  EXPECT_EQ(askKey(c, std::string("Delete record? (Y/N)"), true), 'Y');
   EXPECT_EQ(row(2, 1, 20), "Delete record? (Y/N)");
-  EXPECT_EQ(cellAt(p.console.screen, 2, 1).attribute, 4);
-  EXPECT_EQ(p.console.screen.cursor.column, 21);
+  EXPECT_EQ(cellAt(c.screen, 2, 1).attribute, 4);
+  EXPECT_EQ(c.screen.cursor.column, 21);
   EXPECT_EQ(backend.sounds, std::vector<Sound>{Sound::Beep});
 }
 
@@ -121,8 +114,8 @@ TEST_F(LayoutTest, HelpScreenRowsAreExact) {
     }
   } capture;
   capture.keys = {charKey(' ')};
-  p.console.backend = &capture;
-  showHelp(p);
+  c.backend = &capture;
+  showHelp(c);
   const TextScreen& s = capture.shown;
   for (int r = 1; r <= 24; ++r) {
     const HelpLine& line = kHelpScreen[static_cast<size_t>(r - 1)];
@@ -139,7 +132,7 @@ TEST_F(LayoutTest, HelpScreenRowsAreExact) {
   EXPECT_EQ(rowText(s, 25, 1, 26), "Press any key to continue:");
   EXPECT_EQ(cellAt(s, 12, 30).attribute, 10);
   // After the key the screen is cleared.
-  EXPECT_EQ(rowText(p.console.screen, 1), std::string(80, ' '));
+  EXPECT_EQ(rowText(c.screen, 1), std::string(80, ' '));
 }
 
 }  // namespace

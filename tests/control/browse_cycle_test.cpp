@@ -64,7 +64,7 @@ TEST(BrowseCycle, SecondDatabaseStartsOverButKeepsTheFindState) {
   other.name = "OTHER";
   writeDatabase(h.dir.path.string(), other);
   h.run({"sales/3"}, {"F8", "Jo", "Enter", "Esc", "C", "other", "Enter"});
-  EXPECT_EQ(h.program.index.layout, IndexLayout::Decimal);
+  EXPECT_EQ(h.program.db.index.layout, IndexLayout::Decimal);
   EXPECT_EQ(h.program.browse.position, 1);
   EXPECT_EQ(h.program.find.findKey.substr(0, 2), "Jo");
   EXPECT_EQ(h.program.find.scanPosition, 2);

@@ -36,8 +36,8 @@ TEST(DatabaseSelection, TypedNameShowsTheWholeLoadReportAndPauses) {
   EXPECT_EQ(cellAt(pause, 1, 1).attribute, 11);
   EXPECT_EQ(cellAt(pause, 2, 30).attribute, 9);
   EXPECT_EQ(cellAt(pause, 7, 1).attribute, 2);
-  EXPECT_EQ(h.program.browse.nameSource, NameSource::FirstPrompt);
-  EXPECT_EQ(h.program.browse.databaseName, "SALES");
+  EXPECT_EQ(h.program.nameSource, NameSource::FirstPrompt);
+  EXPECT_EQ(h.program.databaseName, "SALES");
   // After the pause the browse screen with the first record.
   const TextScreen& browse = h.shownAtWait(7);
   EXPECT_EQ(rowText(browse, 1, 1, 25), "Record # 1               ");
@@ -48,7 +48,7 @@ TEST(DatabaseSelection, BackspaceEditsTheTypedName) {
   Harness h;
   writeSales(h, threeSales());
   h.run({}, {"salx", "Backspace", "es", "Enter"});
-  EXPECT_EQ(h.program.browse.databaseName, "SALES");
+  EXPECT_EQ(h.program.databaseName, "SALES");
   EXPECT_EQ(row(h.shownAtWait(5), 4), "Enter database name (without extension)? sal");
 }
 
@@ -59,7 +59,7 @@ TEST(DatabaseSelection, NameFromTheCommandLineNeitherPromptsNorPauses) {
   EXPECT_TRUE(r.scriptEnded);
   ASSERT_EQ(h.backend.shownAtKeyWait.size(), 1u);  // the first key wait is the browse screen
   EXPECT_EQ(rowText(h.lastWait(), 1, 1, 37), "Record # 1               Data Base - ");
-  EXPECT_EQ(h.program.browse.nameSource, NameSource::CommandLine);
+  EXPECT_EQ(h.program.nameSource, NameSource::CommandLine);
   EXPECT_FALSE(h.everShown(4, "Enter database name"));
 }
 
@@ -70,8 +70,8 @@ TEST(DatabaseSelection, OptionSlash3SelectsTheBinaryLayout) {
     Harness h;
     writeSales(h, db);
     h.run({"sales/3"}, {});
-    EXPECT_EQ(h.program.index.layout, IndexLayout::Binary);
-    EXPECT_EQ(h.program.browse.databaseName, "SALES");
+    EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary);
+    EXPECT_EQ(h.program.databaseName, "SALES");
     EXPECT_EQ(rowText(h.lastWait(), 3, 14, 18), "Smith");
   }
   {
@@ -80,7 +80,7 @@ TEST(DatabaseSelection, OptionSlash3SelectsTheBinaryLayout) {
     h.run({"/3"}, {"sales", "Enter"});
     EXPECT_EQ(row(h.shownAtWait(0), 4), "Enter database name (without extension)?");
     EXPECT_EQ(row(h.lastWait(), 9), "Length of index records:     6");
-    EXPECT_EQ(h.program.index.layout, IndexLayout::Binary);
+    EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary);
   }
 }
 
@@ -92,11 +92,11 @@ TEST(DatabaseSelection, CommandTailBlanks) {
     selectDatabaseName(h.program);
   };
   run();
-  EXPECT_EQ(h.program.browse.databaseName, " SALES");  // the second blank stays
+  EXPECT_EQ(h.program.databaseName, " SALES");  // the second blank stays
   h.program.commandTail = " sales /3";
   run();
-  EXPECT_EQ(h.program.browse.databaseName, "SALES");  // the blank before /3 is dropped
-  EXPECT_EQ(h.program.index.layout, IndexLayout::Binary);
+  EXPECT_EQ(h.program.databaseName, "SALES");  // the blank before /3 is dropped
+  EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary);
 }
 
 TEST(DatabaseSelection, TypedNamesAreUpperCasedByTheProgramsRule) {
@@ -108,7 +108,7 @@ TEST(DatabaseSelection, TypedNamesAreUpperCasedByTheProgramsRule) {
   for (const auto& [typed, name] : cases) {
     Harness h;
     auto r = h.run({}, {"Text:" + typed, "Enter"});
-    EXPECT_EQ(h.program.browse.databaseName, name) << typed;
+    EXPECT_EQ(h.program.databaseName, name) << typed;
     EXPECT_EQ(r.exitStatus, exit_status::ErrorReport) << typed;  // no such header file
   }
 }
@@ -132,7 +132,7 @@ TEST(DatabaseSelection, NameWithADotOnTheCommandLineAsksForAName) {
   EXPECT_TRUE(r.scriptEnded);
   EXPECT_EQ(row(h.shownAtWait(0), 4), "Enter database name (without extension)?");
   EXPECT_EQ(row(h.shownAtWait(6), 25), "Press any key to continue:");
-  EXPECT_EQ(h.program.browse.databaseName, "SALES");
+  EXPECT_EQ(h.program.databaseName, "SALES");
 }
 
 TEST(DatabaseSelection, MissingHeaderEndsInTheErrorReport) {

@@ -88,8 +88,8 @@ TEST(EndMenu, ChangeDatabaseRewritesPromptsAndDoesNotPause) {
   EXPECT_TRUE(h.everShown(17, "Re-writing INX file. Stand-by."));
   EXPECT_EQ(h.readFile("SALES.INX").substr(0, 2), "Xm");
   EXPECT_EQ(row(h.shownAtWait(4), 4), "Enter database name (without extension)?");
-  EXPECT_EQ(h.program.browse.nameSource, NameSource::ChangeRequested);
-  EXPECT_EQ(h.program.browse.databaseName, "OTHER");
+  EXPECT_EQ(h.program.nameSource, NameSource::ChangeRequested);
+  EXPECT_EQ(h.program.databaseName, "OTHER");
   EXPECT_EQ(recordShown(h.lastWait()), 1);  // straight to the browse screen, no pause
   EXPECT_EQ(rowText(h.lastWait(), 3, 14, 18), "Adams");
 }
@@ -124,6 +124,39 @@ TEST(EndMenu, AddingFromTheMenuOpenedInTheEditorShowsTheNewLastRecord) {
   const std::string data = h.readFile("SALES.DTA");
   EXPECT_EQ(data.substr(2 * 36, 36), dataRecord(kSalesFields, {"Clark", "Camden"}));  // not written
   EXPECT_EQ(data.substr(5 * 36), dataRecord(kSalesFields, {"Fresh"}));
+}
+
+// Choice A at the menu an add form opened: adding goes on with a new form where it was, the
+// records added before and after kept, and the key that stops it stops adding once.
+TEST(EndMenu, AddingChosenFromAnAddFormGoesOnAdding) {
+  Harness h;
+  writeSales(h, fiveSales());
+  const RunResult r = h.run({"sales"}, {"F2", "One", "PgDn", "Alt-Q", "A", "Two", "PgDn", "Esc", "Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  const std::string data = h.readFile("SALES.DTA");
+  ASSERT_EQ(data.size(), 7u * 36);
+  EXPECT_EQ(data.substr(5 * 36, 36), dataRecord(kSalesFields, {"One"}));
+  EXPECT_EQ(data.substr(6 * 36), dataRecord(kSalesFields, {"Two"}));
+  // The form after the menu is a new one at the end marker's slot, on the repainted screen.
+  const TextScreen& form = h.shownAtWait(10);
+  EXPECT_EQ(recordShown(form), 7);
+  EXPECT_EQ(trimmedRow(form, 2), "Keys: PgDn accepts new record, Enter skips to next field, ESCape stops adding");
+  EXPECT_EQ(trimmedRow(form, 25), "");
+  EXPECT_EQ(recordShown(h.shownAtWait(h.backend.shownAtKeyWait.size() - 2)), 7);  // the last record added
+}
+
+// The round trip from an add form to the menu and back, however often, takes no more room.
+TEST(EndMenu, AddingChosenFromAnAddFormAnyNumberOfTimes) {
+  Harness h;
+  h.backend.keepScreens = false;
+  writeSales(h, fiveSales());
+  std::vector<std::string> keys = {"F2"};
+  for (int i = 0; i < 60000; ++i) keys.insert(keys.end(), {"Alt-Q", "A"});
+  keys.insert(keys.end(), {"Last", "PgDn", "Esc", "Esc", "E"});
+  const RunResult r = h.run({"sales"}, keys);
+  EXPECT_FALSE(r.scriptEnded);
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  EXPECT_EQ(h.readFile("SALES.DTA").substr(5 * 36), dataRecord(kSalesFields, {"Last"}));
 }
 
 TEST(EndMenu, EmptyDatabase) {

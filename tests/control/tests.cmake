@@ -1,3 +1,6 @@
 tablorix_test(control/database_selection_test.cpp)
 tablorix_test(control/end_menu_test.cpp)
 tablorix_test(control/browse_cycle_test.cpp)
+tablorix_test(control/database_load_test.cpp)
+tablorix_test(control/editor_commands_test.cpp)
+tablorix_test(control/editor_program_test.cpp)

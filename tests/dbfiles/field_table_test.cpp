@@ -5,45 +5,29 @@
 
 #include <filesystem>
 
-#include "control/program.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
 namespace {
 
-std::string label(const Program& p, int i) { return p.fields.fields[static_cast<size_t>(i)].label; }
-const FieldDef& field(const Program& p, int i) { return p.fields.fields[static_cast<size_t>(i)]; }
-
-TEST(FieldTable, ReadsNamesWidthsStartsAndLastColumns) {
-  Harness h;
-  h.writeFile("SALES.HDR", headerFile({{"LASTNAME", 20}, {"CITY", 15}}));
-  loadFieldTable(h.program, salesName(h));
-  const Program& p = h.program;
-  ASSERT_EQ(p.fields.count, 2);
-  EXPECT_EQ(label(p, 1), "LASTNAME    ");
-  EXPECT_EQ(label(p, 2), "CITY        ");
-  EXPECT_EQ(field(p, 1).width, 20);
-  EXPECT_EQ(field(p, 2).width, 15);
-  EXPECT_EQ(field(p, 1).start, 1);
-  EXPECT_EQ(field(p, 2).start, 21);
-  EXPECT_EQ(field(p, 1).lastColumn, 33);
-  EXPECT_EQ(field(p, 2).lastColumn, 28);
-  EXPECT_EQ(p.fields.recordLength, 36);
+FieldTable readHeader(const FileDir& d, const std::string& header) {
+  d.write("SALES.HDR", header);
+  return readFieldTable(d.path("SALES.HDR"));
 }
 
-TEST(FieldTable, ReportsTheCountsInGreenAfterTheLoadingLine) {
-  Harness h;
-  DatabaseSpec db;
-  db.fields = {{"LASTNAME", 20}, {"CITY", 15}};
-  db.records = {{{"Smith", "Boston"}}};
-  writeDatabase(h.dir.path.string(), db);
-  loadFieldTable(h.program, salesName(h));
-  EXPECT_EQ(h.row(6), "Loading HDR file");
-  EXPECT_EQ(h.row(7), "Number of fields per record: 2");
-  EXPECT_EQ(h.row(8), "Length of data records:      36");
-  EXPECT_EQ(h.row(9), "Length of index records:     8");
-  EXPECT_EQ(cellAt(h.screen(), 7, 1).attribute, 2);
-  EXPECT_EQ(h.program.index.layout, IndexLayout::Decimal);
+TEST(FieldTable, ReadsNamesWidthsStartsAndLastColumns) {
+  FileDir d;
+  const FieldTable t = readHeader(d, headerFile({{"LASTNAME", 20}, {"CITY", 15}}));
+  ASSERT_EQ(t.count, 2);
+  EXPECT_EQ(fieldAt(t, 1).label, "LASTNAME    ");
+  EXPECT_EQ(fieldAt(t, 2).label, "CITY        ");
+  EXPECT_EQ(fieldAt(t, 1).width, 20);
+  EXPECT_EQ(fieldAt(t, 2).width, 15);
+  EXPECT_EQ(fieldAt(t, 1).start, 1);
+  EXPECT_EQ(fieldAt(t, 2).start, 21);
+  EXPECT_EQ(fieldAt(t, 1).lastColumn, 33);
+  EXPECT_EQ(fieldAt(t, 2).lastColumn, 28);
+  EXPECT_EQ(t.recordLength, 36);
 }
 
 struct ItemCase {
@@ -75,94 +59,73 @@ TEST(FieldTable, ItemRules) {
        {{"A", 20}, {"B", 13}, {"C", 13}, {"D", 12}, {"E", 0}, {"F", 20}, {"G", 7}, {"H", 20}}},
   };
   for (const auto& c : cases) {
-    Harness h;
-    h.writeFile("SALES.HDR", c.header);
-    loadFieldTable(h.program, salesName(h));
-    const Program& p = h.program;
-    ASSERT_EQ(p.fields.count, static_cast<int>(c.expected.size())) << c.what;
+    FileDir d;
+    const FieldTable t = readHeader(d, c.header);
+    ASSERT_EQ(t.count, static_cast<int>(c.expected.size())) << c.what;
     int length = 1;
-    for (int i = 1; i <= p.fields.count; ++i) {
+    for (int i = 1; i <= t.count; ++i) {
       const FieldSpec& e = c.expected[static_cast<size_t>(i - 1)];
-      EXPECT_EQ(label(p, i), leftJustify(e.name, 12)) << c.what << ", field " << i;
-      EXPECT_EQ(field(p, i).width, e.width) << c.what << ", field " << i;
-      EXPECT_EQ(field(p, i).start, length) << c.what << ", field " << i;
+      EXPECT_EQ(fieldAt(t, i).label, leftJustify(e.name, 12)) << c.what << ", field " << i;
+      EXPECT_EQ(fieldAt(t, i).width, e.width) << c.what << ", field " << i;
+      EXPECT_EQ(fieldAt(t, i).start, length) << c.what << ", field " << i;
       length += e.width;
     }
-    EXPECT_EQ(p.fields.recordLength, length) << c.what;
+    EXPECT_EQ(t.recordLength, length) << c.what;
   }
 }
 
 TEST(FieldTable, AFieldOfWidthZeroOccupiesNoCharacter) {
-  Harness h;
-  h.writeFile("SALES.HDR", "A\r\n5\r\nNOTE\r\nnone\r\nB\r\n3\r\n");
-  loadFieldTable(h.program, salesName(h));
-  EXPECT_EQ(field(h.program, 2).width, 0);
-  EXPECT_EQ(field(h.program, 2).start, 6);
-  EXPECT_EQ(field(h.program, 3).start, 6);
-  EXPECT_EQ(field(h.program, 2).lastColumn, 13);
-  EXPECT_EQ(h.program.fields.recordLength, 9);
-}
-
-TEST(FieldTable, TwentyTwoFieldsAreAccepted) {
-  Harness h;
-  h.writeFile("SALES.HDR", headerFile(std::vector<FieldSpec>(22, {"F", 60})));
-  loadFieldTable(h.program, salesName(h));
-  EXPECT_EQ(h.program.fields.count, 22);
-  EXPECT_EQ(h.program.fields.recordLength, 22 * 60 + 1);
-  EXPECT_EQ(h.program.exitStatus, exit_status::Normal);
-}
-
-TEST(FieldTable, AnEmptyHeaderIsRefusedAfterTheCounts) {
-  Harness h;
-  h.writeFile("SALES.HDR", "");
-  EXPECT_TRUE(refused([&] { loadFieldTable(h.program, salesName(h)); }));
-  EXPECT_EQ(h.row(7), "Number of fields per record: 0");
-  EXPECT_EQ(h.row(8), "Length of data records:      1");
-  EXPECT_EQ(h.row(10), "Too many FIELDs, 22 maximum.");
-  EXPECT_EQ(h.beeps(), 1);
-  EXPECT_EQ(h.program.exitStatus, exit_status::Refused);
-  // The probe has created the missing index file, which stays, empty.
-  EXPECT_TRUE(h.fileExists("SALES.INX"));
-  EXPECT_EQ(h.readFile("SALES.INX"), "");
+  FileDir d;
+  const FieldTable t = readHeader(d, "A\r\n5\r\nNOTE\r\nnone\r\nB\r\n3\r\n");
+  EXPECT_EQ(fieldAt(t, 2).width, 0);
+  EXPECT_EQ(fieldAt(t, 2).start, 6);
+  EXPECT_EQ(fieldAt(t, 3).start, 6);
+  EXPECT_EQ(fieldAt(t, 2).lastColumn, 13);
+  EXPECT_EQ(t.recordLength, 9);
 }
 
 TEST(FieldTable, ReadingStopsAtTheTwentyThirdPair) {
-  Harness h;
-  // The 24th pair's width is out of range: reading it would end in the error report.
-  h.writeFile("SALES.HDR", headerFile(std::vector<FieldSpec>(23, {"F", 2})) + "G\r\n99999\r\n");
-  EXPECT_TRUE(refused([&] { loadFieldTable(h.program, salesName(h)); }));
-  EXPECT_EQ(h.program.fields.count, 23);
-  EXPECT_EQ(h.row(7), "Number of fields per record: 23");
-  EXPECT_EQ(h.row(8), "Length of data records:      45");
-  EXPECT_EQ(h.row(10), "Too many FIELDs, 22 maximum.");
+  FileDir d;
+  // The 24th pair's width is out of range: reading it would be a failure.
+  const FieldTable t = readHeader(d, headerFile(std::vector<FieldSpec>(23, {"F", 2})) + "G\r\n99999\r\n");
+  EXPECT_EQ(t.count, 23);
+  EXPECT_EQ(t.recordLength, 45);
+  EXPECT_FALSE(hasAcceptedFieldCount(t));
 }
 
-TEST(FieldTable, WidthsNoFieldAreaCanHoldAreRefused) {
+TEST(FieldTable, AcceptedCounts) {
+  const std::pair<int, bool> cases[] = {{0, false}, {1, true}, {22, true}, {23, false}};
+  for (const auto& [count, accepted] : cases) {
+    FileDir d;
+    const FieldTable t = readHeader(d, headerFile(std::vector<FieldSpec>(static_cast<size_t>(count), {"F", 60})));
+    EXPECT_EQ(hasAcceptedFieldCount(t), accepted) << count;
+    if (count == 22) {
+      EXPECT_EQ(t.recordLength, 22 * 60 + 1);
+    }
+  }
+}
+
+TEST(FieldTable, WidthsNoFieldAreaCanHoldAreFound) {
   struct Case {
     std::string width;
-    std::string message;
+    std::optional<int> bad;  // the width found bad in field 2, if any
   };
   const std::vector<Case> cases = {
-      {"66", "Width of field 2 is 66, 0 to 65 allowed."},
-      {"-1", "Width of field 2 is -1, 0 to 65 allowed."},
-      {"32767", "Width of field 2 is 32767, 0 to 65 allowed."},
-      {"-32768.4", "Width of field 2 is -32768, 0 to 65 allowed."},
+      {"66", 66}, {"-1", -1}, {"32767", 32767}, {"-32768.4", -32768}, {"65", std::nullopt}, {"0", std::nullopt},
   };
   for (const auto& c : cases) {
-    Harness h;
-    h.writeFile("SALES.HDR", "A\r\n5\r\nB\r\n" + c.width + "\r\n");
-    EXPECT_TRUE(refused([&] { loadFieldTable(h.program, salesName(h)); })) << c.width;
-    EXPECT_EQ(h.row(10), c.message);
-    EXPECT_EQ(h.beeps(), 1) << c.width;
-    EXPECT_EQ(h.program.exitStatus, exit_status::Refused) << c.width;
+    FileDir d;
+    const FieldTable t = readHeader(d, "A\r\n5\r\nB\r\n" + c.width + "\r\n");
+    const std::optional<BadWidth> found = firstBadWidth(t);
+    ASSERT_EQ(found.has_value(), c.bad.has_value()) << c.width;
+    if (c.bad) {
+      EXPECT_EQ(found->field, 2) << c.width;
+      EXPECT_EQ(found->width, *c.bad) << c.width;
+    }
   }
-  Harness widest;
-  widest.writeFile("SALES.HDR", "A\r\n65\r\nB\r\n0\r\n");
-  loadFieldTable(widest.program, salesName(widest));
-  EXPECT_EQ(widest.program.fields.recordLength, 66);
 }
 
-TEST(FieldTable, BadHeadersEndInTheErrorReport) {
+TEST(FieldTable, BadHeadersAreFailures) {
   struct Case {
     const char* what;
     std::string header;
@@ -177,51 +140,27 @@ TEST(FieldTable, BadHeadersEndInTheErrorReport) {
       {"a name item and a comma", "A,", {failure_code::ItemMissing, site::HeaderWidthMissing}},
   };
   for (const auto& c : cases) {
-    Harness h;
-    h.writeFile("SALES.HDR", c.header);
-    EXPECT_EQ(failureOf([&] { loadFieldTable(h.program, salesName(h)); }), c.failure) << c.what;
-    EXPECT_FALSE(h.fileExists("SALES.INX")) << c.what;
+    FileDir d;
+    d.write("SALES.HDR", c.header);
+    LoadedDatabase l;
+    EXPECT_EQ(failureOf([&] { load(l, d.sales()); }), c.failure) << c.what;
+    EXPECT_FALSE(d.exists("SALES.INX")) << c.what;  // the index is not touched
   }
 }
 
-TEST(FieldTable, AHeaderThatCannotBeReadEndsInTheErrorReport) {
-  Harness missing;
-  EXPECT_EQ(failureOf([&] { loadFieldTable(missing.program, salesName(missing)); }),
-            std::pair(ENOENT, site::HeaderOpen));
+TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
+  FileDir missing;
+  EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR")); }), std::pair(ENOENT, site::HeaderOpen));
 
-  Harness directory;
+  FileDir directory;
   std::filesystem::create_directory(directory.dir.path / "SALES.HDR");
-  EXPECT_EQ(failureOf([&] { loadFieldTable(directory.program, salesName(directory)); }),
-            std::pair(EISDIR, site::HeaderRead));
+  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), std::pair(EISDIR, site::HeaderRead));
 
-  Harness unreadable;
-  unreadable.writeFile("SALES.HDR", headerFile({{"A", 5}}));
-  chmod((unreadable.dir.path / "SALES.HDR").c_str(), 0200);
+  FileDir unreadable;
+  unreadable.write("SALES.HDR", headerFile({{"A", 5}}));
+  chmod(unreadable.path("SALES.HDR").c_str(), 0200);
   ObeyFilePermissions obey;
-  EXPECT_EQ(failureOf([&] { loadFieldTable(unreadable.program, salesName(unreadable)); }),
-            std::pair(EACCES, site::HeaderOpen));
-  EXPECT_EQ(unreadable.program.fields.count, 0);
-}
-
-TEST(FieldTable, AHeaderNamedInSmallLettersIsFound) {
-  Harness h;
-  h.writeFile("sales.hdr", headerFile({{"A", 5}}));
-  loadFieldTable(h.program, salesName(h));
-  EXPECT_EQ(h.program.fields.count, 1);
-  // The index file the probe creates gets the program's spelling.
-  EXPECT_TRUE(std::filesystem::exists(h.dir.path / "SALES.INX"));
-}
-
-TEST(FieldTable, AnotherDatabaseGetsOnlyItsOwnFields) {
-  Harness h;
-  h.writeFile("SALES.HDR", headerFile({{"A", 5}, {"B", 6}, {"C", 7}}));
-  h.writeFile("OTHER.HDR", headerFile({{"X", 9}}));
-  loadFieldTable(h.program, salesName(h));
-  closeRecordFile(h.program.index.file);
-  loadFieldTable(h.program, (h.dir.path / "OTHER").string());
-  EXPECT_EQ(h.program.fields.count, 1);
-  EXPECT_EQ(label(h.program, 1), "X           ");
-  EXPECT_EQ(h.program.fields.recordLength, 10);
+  EXPECT_EQ(failureOf([&] { readFieldTable(unreadable.path("SALES.HDR")); }), std::pair(EACCES, site::HeaderOpen));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "common/text.h"
-#include "harness/program_harness.h"
+#include "harness/fixtures.h"
 
 namespace tablorix::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "control/program.h"
+#include "dbfiles/index_file.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -30,9 +30,12 @@ DatabaseSpec sales(int records, IndexLayout layout = IndexLayout::Decimal, const
 
 std::string decimalEntry(int n) { return keyPart(kFields, values(n)) + decimalNumber(n); }
 
-void write(const Harness& h, const DatabaseSpec& db) { writeDatabase(h.dir.path.string(), db); }
+void write(const FileDir& d, const DatabaseSpec& db) { writeDatabase(d.dir.path.string(), db); }
 
-const Text& entry(const Program& p, int position) { return entryAt(p, position); }
+std::string entry(const Database& db, int position) { return std::string(entryAt(db.index, position)); }
+
+// The index of the two-field SALES in memory, without any file.
+IndexTable salesTable(IndexLayout layout) { return makeIndexTable(2, layout); }
 
 TEST(IndexProbe, ChoosesTheLayoutFromTheFirstRecord) {
   struct Case {
@@ -54,110 +57,178 @@ TEST(IndexProbe, ChoosesTheLayoutFromTheFirstRecord) {
       {"missing", "", IndexLayout::Decimal, IndexLayout::Binary, kBinaryLength},
   };
   for (const auto& c : cases) {
-    Harness h;
-    if (std::string(c.what) != "missing") h.writeFile("SALES.INX", c.index);
-    h.program.index.layout = c.start;
-    probeIndexLayout(h.program, salesName(h), 2);
-    EXPECT_EQ(h.program.index.layout, c.layout) << c.what;
-    EXPECT_EQ(h.program.index.entryLength, c.entryLength) << c.what;
-    EXPECT_EQ(h.readFile("SALES.INX"), c.index) << c.what;  // a missing one is created empty
+    FileDir d;
+    if (std::string(c.what) != "missing") d.write("SALES.INX", c.index);
+    RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index);
+    EXPECT_EQ(probeIndexLayout(f, 2, c.start), c.layout) << c.what;
+    EXPECT_EQ(f.recordLength, c.entryLength) << c.what;
+    EXPECT_EQ(indexEntryLength(2, c.layout), c.entryLength) << c.what;
+    EXPECT_EQ(d.read("SALES.INX"), c.index) << c.what;  // a missing one is created empty
   }
 }
 
-TEST(IndexLoad, LoadsTheEntriesUpToTheEndMarkerAndReports) {
-  Harness h;
-  write(h, sales(3, IndexLayout::Decimal, "JUNKJUNK"));
-  const int presentsBefore = h.backend.presents;
-  loadSales(h);
-  const Program& p = h.program;
-  EXPECT_EQ(p.index.endPos, 4);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(entry(p, n), decimalEntry(n)) << n;
-  EXPECT_EQ(entry(p, 4), endMarker(8));
-  EXPECT_EQ(entry(p, 5), "");  // after the end marker nothing is loaded
-  EXPECT_FALSE(p.index.changed);
-  EXPECT_TRUE(isOpen(p.index.file));
-  EXPECT_EQ(h.row(11), "Loading INX file  3");
-  EXPECT_EQ(h.row(12).substr(0, 30), "Records in database:         3");
-  EXPECT_GT(h.backend.presents, presentsBefore);  // the report is seen while the index loads
+TEST(IndexLoad, LoadsTheEntriesUpToTheEndMarker) {
+  FileDir d;
+  write(d, sales(3, IndexLayout::Decimal, "JUNKJUNK"));
+  LoadedDatabase l;
+  load(l, d.sales());
+  ASSERT_EQ(l.refusal, LoadRefusal::None);
+  const Database& db = l.db;
+  EXPECT_EQ(db.index.endPos, 4);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(entry(db, n), decimalEntry(n)) << n;
+  EXPECT_EQ(entry(db, 4), endMarker(8));
+  EXPECT_EQ(entry(db, 5), "");  // after the end marker nothing is loaded
+  EXPECT_FALSE(db.index.changed);
+  EXPECT_TRUE(isOpen(db.indexFile));
+  EXPECT_TRUE(l.steps.headerWasRead && l.steps.indexLoadingTold && l.steps.indexWasRead);
+  EXPECT_EQ(l.steps.fieldCount, 2);
+  EXPECT_EQ(l.steps.recordLength, 36);
+  EXPECT_EQ(l.steps.entryLength, 8);
+  EXPECT_EQ(l.steps.lastCount(), 3);
+  EXPECT_EQ(indexBytesFree(db.index), (4001L - 4) * 8);
 }
 
 TEST(IndexLoad, BinaryEntriesLoadWithTheirOwnLength) {
-  Harness h;
-  write(h, sales(2, IndexLayout::Binary));
-  loadSales(h);
-  EXPECT_EQ(h.program.index.layout, IndexLayout::Binary);
-  EXPECT_EQ(h.program.index.endPos, 3);
-  EXPECT_EQ(entry(h.program, 2), keyPart(kFields, values(2)) + binaryNumber(2));
-  EXPECT_EQ(entryRecordNumber(h.program, entry(h.program, 2)), 2);
+  FileDir d;
+  write(d, sales(2, IndexLayout::Binary));
+  LoadedDatabase l;
+  load(l, d.sales());
+  EXPECT_EQ(l.db.index.layout, IndexLayout::Binary);
+  EXPECT_EQ(l.db.index.endPos, 3);
+  EXPECT_EQ(entry(l.db, 2), keyPart(kFields, values(2)) + binaryNumber(2));
+  EXPECT_EQ(entryRecordNumber(l.db.index, entryAt(l.db.index, 2)), 2);
 }
 
-TEST(IndexLoad, AnIndexOfOnlyTheEndMarkerHoldsNoRecord) {
-  Harness h;
-  write(h, sales(0));
-  loadSales(h);
-  EXPECT_EQ(h.program.index.endPos, 1);
-  EXPECT_EQ(h.row(11), "Loading INX file  0");
-  EXPECT_EQ(h.row(12).substr(0, 30), "Records in database:         0");
-}
-
-TEST(IndexLoad, ThreeThousandNineHundredNinetyNineRecordsLoad) {
-  Harness h;
-  write(h, sales(3999));
-  loadSales(h);
-  EXPECT_EQ(h.program.index.endPos, 4000);
-  EXPECT_EQ(entry(h.program, 3999), decimalEntry(3999));
-  EXPECT_EQ(h.row(11), "Loading INX file  3999");
+TEST(IndexLoad, ProgressIsToldOncePerBlockUpToTheLastCount) {
+  struct Case {
+    int records;
+    std::vector<int> progress;
+  };
+  const Case cases[] = {
+      {0, {0}},
+      {998, {998}},
+      {999, {999}},  // the end marker is the last entry of the first block
+      {1000, {999, 1000}},
+      {3999, {999, 1999, 2999, 3999}},
+  };
+  for (const auto& c : cases) {
+    FileDir d;
+    write(d, sales(c.records));
+    LoadedDatabase l;
+    load(l, d.sales());
+    EXPECT_EQ(l.db.index.endPos, c.records + 1) << c.records;
+    EXPECT_EQ(l.steps.progress, c.progress) << c.records;
+    if (c.records == 3999) {
+      EXPECT_EQ(entry(l.db, 3999), decimalEntry(3999));
+    }
+  }
 }
 
 TEST(IndexLoad, AnIndexWithoutEndMarkerInTheFirst4000IsRefused) {
   struct Case {
     const char* what;
-    std::function<void(Harness&)> prepare;
+    std::function<void(const FileDir&)> prepare;
   };
   const std::vector<Case> cases = {
-      {"4000 records", [](Harness& h) { write(h, sales(4000)); }},
-      {"a missing index", [](Harness& h) { h.writeFile("SALES.HDR", headerFile(kFields)); }},
-      {"no end marker", [](Harness& h) {
-         write(h, sales(5));
-         std::string index = h.readFile("SALES.INX");
-         h.writeFile("SALES.INX", index.substr(0, 5 * 8));
+      {"4000 records", [](const FileDir& d) { write(d, sales(4000)); }},
+      {"a missing index", [](const FileDir& d) { d.write("SALES.HDR", headerFile(kFields)); }},
+      {"no end marker", [](const FileDir& d) {
+         write(d, sales(5));
+         d.write("SALES.INX", d.read("SALES.INX").substr(0, 5 * 8));
        }},
   };
   for (const auto& c : cases) {
-    Harness h;
-    c.prepare(h);
-    const bool hadIndex = h.fileExists("SALES.INX");
-    const std::string before = h.readFile("SALES.INX");
-    EXPECT_TRUE(refused([&] { loadSales(h); })) << c.what;
-    EXPECT_EQ(h.row(11), "Loading INX file  3999") << c.what;
-    EXPECT_EQ(h.row(12), "Too many records, 4000 is maximum.") << c.what;
-    EXPECT_EQ(h.beeps(), 1) << c.what;
-    EXPECT_EQ(h.program.exitStatus, exit_status::Refused) << c.what;
-    EXPECT_EQ(h.readFile("SALES.INX"), before) << c.what;
-    EXPECT_TRUE(hadIndex || h.fileExists("SALES.INX")) << c.what;  // a missing one stays, empty
+    FileDir d;
+    c.prepare(d);
+    const bool hadIndex = d.exists("SALES.INX");
+    const std::string before = d.read("SALES.INX");
+    LoadedDatabase l;
+    load(l, d.sales());
+    EXPECT_EQ(l.refusal, LoadRefusal::NoEndMarker) << c.what;
+    EXPECT_EQ(l.steps.lastCount(), 3999) << c.what;
+    EXPECT_TRUE(l.steps.indexWasRead) << c.what;
+    EXPECT_EQ(d.read("SALES.INX"), before) << c.what;
+    EXPECT_TRUE(hadIndex || d.exists("SALES.INX")) << c.what;  // a missing one stays, empty
   }
 }
 
 TEST(IndexLoad, AnIndexThatShrinksAfterTheProbeIsRefused) {
-  Harness h;
-  write(h, sales(3));
-  loadFieldTable(h.program, salesName(h));
-  fs::resize_file(h.dir.path / "SALES.INX", 0);
-  EXPECT_TRUE(refused([&] { loadIndexTable(h.program, salesName(h)); }));
-  EXPECT_EQ(fs::file_size(h.dir.path / "SALES.INX"), 0u);
+  FileDir d;
+  write(d, sales(3));
+  RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index);
+  IndexTable t = makeIndexTable(2, probeIndexLayout(f, 2, IndexLayout::Decimal));
+  fs::resize_file(d.dir.path / "SALES.INX", 0);
+  RecordedSteps steps;
+  EXPECT_EQ(loadIndexTable(f, t, steps), IndexLoad::NoEndMarker);
+  EXPECT_EQ(fs::file_size(d.dir.path / "SALES.INX"), 0u);
 }
 
-TEST(IndexEntries, PositionsBelowOneReadAsTheEmptyEntry) {
-  Harness h;
-  write(h, sales(2));
-  loadSales(h);
-  for (int position : {0, -1, -32768}) {
-    const Text& e = entry(h.program, position);
+TEST(IndexLoad, RefusalsOfTheHeaderStopBeforeTheIndexLoads) {
+  struct Case {
+    const char* what;
+    std::string header;
+    LoadRefusal refusal;
+    int fieldCount, recordLength;
+  };
+  const Case cases[] = {
+      {"no field", "", LoadRefusal::FieldCount, 0, 1},
+      {"23 fields", headerFile(std::vector<FieldSpec>(23, {"F", 2})), LoadRefusal::FieldCount, 23, 45},
+      {"a width past 65", "A\r\n5\r\nB\r\n66\r\n", LoadRefusal::FieldWidth, 2, 72},
+  };
+  for (const auto& c : cases) {
+    FileDir d;
+    d.write("SALES.HDR", c.header);
+    LoadedDatabase l;
+    load(l, d.sales());
+    EXPECT_EQ(l.refusal, c.refusal) << c.what;
+    EXPECT_TRUE(l.steps.headerWasRead) << c.what;  // the counts are told before the refusal
+    EXPECT_EQ(l.steps.fieldCount, c.fieldCount) << c.what;
+    EXPECT_EQ(l.steps.recordLength, c.recordLength) << c.what;
+    EXPECT_FALSE(l.steps.indexLoadingTold) << c.what;
+    // The probe has created the missing index file, which stays, empty.
+    EXPECT_EQ(d.read("SALES.INX"), "") << c.what;
+    EXPECT_TRUE(d.exists("SALES.INX")) << c.what;
+  }
+}
+
+TEST(IndexLoad, AHeaderNamedInSmallLettersIsFoundAndTheIndexGetsTheProgramsSpelling) {
+  FileDir d;
+  d.write("sales.hdr", headerFile({{"A", 5}}));
+  LoadedDatabase l;
+  load(l, d.sales());
+  EXPECT_EQ(l.db.fields.count, 1);
+  EXPECT_TRUE(fs::exists(d.dir.path / "SALES.INX"));
+}
+
+TEST(IndexLoad, AnotherDatabaseGetsOnlyItsOwnFieldsAndEntries) {
+  FileDir d;
+  write(d, sales(3));
+  DatabaseSpec other;
+  other.name = "OTHER";
+  other.fields = {{"X", 9}};
+  other.records = {{{"x1"}}};
+  write(d, other);
+  LoadedDatabase l;
+  load(l, d.sales());
+  load(l, d.path("OTHER"));
+  EXPECT_EQ(l.db.fields.count, 1);
+  EXPECT_EQ(fieldAt(l.db.fields, 1).label, "X           ");
+  EXPECT_EQ(l.db.fields.recordLength, 10);
+  EXPECT_EQ(l.db.index.endPos, 2);
+  EXPECT_EQ(entry(l.db, 1), "x10001");
+}
+
+TEST(IndexEntries, PositionsOutsideTheIndexReadAsTheEmptyEntry) {
+  IndexTable t = salesTable(IndexLayout::Decimal);
+  t.entries = decimalEntry(1) + endMarker(8);
+  t.endPos = 2;
+  for (int position : {0, -1, -32768, 3, 4001}) {
+    const std::string_view e = entryAt(t, position);
     EXPECT_EQ(e, "") << position;
-    EXPECT_FALSE(isLive(h.program, e)) << position;
+    EXPECT_FALSE(isLive(t, e)) << position;
     EXPECT_FALSE(isEndMarker(e)) << position;
     EXPECT_FALSE(isDeleted(e)) << position;
-    EXPECT_EQ(entryRecordNumber(h.program, e), 0) << position;
+    EXPECT_EQ(entryRecordNumber(t, e), 0) << position;
   }
 }
 
@@ -180,203 +251,181 @@ TEST(IndexEntries, RecordNumbersInBothLayouts) {
       {IndexLayout::Binary, std::string(2, '\0'), 0, false},
   };
   for (const auto& c : cases) {
-    Harness h;
-    h.program.fields.count = 2;
-    h.program.index.layout = c.layout;
-    const Text e = "SmBo" + c.number;
-    EXPECT_EQ(entryRecordNumber(h.program, e), c.expected) << c.number;
-    EXPECT_EQ(isLive(h.program, e), c.live) << c.number;
+    const IndexTable t = salesTable(c.layout);
+    const std::string e = "SmBo" + c.number;
+    EXPECT_EQ(entryRecordNumber(t, e), c.expected) << c.number;
+    EXPECT_EQ(isLive(t, e), c.live) << c.number;
   }
 }
 
-TEST(IndexEntries, ADecimalNumberOutOfRangeEndsInTheErrorReport) {
-  Harness h;
-  h.program.fields.count = 2;
+TEST(IndexEntries, ADecimalNumberOutOfRangeIsAFailure) {
+  const IndexTable t = salesTable(IndexLayout::Decimal);
   for (const char* number : {"9e99", "1e5 ", "-9e9"}) {
-    EXPECT_EQ(failureOf([&] { entryRecordNumber(h.program, std::string("SmBo") + number); }),
+    EXPECT_EQ(failureOf([&] { entryRecordNumber(t, std::string("SmBo") + number); }),
               std::pair(failure_code::OutOfRange, site::IndexNumberRange))
         << number;
   }
 }
 
+// SALES loaded from its files.
+struct LoadedSales {
+  FileDir d;
+  LoadedDatabase l;
+  explicit LoadedSales(const DatabaseSpec& db) {
+    write(d, db);
+    load(l, d.sales());
+  }
+  IndexTable& index() { return l.db.index; }
+  std::string entry(int position) const { return tablorix::testing::entry(l.db, position); }
+};
+
 TEST(IndexAppend, CreatesTheEntryInTheEndMarkersSlot) {
   for (const IndexLayout layout : {IndexLayout::Decimal, IndexLayout::Binary}) {
-    Harness h;
-    write(h, sales(6, layout));
-    loadSales(h);
-    Program& p = h.program;
-    const Text marker = entry(p, 7);
-    EXPECT_EQ(appendIndexEntry(p), 7);
+    LoadedSales s(sales(6, layout));
+    const std::string marker = s.entry(7);
+    EXPECT_EQ(appendIndexEntry(s.index()), 7);
     const std::string number = layout == IndexLayout::Decimal ? "0007" : binaryNumber(7);
-    EXPECT_EQ(entry(p, 7), "    " + number);
-    EXPECT_EQ(entry(p, 8), marker);
-    EXPECT_EQ(p.index.endPos, 8);
-    EXPECT_FALSE(p.index.changed);
-    EXPECT_EQ(entryRecordNumber(p, entry(p, 7)), 7);
+    EXPECT_EQ(s.entry(7), "    " + number);
+    EXPECT_EQ(s.entry(8), marker);
+    EXPECT_EQ(s.index().endPos, 8);
+    EXPECT_FALSE(s.index().changed);
+    EXPECT_EQ(entryRecordNumber(s.index(), entryAt(s.index(), 7)), 7);
+    EXPECT_EQ(s.index().entries.size(), 8u * s.index().entryLength);  // every entry its own length
   }
 }
 
 TEST(IndexAppend, GrowsA3999RecordIndexTo4000AndThenRefuses) {
-  Harness h;
-  write(h, sales(3999));
-  loadSales(h);
-  Program& p = h.program;
-  EXPECT_EQ(appendIndexEntry(p), 4000);
-  EXPECT_EQ(p.index.endPos, kIndexSlots);
-  EXPECT_EQ(entry(p, 4000), "    4000");
-  EXPECT_EQ(entry(p, 4001), endMarker(8));
-  EXPECT_EQ(appendIndexEntry(p), 0);
-  EXPECT_EQ(p.index.endPos, kIndexSlots);
-  EXPECT_EQ(entry(p, 4000), "    4000");
-  EXPECT_EQ(entry(p, 4001), endMarker(8));
-  EXPECT_EQ(entry(p, 3999), decimalEntry(3999));
+  LoadedSales s(sales(3999));
+  IndexTable& t = s.index();
+  EXPECT_EQ(appendIndexEntry(t), 4000);
+  EXPECT_EQ(t.endPos, kIndexSlots);
+  EXPECT_EQ(s.entry(4000), "    4000");
+  EXPECT_EQ(s.entry(4001), endMarker(8));
+  EXPECT_EQ(appendIndexEntry(t), 0);
+  EXPECT_EQ(t.endPos, kIndexSlots);
+  EXPECT_EQ(s.entry(4000), "    4000");
+  EXPECT_EQ(s.entry(4001), endMarker(8));
+  EXPECT_EQ(s.entry(3999), decimalEntry(3999));
 }
 
-void setTexts(Program& p, const std::vector<std::string>& texts) {
-  for (size_t i = 0; i < texts.size(); ++i) p.browse.workingTexts[i + 1] = texts[i];
+WorkingTexts texts(const std::vector<std::string>& values) {
+  WorkingTexts t;
+  for (size_t i = 0; i < values.size(); ++i) t[i + 1] = values[i];
+  return t;
 }
 
-TEST(IndexKeys, TheKeyPartComesFromTheWorkingTexts) {
+TEST(IndexKeys, TheKeyPartComesFromWhatEachFieldHolds) {
   struct Case {
     std::vector<std::string> texts;
     std::string key;
   };
   const std::vector<Case> cases = {
       {{"Smith", "Boston"}, "SmBo"},
-      {{"S", ""}, "S   "},           // a one-character text and an empty one
+      {{"S", ""}, "S   "},  // a one-character text and an empty one
       {{std::string(65, 'x'), "Bo"}, "xxBo"},
       {{std::string("\0\0", 2), "Bo"}, std::string("\0\0Bo", 4)},
   };
   for (const auto& c : cases) {
-    Harness h;
-    write(h, sales(3));
-    loadSales(h);
-    Program& p = h.program;
-    setTexts(p, c.texts);
-    setEntryKeys(p, 2);
-    EXPECT_EQ(entry(p, 2), c.key + "0002");
-    EXPECT_EQ(entry(p, 1), decimalEntry(1));
-    EXPECT_TRUE(p.index.changed);
+    LoadedSales s(sales(3));
+    setEntryKeys(s.index(), 2, s.l.db.fields, texts(c.texts));
+    EXPECT_EQ(s.entry(2), c.key + "0002");
+    EXPECT_EQ(s.entry(1), decimalEntry(1));
+    EXPECT_TRUE(s.index().changed);
   }
+  // A field narrower than two characters keys only what it holds.
+  IndexTable narrow = makeIndexTable(1, IndexLayout::Decimal);
+  narrow.entries = "xx0001" + endMarker(6);
+  narrow.endPos = 2;
+  FieldTable one;
+  one.count = 1;
+  one.fields[1].width = 1;
+  setEntryKeys(narrow, 1, one, texts({"Ab"}));
+  EXPECT_EQ(std::string(entryAt(narrow, 1)), "A 0001");
 }
 
 TEST(IndexKeys, SameKeysStillMarkTheIndexChanged) {
-  Harness h;
-  write(h, sales(1));
-  loadSales(h);
-  setTexts(h.program, values(1));
-  setEntryKeys(h.program, 1);
-  EXPECT_EQ(entry(h.program, 1), decimalEntry(1));
-  EXPECT_TRUE(h.program.index.changed);
+  LoadedSales s(sales(1));
+  setEntryKeys(s.index(), 1, s.l.db.fields, texts(values(1)));
+  EXPECT_EQ(s.entry(1), decimalEntry(1));
+  EXPECT_TRUE(s.index().changed);
 }
 
 TEST(IndexKeys, TheEndMarkerAndSlotsOutsideTheIndexAreNeverRekeyed) {
-  Harness h;
-  write(h, sales(2));
-  loadSales(h);
-  Program& p = h.program;
-  setTexts(p, {"Smith", "Boston"});
+  LoadedSales s(sales(2));
   for (int position : {0, -1, 3, 4, 4001}) {
-    setEntryKeys(p, position);
-    markEntryDeleted(p, position);
+    setEntryKeys(s.index(), position, s.l.db.fields, texts({"Smith", "Boston"}));
+    markEntryDeleted(s.index(), position);
   }
-  EXPECT_EQ(entry(p, 3), endMarker(8));
-  EXPECT_EQ(entry(p, 4), "");
-  EXPECT_FALSE(p.index.changed);
+  EXPECT_EQ(s.entry(3), endMarker(8));
+  EXPECT_EQ(s.entry(4), "");
+  EXPECT_FALSE(s.index().changed);
 }
 
 TEST(IndexKeys, AFirstFieldBeginningWithTheEndMarkerKeepsTheIndexWhole) {
-  Harness h;
-  write(h, sales(3));
-  loadSales(h);
-  Program& p = h.program;
-  setTexts(p, {"\\path", "\\dir"});
-  setEntryKeys(p, 2);
-  EXPECT_EQ(entry(p, 2), " p\\d0002");
-  EXPECT_FALSE(isEndMarker(entry(p, 2)));
-  EXPECT_TRUE(isLive(p, entry(p, 2)));
+  LoadedSales s(sales(3));
+  setEntryKeys(s.index(), 2, s.l.db.fields, texts({"\\path", "\\dir"}));
+  EXPECT_EQ(s.entry(2), " p\\d0002");
+  EXPECT_FALSE(isEndMarker(entryAt(s.index(), 2)));
+  EXPECT_TRUE(isLive(s.index(), entryAt(s.index(), 2)));
   EXPECT_EQ(entryKeyPair("\\path", 1), " p");
   EXPECT_EQ(entryKeyPair("\\path", 2), "\\p");
-  rewriteIndexFile(p);
-  closeRecordFile(p.index.file);
+  rewriteIndexFile(s.l.db.indexFile, s.index());
+  closeRecordFile(s.l.db.indexFile);
 
-  Harness again;
-  loadSales(again, salesName(h));
-  EXPECT_EQ(again.program.index.endPos, 4);
-  EXPECT_EQ(entry(again.program, 3), decimalEntry(3));
+  LoadedDatabase again;
+  load(again, s.d.sales());
+  EXPECT_EQ(again.db.index.endPos, 4);
+  EXPECT_EQ(entry(again.db, 3), decimalEntry(3));
 }
 
 TEST(IndexKeys, AFirstFieldBeginningWithTheDeletedMarkerReadsAsDeleted) {
-  Harness h;
-  write(h, sales(2));
-  loadSales(h);
-  setTexts(h.program, {"/x", "Bo"});
-  setEntryKeys(h.program, 1);
-  EXPECT_TRUE(isDeleted(entry(h.program, 1)));
+  LoadedSales s(sales(2));
+  setEntryKeys(s.index(), 1, s.l.db.fields, texts({"/x", "Bo"}));
+  EXPECT_TRUE(isDeleted(entryAt(s.index(), 1)));
 }
 
 TEST(IndexDelete, MarksTheEntryAndKeepsItsNumber) {
-  Harness h;
-  write(h, sales(3));
-  loadSales(h);
-  markEntryDeleted(h.program, 2);
-  EXPECT_EQ(entry(h.program, 2), "/" + decimalEntry(2).substr(1));
-  EXPECT_TRUE(isDeleted(entry(h.program, 2)));
-  EXPECT_FALSE(isLive(h.program, entry(h.program, 2)));
-  EXPECT_EQ(entryRecordNumber(h.program, entry(h.program, 2)), 2);
-  EXPECT_TRUE(h.program.index.changed);
+  LoadedSales s(sales(3));
+  markEntryDeleted(s.index(), 2);
+  EXPECT_EQ(s.entry(2), "/" + decimalEntry(2).substr(1));
+  EXPECT_TRUE(isDeleted(entryAt(s.index(), 2)));
+  EXPECT_FALSE(isLive(s.index(), entryAt(s.index(), 2)));
+  EXPECT_EQ(entryRecordNumber(s.index(), entryAt(s.index(), 2)), 2);
+  EXPECT_TRUE(s.index().changed);
 }
 
+// A loaded SALES whose index file writes and syncs through a plan.
+void planFaults(LoadedSales& s, FaultPlan& plan) { s.l.db.indexFile.calls = &plan; }
+
 TEST(IndexRewrite, NothingIsWrittenWhenNothingChanged) {
-  Harness h;
-  write(h, sales(3));
-  loadSales(h);
+  LoadedSales s(sales(3));
   FaultPlan counter;
-  h.program.index.file.faults = &counter;
-  const int presents = h.backend.presents;
-  rewriteIndexFile(h.program);
+  planFaults(s, counter);
+  rewriteIndexFile(s.l.db.indexFile, s.index());
   EXPECT_EQ(counter.writes, 0);
   EXPECT_EQ(counter.syncs, 0);
-  EXPECT_EQ(h.backend.presents, presents);
-  EXPECT_EQ(h.row(17), "");
 }
 
 TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
-  Harness h;
   const std::string after = "JUNK0001JUNK0002JUNK0003";
-  write(h, sales(6, IndexLayout::Decimal, after));
-  loadSales(h);
-  Program& p = h.program;
-  setTexts(p, {"Smith", "Boston"});
-  setEntryKeys(p, 2);
-  markEntryDeleted(p, 5);
-  appendIndexEntry(p);
-  setEntryKeys(p, 7);
+  LoadedSales s(sales(6, IndexLayout::Decimal, after));
+  const FieldTable& fields = s.l.db.fields;
+  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
+  markEntryDeleted(s.index(), 5);
+  appendIndexEntry(s.index());
+  setEntryKeys(s.index(), 7, fields, texts({"Smith", "Boston"}));
   FaultPlan counter;
-  p.index.file.faults = &counter;
-  const int presents = h.backend.presents;
-  rewriteIndexFile(p);
+  planFaults(s, counter);
+  rewriteIndexFile(s.l.db.indexFile, s.index());
 
   std::string expected;
   for (int n = 1; n <= 6; ++n) expected += decimalEntry(n);
   expected.replace(8, 4, "SmBo");
   expected[4 * 8] = '/';
   expected += "SmBo0007" + endMarker(8) + after.substr(8);
-  EXPECT_EQ(h.readFile("SALES.INX"), expected);
-  EXPECT_EQ(h.row(17), "         Re-writing INX file. Stand-by.");
-  EXPECT_FALSE(h.screen().cursor.visible);
-  EXPECT_GT(h.backend.presents, presents);
+  EXPECT_EQ(s.d.read("SALES.INX"), expected);
   EXPECT_EQ(counter.syncs, counter.writes);  // every write reaches the disk before the next
-}
-
-TEST(IndexRewrite, ATooLongEntryIsCutToTheEntryLength) {
-  Harness h;
-  write(h, sales(2));
-  loadSales(h);
-  h.program.index.entries[1] += "EXTRA";
-  markEntryDeleted(h.program, 1);
-  rewriteIndexFile(h.program);
-  EXPECT_EQ(h.readFile("SALES.INX"), "/" + decimalEntry(1).substr(1) + decimalEntry(2) + endMarker(8));
+  EXPECT_GT(counter.writes, 0);
 }
 
 // The index of the crash tests: five records and one record of other bytes after the end
@@ -386,59 +435,58 @@ struct CrashCase {
   std::string expected;  // the file after a whole rewrite
 };
 
-CrashCase changeForCrash(Harness& h) {
-  write(h, sales(5, IndexLayout::Decimal, "JUNK9999"));
+CrashCase changeForCrash(LoadedSales& s) {
   CrashCase c;
-  c.old = h.readFile("SALES.INX");
-  loadSales(h);
-  Program& p = h.program;
-  setTexts(p, {"Smith", "Boston"});
-  setEntryKeys(p, 2);
-  markEntryDeleted(p, 4);
+  c.old = s.d.read("SALES.INX");
+  const FieldTable& fields = s.l.db.fields;
+  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
+  markEntryDeleted(s.index(), 4);
   for (int n = 6; n <= 7; ++n) {
-    appendIndexEntry(p);
-    setTexts(p, values(n));
-    setEntryKeys(p, n);
+    appendIndexEntry(s.index());
+    setEntryKeys(s.index(), n, fields, texts(values(n)));
   }
-  for (int n = 1; n <= 7; ++n) c.expected += entry(p, n);
+  for (int n = 1; n <= 7; ++n) c.expected += s.entry(n);
   c.expected += endMarker(8);
   return c;
 }
 
+DatabaseSpec crashSales() { return sales(5, IndexLayout::Decimal, "JUNK9999"); }
+
 // Loads the file as a later run would, and checks that it holds the old index or the new one.
-void expectOldOrNewIndex(const Harness& h, const CrashCase& c, const std::string& what) {
-  Harness later;
-  ASSERT_FALSE(refused([&] { loadSales(later, salesName(h)); })) << what << ": the index no longer loads";
-  const Program& q = later.program;
-  ASSERT_TRUE(q.index.endPos == 6 || q.index.endPos == 8) << what << ": end at " << q.index.endPos;
-  for (int n = 1; n < q.index.endPos; ++n) {
-    EXPECT_EQ(entryRecordNumber(q, entry(q, n)), n) << what << ", entry " << n;
+void expectOldOrNewIndex(const FileDir& d, const CrashCase& c, const std::string& what) {
+  LoadedDatabase later;
+  load(later, d.sales());
+  ASSERT_EQ(later.refusal, LoadRefusal::None) << what << ": the index no longer loads";
+  const IndexTable& q = later.db.index;
+  ASSERT_TRUE(q.endPos == 6 || q.endPos == 8) << what << ": end at " << q.endPos;
+  for (int n = 1; n < q.endPos; ++n) {
+    EXPECT_EQ(entryRecordNumber(q, entryAt(q, n)), n) << what << ", entry " << n;
   }
-  if (q.index.endPos == 8) {
-    for (int n = 6; n <= 7; ++n) EXPECT_EQ(entry(q, n), c.expected.substr((n - 1) * 8, 8)) << what << ", entry " << n;
+  if (q.endPos == 8) {
+    for (int n = 6; n <= 7; ++n) EXPECT_EQ(entry(later.db, n), c.expected.substr((n - 1) * 8, 8)) << what << ", entry " << n;
   }
 }
 
 TEST(IndexRewrite, ACrashAtAnyWriteLeavesTheOldOrTheNewIndex) {
   for (int call = 1; call <= 4; ++call) {
     for (long bytes : {0L, 4L, 12L, 44L, 52L}) {
-      Harness h;
-      const CrashCase c = changeForCrash(h);
+      LoadedSales s(crashSales());
+      const CrashCase c = changeForCrash(s);
       FaultPlan crash{call, bytes, FaultPlan::Outcome::Crash};
-      h.program.index.file.faults = &crash;
+      planFaults(s, crash);
       const std::string what = "crash at write " + std::to_string(call) + " after " + std::to_string(bytes) + " bytes";
-      EXPECT_THROW(rewriteIndexFile(h.program), SimulatedCrash) << what;
-      closeRecordFile(h.program.index.file);
-      expectOldOrNewIndex(h, c, what);
+      EXPECT_THROW(rewriteIndexFile(s.l.db.indexFile, s.index()), SimulatedCrash) << what;
+      closeRecordFile(s.l.db.indexFile);
+      expectOldOrNewIndex(s.d, c, what);
     }
   }
-  Harness whole;
+  LoadedSales whole(crashSales());
   const CrashCase c = changeForCrash(whole);
-  rewriteIndexFile(whole.program);
-  EXPECT_EQ(whole.readFile("SALES.INX"), c.expected);
+  rewriteIndexFile(whole.l.db.indexFile, whole.index());
+  EXPECT_EQ(whole.d.read("SALES.INX"), c.expected);
 }
 
-TEST(IndexRewrite, AFailingWriteOrSyncEndsInTheErrorReportAndLeavesALoadableIndex) {
+TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesALoadableIndex) {
   struct Case {
     FaultPlan plan;
     std::pair<int, int> failure;
@@ -455,98 +503,81 @@ TEST(IndexRewrite, AFailingWriteOrSyncEndsInTheErrorReportAndLeavesALoadableInde
       {{0, 0, FaultPlan::Outcome::Fails, 4, EIO}, {EIO, site::IndexSync}},
   };
   for (const auto& k : cases) {
-    Harness h;
-    const CrashCase c = changeForCrash(h);
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
     FaultPlan plan = k.plan;
-    h.program.index.file.faults = &plan;
+    planFaults(s, plan);
     const std::string what = "write " + std::to_string(k.plan.write) + ", sync " + std::to_string(k.plan.sync);
-    EXPECT_EQ(failureOf([&] { rewriteIndexFile(h.program); }), k.failure) << what;
-    closeRecordFile(h.program.index.file);
-    expectOldOrNewIndex(h, c, what);
+    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << what;
+    closeRecordFile(s.l.db.indexFile);
+    expectOldOrNewIndex(s.d, c, what);
     // A first write that fails goes no further than the old end of the file.
     if (k.plan.write == 1) {
-      EXPECT_EQ(h.readFile("SALES.INX").size(), c.old.size()) << what;
+      EXPECT_EQ(s.d.read("SALES.INX").size(), c.old.size()) << what;
     }
   }
 }
 
-TEST(IndexRewrite, AFileSizeLimitEndsInTheErrorReportWithTheFileUnchanged) {
-  Harness h;
-  write(h, sales(3));
-  loadSales(h);
-  appendIndexEntry(h.program);
-  setTexts(h.program, values(4));
-  setEntryKeys(h.program, 4);
-  const std::string before = h.readFile("SALES.INX");
+TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
+  LoadedSales s(sales(3));
+  appendIndexEntry(s.index());
+  setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
+  const std::string before = s.d.read("SALES.INX");
   std::pair<int, int> failure;
   {
     FileSizeLimit limit(static_cast<long>(before.size()) + 3);
-    failure = failureOf([&] { rewriteIndexFile(h.program); });
+    failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
   }
   EXPECT_EQ(failure, std::pair(EFBIG, site::IndexWrite));
-  EXPECT_EQ(h.readFile("SALES.INX"), before);
+  EXPECT_EQ(s.d.read("SALES.INX"), before);
 }
 
-TEST(IndexFile, AnIndexFileThatCannotBeOpenedEndsInTheErrorReport) {
+TEST(IndexFile, AnIndexFileThatCannotBeOpenedIsAFailure) {
   for (const SpoiledFile& c : spoiledFiles()) {
-    Harness h;
-    write(h, sales(2));
-    const std::string before = h.readFile("SALES.INX");
-    c.spoil(h.dir.path / "SALES.INX");
+    FileDir d;
+    write(d, sales(2));
+    const std::string before = d.read("SALES.INX");
+    c.spoil(d.dir.path / "SALES.INX");
     ObeyFilePermissions obey;
-    EXPECT_EQ(failureOf([&] { loadSales(h); }), std::pair(c.code, site::IndexOpen)) << c.what;
+    LoadedDatabase l;
+    EXPECT_EQ(failureOf([&] { load(l, d.sales()); }), std::pair(c.code, site::IndexOpen)) << c.what;
     if (c.code != EISDIR) {
-      chmod((h.dir.path / "SALES.INX").c_str(), 0644);
-      EXPECT_EQ(h.readFile("SALES.INX"), before) << c.what;
+      chmod(d.path("SALES.INX").c_str(), 0644);
+      EXPECT_EQ(d.read("SALES.INX"), before) << c.what;
     }
   }
 }
 
-TEST(IndexLock, ASecondProgramOnTheSameDatabaseIsRefused) {
+TEST(IndexLock, ASecondLoadOfTheSameDatabaseIsRefused) {
   for (const bool indexExists : {true, false}) {
-    Harness first;
-    write(first, sales(2));
-    if (!indexExists) fs::remove(first.dir.path / "SALES.INX");
-    loadFieldTable(first.program, salesName(first));
-    const std::string header = first.readFile("SALES.HDR");
-    const std::string index = first.readFile("SALES.INX");
-    const std::string data = first.readFile("SALES.DTA");
+    FileDir d;
+    write(d, sales(2));
+    if (!indexExists) fs::remove(d.dir.path / "SALES.INX");
+    LoadedDatabase first;
+    load(first, d.sales());
+    const std::string header = d.read("SALES.HDR");
+    const std::string index = d.read("SALES.INX");
+    const std::string data = d.read("SALES.DTA");
 
-    Harness second;
-    EXPECT_TRUE(refused([&] { loadSales(second, salesName(first)); }));
-    // Placed where the counts would have followed the loading line.
-    EXPECT_EQ(second.row(7), "Database is in use by another TABLORIX.");
-    EXPECT_EQ(second.beeps(), 1);
-    EXPECT_EQ(second.program.exitStatus, exit_status::Refused);
-    EXPECT_FALSE(isOpen(second.program.index.file));
-    EXPECT_EQ(first.readFile("SALES.HDR"), header);
-    EXPECT_EQ(first.readFile("SALES.INX"), index);
-    EXPECT_EQ(first.readFile("SALES.DTA"), data);
+    LoadedDatabase second;
+    load(second, d.sales());
+    EXPECT_EQ(second.refusal, LoadRefusal::InUse);
+    EXPECT_FALSE(second.steps.headerWasRead);  // refused before the counts
+    EXPECT_FALSE(isOpen(second.db.indexFile));
+    EXPECT_EQ(d.read("SALES.HDR"), header);
+    EXPECT_EQ(d.read("SALES.INX"), index);
+    EXPECT_EQ(d.read("SALES.DTA"), data);
 
-    // Once the first has left the database, the second opens it.
-    closeRecordFile(first.program.index.file);
-    Harness third;
+    // Once the first has left the database, another opens it.
+    closeRecordFile(first.db.indexFile);
+    LoadedDatabase third;
+    load(third, d.sales());
+    EXPECT_NE(third.refusal, LoadRefusal::InUse);
+    EXPECT_TRUE(isOpen(third.db.indexFile));
     if (indexExists) {
-      loadSales(third, salesName(first));
-      EXPECT_EQ(third.program.index.endPos, 3);
-    } else {
-      loadFieldTable(third.program, salesName(first));
-      EXPECT_TRUE(isOpen(third.program.index.file));
+      EXPECT_EQ(third.db.index.endPos, 3);
     }
   }
-}
-
-TEST(IndexLock, TheWholeProgramEndsWithTheMessage) {
-  Harness h;
-  write(h, sales(2));
-  Harness holder;
-  loadFieldTable(holder.program, salesName(h));
-  const std::string index = h.readFile("SALES.INX");
-  const RunResult r = h.run({"sales"}, {"x"});
-  EXPECT_EQ(r.exitStatus, exit_status::Refused);
-  EXPECT_EQ(r.fatalMessage, "Database is in use by another TABLORIX.");
-  EXPECT_EQ(h.beeps(), 1);
-  EXPECT_EQ(h.readFile("SALES.INX"), index);
 }
 
 }  // namespace

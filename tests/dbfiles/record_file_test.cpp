@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
   TempDir d;
   const mode_t previous = umask(027);
-  RecordFile f;
-  openRecordFile(f, (d.path / "NEW.DTA").string(), 10, site::DataOpen);
+  RecordFile f = openRecordFile((d.path / "NEW.DTA").string(), 10, FileRole::Data);
   umask(previous);
   struct stat st {};
   ASSERT_EQ(stat((d.path / "NEW.DTA").c_str(), &st), 0);
@@ -30,25 +29,20 @@ TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
 
 TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
   TempDir d;
-  RecordFile f;
   FaultPlan counter;
-  f.faults = &counter;
-  openRecordFile(f, (d.path / "NEW.INX").string(), 4, site::IndexOpen);
+  RecordFile f = openRecordFile((d.path / "NEW.INX").string(), 4, FileRole::Index, counter);
   EXPECT_EQ(counter.syncs, 1);
-  openRecordFile(f, (d.path / "NEW.INX").string(), 4, site::IndexOpen);
+  f = openRecordFile((d.path / "NEW.INX").string(), 4, FileRole::Index, counter);
   EXPECT_EQ(counter.syncs, 1);  // an existing file is only opened
 
   FaultPlan failing{0, 0, FaultPlan::Outcome::Fails, 1, EIO};
-  f.faults = &failing;
-  EXPECT_EQ(failureOf([&] { openRecordFile(f, (d.path / "OTHER.DTA").string(), 4, site::DataOpen); }),
+  EXPECT_EQ(failureOf([&] { openRecordFile((d.path / "OTHER.DTA").string(), 4, FileRole::Data, failing); }),
             std::pair(EIO, site::DataSync));
-  closeRecordFile(f);
 }
 
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   TempDir d;
-  RecordFile f;
-  openRecordFile(f, (d.path / "R").string(), 4, site::DataOpen);
+  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data);
   EXPECT_EQ(readRecordAt(f, 1), std::string(4, '\0'));
   writeRecordAt(f, 2, "ab");
   EXPECT_EQ(fs::file_size(d.path / "R"), 8u);
@@ -58,56 +52,57 @@ TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   EXPECT_EQ(readRecordsAt(f, 1, 3), "wxyzab  " + std::string(4, '\0'));
   writeRecordsAt(f, 3, "1234" "5678");
   EXPECT_EQ(readRecordsAt(f, 2, 3), "ab  12345678");
-  closeRecordFile(f);
+  std::string buffer(12, 'x');
+  readRecordsInto(f, 4, buffer);
+  EXPECT_EQ(buffer, "5678" + std::string(8, '\0'));
 }
 
 TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   TempDir d;
-  RecordFile index, data;
-  openRecordFile(index, (d.path / "I").string(), 4, site::IndexOpen);
-  openRecordFile(data, (d.path / "D").string(), 4, site::DataOpen);
+  RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index);
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
   EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), std::pair(failure_code::BadRecordNumber, site::IndexRecordNumber));
   EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), std::pair(failure_code::BadRecordNumber, site::DataRecordNumber));
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
-  closeRecordFile(index);
-  closeRecordFile(data);
 }
 
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;
-  if (failureOf([&] { openRecordFile(f, "/proc/self/mem", 4, site::IndexOpen); }) != std::pair(0, 0)) {
+  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }) != std::pair(0, 0)) {
     GTEST_SKIP() << "no /proc/self/mem to read from";
   }
   EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), std::pair(EIO, site::IndexRead));
-  closeRecordFile(f);
 }
 
-TEST(RecordFile, ReopeningClosesTheFileOpenBefore) {
+TEST(RecordFile, TheOwnerClosesTheFile) {
   TempDir d;
-  RecordFile f;
-  openRecordFile(f, (d.path / "A").string(), 4, site::DataOpen);
-  const int first = f.fd;
-  openRecordFile(f, (d.path / "B").string(), 4, site::DataOpen);
+  RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data);
+  const int first = f.fd.get();
+  f = openRecordFile((d.path / "B").string(), 4, FileRole::Data);
   EXPECT_EQ(f.path, (d.path / "B").string());
-  if (f.fd != first) {
+  if (f.fd.get() != first) {
     EXPECT_EQ(fcntl(first, F_GETFD), -1);
   }
-  closeRecordFile(f);
+  int moved = -1;
+  {
+    RecordFile taken = std::move(f);
+    moved = taken.fd.get();
+    EXPECT_FALSE(isOpen(f));
+    EXPECT_NE(fcntl(moved, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(moved, F_GETFD), -1);  // gone with its owner
   closeRecordFile(f);
   EXPECT_FALSE(isOpen(f));
 }
 
 TEST(RecordFile, ACrashPartWayLeavesWhatWasWritten) {
   TempDir d;
-  RecordFile f;
-  openRecordFile(f, (d.path / "R").string(), 4, site::DataOpen);
   FaultPlan crash{1, 6, FaultPlan::Outcome::Crash};
-  f.faults = &crash;
+  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data, crash);
   EXPECT_THROW(writeRecordsAt(f, 1, "abcdefgh"), SimulatedCrash);
   EXPECT_EQ(readRecordsAt(f, 1, 2), std::string("abcdef\0\0", 8));
   EXPECT_EQ(fs::file_size(d.path / "R"), 6u);
-  closeRecordFile(f);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #pragma once
-// A Program set up by hand for editor runs: fields of given widths, working texts filled and
-// drawn as the callers draw them, keys from a script.
+// Editor runs set up by hand: fields of given widths, working texts filled and drawn as the
+// callers draw them, keys from a script, and the commands the keys give recorded.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/scripted_backend.h"
-#include "control/program.h"
+#include "editor/field_editor.h"
 #include "harness/program_harness.h"
 
 namespace tablorix::testing {
@@ -27,43 +28,62 @@ inline std::vector<std::string> expanded(const std::vector<std::string>& script)
   return out;
 }
 
+// One field per width, named FIELD1, FIELD2, ...
+inline FieldTable fieldsOfWidths(const std::vector<int>& widths) {
+  FieldTable t;
+  t.count = static_cast<int>(widths.size());
+  int start = 1;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    t.fields[i + 1] = FieldDef{leftJustify("FIELD" + std::to_string(i + 1), 12), widths[i], start, widths[i] + 13};
+    start += widths[i];
+  }
+  t.recordLength = start;
+  return t;
+}
+
+// The commands the editor gave, in order; each lets the run go on unless `then` says otherwise.
+struct RecordedCommands final : EditorCommands {
+  std::vector<EditorCommand> given;
+  std::function<std::optional<EditorOutcome>(EditorCommand, FieldEditor&)> then;
+  std::optional<EditorOutcome> run(EditorCommand command, FieldEditor& state) override {
+    given.push_back(command);
+    return then ? then(command, state) : std::nullopt;
+  }
+};
+
 struct EditorBench {
   ScriptedBackend backend;
-  Program p;
+  Console console;
+  FieldTable fields;
+  WorkingTexts texts;
+  FieldEditor editor;
+  RecordedCommands commands;
 
-  // One field per width; texts are the fields' contents, padded as the mode's caller pads them:
-  // to the width, or to 65 for the add form.
-  EditorBench(const std::vector<int>& widths, const std::vector<std::string>& texts, EditorMode mode) {
-    p.console.backend = &backend;
-    p.console.scheme = colourSchemeFor(false);
+  // Texts are the fields' contents, padded as the mode's caller pads them: to the width, or to
+  // 65 for the add form.
+  EditorBench(const std::vector<int>& widths, const std::vector<std::string>& contents, EditorMode mode)
+      : fields(fieldsOfWidths(widths)) {
+    console.backend = &backend;
+    console.scheme = colourSchemeFor(false);
     backend.keepScreens = true;
-    p.fields.count = static_cast<int>(widths.size());
-    int start = 1;
     for (size_t i = 0; i < widths.size(); ++i) {
-      p.fields.fields[i + 1] =
-          FieldDef{leftJustify("FIELD" + std::to_string(i + 1), 12), widths[i], start, widths[i] + 13};
-      start += widths[i];
-      const std::string content = i < texts.size() ? texts[i] : "";
+      const std::string content = i < contents.size() ? contents[i] : "";
       text(static_cast<int>(i + 1)) = leftJustify(content, mode == EditorMode::Add ? kAddTextLength : widths[i]);
     }
-    p.fields.recordLength = start;
-    p.index.endPos = 1;
-    p.editor.mode = mode;
     drawTexts();
   }
 
-  // As the callers draw them: the first width characters in 0x70, which stays the write attribute.
+  // As the callers draw them: the first width characters in the value areas.
   void drawTexts() {
-    for (int i = 1; i <= p.fields.count; ++i)
-      putText(p.console, i + 2, 14, 0x70, substring(text(i), 1, p.fields.fields[static_cast<size_t>(i)].width));
-    p.console.screen.writeAttribute = 0x70;
+    for (int i = 1; i <= fields.count; ++i) drawFieldValue(console, i, substring(text(i), 1, fieldAt(fields, i).width));
   }
 
-  Text& text(int field) { return p.browse.workingTexts[static_cast<size_t>(field)]; }
+  Text& text(int field) { return texts[static_cast<size_t>(field)]; }
+  EditorView view() { return EditorView{console, fields, texts}; }
 
   EditorOutcome run(EditorMode mode, const std::vector<std::string>& script) {
     for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
-    return runEditor(p, mode);
+    return runEditor(editor, mode, view(), commands);
   }
 
   // The script, then a key that returns without moving the cursor: Enter, or PgDn in the add form.
@@ -72,7 +92,7 @@ struct EditorBench {
     return run(mode, script);
   }
 
-  std::string row(int r, int from = 1, int to = 80) const { return rowText(p.console.screen, r, from, to); }
+  std::string row(int r, int from = 1, int to = 80) const { return rowText(console.screen, r, from, to); }
   int count(Sound s) const { return static_cast<int>(std::count(backend.sounds.begin(), backend.sounds.end(), s)); }
   int shortTones() const { return count(Sound::ShortTone); }
   int beeps() const { return count(Sound::Beep); }

@@ -63,8 +63,8 @@ TEST(FieldEditor, OneFieldCases) {
     EditorBench b({c.width}, {c.text}, c.mode);
     b.runAndEnd(c.mode, c.script);
     EXPECT_EQ(b.text(1), c.expectedText) << c.name;
-    EXPECT_EQ(b.p.editor.cursorRow, 3) << c.name;
-    EXPECT_EQ(b.p.editor.cursorColumn, c.column) << c.name;
+    EXPECT_EQ(b.editor.cursorRow, 3) << c.name;
+    EXPECT_EQ(b.editor.cursorColumn, c.column) << c.name;
     EXPECT_EQ(b.shortTones(), c.shortTones) << c.name;
     EXPECT_EQ(b.row(3, 14, 13 + c.width), substring(c.expectedText, 1, c.width)) << c.name << ": value area";
   }
@@ -74,8 +74,8 @@ TEST(FieldEditor, AddFormRedrawShowsCharactersPushedPastTheWidth) {
   EditorBench b({5}, {"ABCDE"}, EditorMode::Add);
   b.run(EditorMode::Add, {"Ins", "Right*2", "X", "PgDn"});
   EXPECT_EQ(b.row(3, 14, 78), leftJustify("ABXCDE", 65));
-  EXPECT_EQ(cellAt(b.p.console.screen, 3, 78).attribute, 0x70);  // all 65 drawn
-  EXPECT_EQ(cellAt(b.p.console.screen, 3, 79).attribute, 7);
+  EXPECT_EQ(cellAt(b.console.screen, 3, 78).attribute, 0x70);  // all 65 drawn
+  EXPECT_EQ(cellAt(b.console.screen, 3, 79).attribute, 7);
 }
 
 TEST(FieldEditor, InsertWindowInTheAddFormReachesTwelvePastTheWidth) {
@@ -116,10 +116,10 @@ TEST(FieldEditor, WrapStep) {
   };
   for (const auto& c : cases) {
     EditorBench b({10, 5, 8}, {"ABCDEFGHI", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
-    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, c.script), 13) << c.name;
-    EXPECT_EQ(b.p.editor.cursorRow, c.row) << c.name;
-    EXPECT_EQ(b.p.editor.cursorColumn, c.column) << c.name;
-    EXPECT_EQ(b.p.editor.insert, c.insert) << c.name;
+    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, c.script), EditorOutcome::Enter) << c.name;
+    EXPECT_EQ(b.editor.cursorRow, c.row) << c.name;
+    EXPECT_EQ(b.editor.cursorColumn, c.column) << c.name;
+    EXPECT_EQ(b.editor.insert, c.insert) << c.name;
     EXPECT_EQ(b.shortTones(), 0) << c.name;
   }
 }
@@ -130,21 +130,21 @@ TEST(FieldEditor, TypingPastAShorterFieldsLastColumnIsRefused) {
   EXPECT_EQ(b.shortTones(), 1);
   EXPECT_EQ(b.text(2), "KLMNO");
   EXPECT_EQ(b.row(4, 14, 24), "KLMNO      ");
-  EXPECT_EQ(b.p.editor.cursorColumn, 23);
-  EXPECT_TRUE(b.p.editor.changed);
+  EXPECT_EQ(b.editor.cursorColumn, 23);
+  EXPECT_TRUE(b.editor.changed);
 }
 
 TEST(FieldEditor, EnterInTheAddFormGoesToTheNextFieldAndClearsInsert) {
   EditorBench b({10, 5}, {}, EditorMode::Add);
   b.run(EditorMode::Add, {"Right*3", "Ins", "Enter", "PgDn"});
-  EXPECT_EQ(b.p.editor.cursorRow, 4);
-  EXPECT_EQ(b.p.editor.cursorColumn, 14);
-  EXPECT_FALSE(b.p.editor.insert);
+  EXPECT_EQ(b.editor.cursorRow, 4);
+  EXPECT_EQ(b.editor.cursorColumn, 14);
+  EXPECT_FALSE(b.editor.insert);
   b.run(EditorMode::Add, {"Down", "Ins", "Enter", "PgDn"});
-  EXPECT_EQ(b.p.editor.cursorRow, 3);
-  EXPECT_EQ(b.p.editor.cursorColumn, 14);
-  EXPECT_FALSE(b.p.editor.insert);
-  EXPECT_FALSE(b.p.editor.changed);
+  EXPECT_EQ(b.editor.cursorRow, 3);
+  EXPECT_EQ(b.editor.cursorColumn, 14);
+  EXPECT_FALSE(b.editor.insert);
+  EXPECT_FALSE(b.editor.changed);
 }
 
 TEST(FieldEditor, OneFieldWrapsOntoItself) {
@@ -153,8 +153,8 @@ TEST(FieldEditor, OneFieldWrapsOntoItself) {
   for (const auto& [script, column] : cases) {
     EditorBench b({6}, {"ABCDEF"}, EditorMode::Edit);
     b.runAndEnd(EditorMode::Edit, script);
-    EXPECT_EQ(b.p.editor.cursorRow, 3) << script.front();
-    EXPECT_EQ(b.p.editor.cursorColumn, column) << script.front();
+    EXPECT_EQ(b.editor.cursorRow, 3) << script.front();
+    EXPECT_EQ(b.editor.cursorColumn, column) << script.front();
   }
 }
 
@@ -173,9 +173,9 @@ TEST(FieldEditor, WhatSetsTheChangedFlag) {
   };
   for (const auto& [script, changed] : cases) {
     EditorBench b({5, 3}, {"ABCDE", ""}, EditorMode::Edit);
-    b.p.editor.changed = !changed;  // every run starts with it clear
-    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, script), 13);
-    EXPECT_EQ(b.p.editor.changed, changed) << (script.empty() ? "Enter" : script.front());
+    b.editor.changed = !changed;  // every run starts with it clear
+    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, script), EditorOutcome::Enter);
+    EXPECT_EQ(b.editor.changed, changed) << (script.empty() ? "Enter" : script.front());
   }
 }
 
@@ -183,25 +183,30 @@ TEST(FieldEditor, ControlCharacterIsStoredAndDrawn) {
   EditorBench b({5}, {"ABCDE"}, EditorMode::Edit);
   b.run(EditorMode::Edit, {"Tab", "Enter"});
   EXPECT_EQ(b.text(1), "\tBCDE");
-  EXPECT_EQ(cellAt(b.p.console.screen, 3, 14).character, 9);
+  EXPECT_EQ(cellAt(b.console.screen, 3, 14).character, 9);
 }
 
-TEST(FieldEditor, DrawsWithTheWriteAttributeItHolds) {
+TEST(FieldEditor, DrawsInTheValueAreasAttributeUntilACommandDrawsSomethingElseLast) {
   EditorBench b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Find);
-  b.p.console.screen.writeAttribute = 7;  // as the key bar's redraw leaves it
-  b.run(EditorMode::Find, {"x", "Down", "Del", "Enter"});
-  const TextScreen& s = b.p.console.screen;
-  EXPECT_EQ(cellAt(s, 3, 14), (Cell{'x', 7}));
-  EXPECT_EQ(cellAt(s, 3, 15), (Cell{'B', 0x70}));
+  b.commands.then = [](EditorCommand, FieldEditor& state) -> std::optional<EditorOutcome> {
+    state.typingAttribute = 7;  // as a command that draws the key bar last leaves it
+    return std::nullopt;
+  };
+  b.run(EditorMode::Find, {"w", "Alt-D", "x", "Left", "Down", "Del", "Enter"});
+  const TextScreen& s = b.console.screen;
+  EXPECT_EQ(cellAt(s, 3, 14), (Cell{'w', 0x70}));
+  EXPECT_EQ(cellAt(s, 3, 15), (Cell{'x', 7}));
+  EXPECT_EQ(cellAt(s, 3, 16), (Cell{'C', 0x70}));
   EXPECT_EQ(b.row(4, 14, 18), "FHIJ ");
   for (int column = 14; column <= 18; ++column) EXPECT_EQ(cellAt(s, 4, column).attribute, 7) << column;
+  EXPECT_EQ(b.commands.given, std::vector{EditorCommand::Delete});
 }
 
 TEST(FieldEditor, CursorShownOnlyWhileWaitingWithTheTypingShape) {
   for (bool mono : {false, true}) {
     EditorBench b({5}, {"ABCDE"}, EditorMode::Edit);
-    b.p.console.scheme = colourSchemeFor(mono);
-    b.p.console.screen.cursor = CursorState{};
+    b.console.scheme = colourSchemeFor(mono);
+    b.console.screen.cursor = CursorState{};
     b.run(EditorMode::Edit, {"Right", "Ins", "Right", "Ins", "Enter"});
     const int start = mono ? 11 : 5, stop = mono ? 13 : 7;
     struct Seen {
@@ -217,20 +222,20 @@ TEST(FieldEditor, CursorShownOnlyWhileWaitingWithTheTypingShape) {
       EXPECT_EQ(c.startLine, expected[i].start) << i;
       EXPECT_EQ(c.stopLine, stop) << i;
     }
-    EXPECT_FALSE(b.p.console.screen.cursor.visible);
+    EXPECT_FALSE(b.console.screen.cursor.visible);
   }
 }
 
 TEST(FieldEditor, EveryRunStartsAfresh) {
   EditorBench b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Edit);
   b.run(EditorMode::Edit, {"Down", "Right*2", "Ins", "x", "Enter"});
-  ASSERT_TRUE(b.p.editor.insert);
-  b.p.editor.returnedFromMenu = true;
+  ASSERT_TRUE(b.editor.insert);
+  b.editor.typingAttribute = 7;
   b.run(EditorMode::Edit, {"y", "Enter"});
   EXPECT_EQ(b.text(1), "yBCDE");
   EXPECT_EQ(b.text(2), "FGxHI");
-  EXPECT_FALSE(b.p.editor.insert);
-  EXPECT_FALSE(b.p.editor.returnedFromMenu);
+  EXPECT_FALSE(b.editor.insert);
+  EXPECT_EQ(cellAt(b.console.screen, 3, 14).attribute, 0x70);
 }
 
 // Backspace, Del and Ctrl-End from past a field's last column name no character of the field:
@@ -260,9 +265,9 @@ TEST(FieldEditor, EditingKeysPastTheLastColumn) {
     EXPECT_EQ(b.text(1), "ABCDEFGHIJ") << c.name;
     EXPECT_EQ(b.text(3), "PQRSTUVW") << c.name;
     EXPECT_EQ(b.row(4, 14, 24), c.field2 + blanks(6)) << c.name;
-    EXPECT_EQ(b.p.editor.cursorRow, c.row) << c.name;
-    EXPECT_EQ(b.p.editor.cursorColumn, c.column) << c.name;
-    EXPECT_TRUE(b.p.editor.changed) << c.name;
+    EXPECT_EQ(b.editor.cursorRow, c.row) << c.name;
+    EXPECT_EQ(b.editor.cursorColumn, c.column) << c.name;
+    EXPECT_TRUE(b.editor.changed) << c.name;
   }
 }
 
@@ -277,7 +282,7 @@ TEST(FieldEditor, AddFormFieldWiderThanItsText) {
   EditorBench full({66}, {std::string(65, 'A')}, EditorMode::Add);
   full.run(EditorMode::Add, {"Ins", "Right*64", "y", "End", "z", "PgDn"});
   EXPECT_EQ(full.text(1), std::string(64, 'A') + "y");
-  EXPECT_EQ(full.p.editor.cursorColumn, 79);  // after position 65, and refused there
+  EXPECT_EQ(full.editor.cursorColumn, 79);  // after position 65, and refused there
   EXPECT_EQ(full.shortTones(), 1);
   EXPECT_EQ(full.row(3, 79, 80), "  ");
 }

@@ -1,4 +1,2 @@
 tablorix_test(editor/field_editor_test.cpp)
 tablorix_test(editor/key_dispatch_test.cpp)
-tablorix_test(editor/editor_commands_test.cpp)
-tablorix_test(editor/editor_program_test.cpp)

@@ -12,17 +12,33 @@
 
 namespace tablorix::testing {
 
+TempDir::TempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "tablorix-test-XXXXXX").string();
+  if (!mkdtemp(templ.data())) std::abort();
+  path = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(path, ec);
+}
+
 std::string headerFile(const std::vector<FieldSpec>& fields, const std::string& lineEnd) {
   std::string out;
   for (const auto& f : fields) out += f.name + lineEnd + std::to_string(f.width) + lineEnd;
   return out;
 }
 
-static std::string justified(const std::string& v, int width) {
+namespace {
+
+std::string justified(const std::string& v, int width) {
   std::string r = v.substr(0, static_cast<size_t>(width));
   r.resize(static_cast<size_t>(width), ' ');
   return r;
 }
+
+}  // namespace
 
 std::string dataRecord(const std::vector<FieldSpec>& fields, const std::vector<std::string>& values) {
   std::string out;

@@ -1,5 +1,6 @@
 #pragma once
-// Byte-exact database files built from the file formats.
+// Byte-exact database files built from the file formats, and the directories they live in.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,15 @@
 #include "dbfiles/index_table.h"
 
 namespace tablorix::testing {
+
+// A directory of its own, removed with its files at the end.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
 
 struct FieldSpec {
   std::string name;

@@ -11,18 +11,6 @@
 
 namespace tablorix::testing {
 
-TempDir::TempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "tablorix-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) std::abort();
-  path = templ;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-  std::filesystem::remove_all(path, ec);
-}
-
 std::string rowText(const TextScreen& s, int row, int from, int to) {
   std::string r;
   for (int c = from; c <= to; ++c) r += static_cast<char>(cellAt(s, row, c).character);
@@ -71,8 +59,8 @@ RunResult Harness::run(const std::vector<std::string>& args, const std::vector<s
     result.exitStatus = runProgram(program);
   } catch (const ScriptEnded&) {
     result.scriptEnded = true;
-    closeRecordFile(program.index.file);
-    closeRecordFile(program.record.file);
+    closeRecordFile(program.db.indexFile);
+    closeRecordFile(program.db.dataFile);
   }
   std::filesystem::current_path(previous);
   result.fatalMessage = program.fatalMessage;

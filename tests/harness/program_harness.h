@@ -7,16 +7,9 @@
 
 #include "console/scripted_backend.h"
 #include "control/program.h"
+#include "harness/fixtures.h"
 
 namespace tablorix::testing {
-
-struct TempDir {
-  std::filesystem::path path;
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
 
 // Row text of the screen, columns from..to (1-based, inclusive).
 std::string rowText(const TextScreen& s, int row, int from = 1, int to = 80);

@@ -67,7 +67,7 @@ TEST(Deleting, InTheFindFormTheFormStaysOpen) {
   EXPECT_EQ(rowText(s, 3, 14, 15), "Cl");
   EXPECT_EQ(cellAt(s, 3, 14).attribute, 7);  // the key bar's redraw left the write attribute at 7
   EXPECT_EQ(h.beeps(), 1);                   // the find form's beep after the command
-  EXPECT_TRUE(h.program.index.entries[2][0] == '/');
+  EXPECT_TRUE(isDeleted(entryAt(h.program.db.index, 2)));
 }
 
 TEST(Deleting, FindFormAtPositionZeroRefusesTheKey) {

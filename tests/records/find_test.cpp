@@ -210,7 +210,7 @@ TEST(Find, FirstFieldBeginningWithBackslash) {
   h.run({"sales"}, {"PgDn", "Text:\\ab", "Enter", "Ctrl-PgUp", "F8", "Text:\\a", "Enter"});
   EXPECT_EQ(recordShown(h.lastWait()), 2);
   EXPECT_EQ(rowText(h.lastWait(), 3, 14, 19), "\\abthe");
-  EXPECT_EQ(h.program.index.endPos, 8);
+  EXPECT_EQ(h.program.db.index.endPos, 8);
 }
 
 

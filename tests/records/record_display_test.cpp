@@ -20,7 +20,11 @@ TEST(RecordDisplay, ShowsTheRecordForEditing) {
   EXPECT_EQ(s.cursor.row, 3);
   EXPECT_EQ(s.cursor.column, 14);
   EXPECT_TRUE(s.cursor.visible);
-  EXPECT_EQ(s.writeAttribute, 0x70);
+  // What is typed shows in the value area's attribute.
+  Harness typed;
+  writeSales(typed, threeSales());
+  typed.run({"sales"}, {"Q"});
+  EXPECT_EQ(cellAt(typed.lastWait(), 3, 14), (Cell{'Q', 0x70}));
 }
 
 TEST(RecordDisplay, UndoRestoresTheRecordAsReadAndWritesNothing) {

@@ -1,0 +1,16 @@
+#pragma once
+// An open database: its field table, its index in memory, and the index and data files.
+#include "dbfiles/field_table.h"
+#include "dbfiles/index_table.h"
+#include "dbfiles/record_file.h"
+
+namespace tablorix {
+
+struct Database {
+  FieldTable fields;
+  IndexTable index;
+  RecordFile indexFile;  // open and locked from the probe until the database is left
+  RecordFile dataFile;   // open from the load until the database is left
+};
+
+}  // namespace tablorix

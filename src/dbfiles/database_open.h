@@ -1,0 +1,44 @@
+#pragma once
+// Opening a database: the header read, the index file opened, locked and probed, the index
+// loaded, the data file opened. What a caller shows on the way it learns through the steps.
+#include <string>
+
+#include "dbfiles/database.h"
+#include "dbfiles/index_file.h"
+
+namespace tablorix {
+
+// Told of each step of the load, in this order; as it stands it tells no one.
+struct LoadSteps : IndexLoadProgress {
+  // The header is read and the index layout settled.
+  virtual void headerRead(const FieldTable&, int /*entryLength*/) {}
+  // The index is about to be loaded.
+  virtual void indexLoading() {}
+  void entriesRead(int) override {}
+  // The index has been read, whether or not it had its end marker.
+  virtual void indexRead() {}
+};
+
+// Why a database cannot be opened, when its files could be read.
+enum class LoadRefusal {
+  None,
+  InUse,        // another program holds the lock
+  FieldCount,   // no field, or more than 22
+  FieldWidth,   // a width the screen, the working texts or a record cannot hold
+  NoEndMarker,  // none among the first 4000 index records
+};
+
+// Reads NAME.HDR, opens and locks NAME.INX (created empty when absent), settles its layout
+// (Binary when asked for, else from its record 1) and loads it. On a refusal the steps stop
+// there; a database in use has its index file closed again. Failures of the files end in the
+// error report.
+LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LoadSteps& steps);
+
+// Opens NAME.DTA, creating it empty when absent.
+void openDataFile(Database& db, const std::string& name);
+
+// The room the in-memory index still has, in bytes: what the database can still grow by
+// before adding is refused.
+long indexBytesFree(const IndexTable& t);
+
+}  // namespace tablorix
