@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Writes src/common/code_page_tables.h: the characters 128-255 of every code page the program
 reads, as Unicode code points taken from Python's codecs. Characters 0-127 are the same in
-every code page and live in code_page.cpp. Run from the repository's top folder."""
+every code page and live in code_page.cpp."""
 import os
 
 CODE_PAGES = [437, 850, 852, 858, 865, 1252]
 # The glyph shown for a byte the code page leaves without a character (in 1252: 0x81, 0x8D,
 # 0x8F, 0x90, 0x9D); code_page.cpp maps no character back to it.
 NO_CHARACTER = 0xFFFD
-OUTPUT = os.path.join("src", "common", "code_page_tables.h")
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "common", "code_page_tables.h")
 
 
 def high_half(number):
