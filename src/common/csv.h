@@ -1,0 +1,57 @@
+#pragma once
+// Comma- and tab-separated files as RFC 4180 writes them: fields quoted with '"' when they hold
+// the delimiter, a quote or a line end, a quote inside doubled. The texts are UTF-8 byte strings.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace tablorix {
+
+// The three bytes some programs put before a UTF-8 file's first character; reading skips them.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+struct CsvFormat {
+  char delimiter;
+  std::string_view lineEnd;  // what writing ends a record with; reading takes CRLF, LF or CR
+};
+
+// CSV ends its lines with CRLF as RFC 4180 asks. TSV is mostly read by line-based tools (cut,
+// awk, sort, paste), which keep a CR as part of the last field, so it ends them with LF.
+inline constexpr CsvFormat kCsv = {',', "\r\n"};
+inline constexpr CsvFormat kTsv = {'\t', "\n"};
+
+struct CsvRecord {
+  int line = 0;  // the 1-based line the record begins on
+  std::vector<Text> fields;
+};
+
+enum class CsvFault : std::uint8_t {
+  kNone,
+  kUnterminatedQuote,     // a quoted field runs to the end of the file; placed at its quote
+  kQuoteInUnquotedField,  // placed at the quote
+  kTextAfterClosingQuote  // placed at the first character after the closing quote
+};
+
+struct CsvContents {
+  std::vector<CsvRecord> records;  // every record, or those before the fault
+  CsvFault fault = CsvFault::kNone;
+  int line = 0;    // where the fault lies: 1-based line and
+  int column = 0;  // 1-based character column on that line, counted in UTF-8 characters
+};
+
+// The records of a whole file's contents. A blank line is no record, wherever it stands; a
+// record of one empty field is written as "" for that reason. A field's quotes are removed and
+// its doubled quotes made single; the line ends inside a quoted field are kept as they stand.
+CsvContents readCsv(std::string_view contents, const CsvFormat& format);
+
+// A field as it is written: quoted when it holds the delimiter, a quote, a CR or an LF, and
+// when it begins or ends with a blank (so that no program trims it).
+Text csvField(std::string_view field, const CsvFormat& format);
+
+// Appends the fields as one record, ended by the format's line end.
+void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format);
+
+}  // namespace tablorix

@@ -1,0 +1,76 @@
+#include "common/utf8.h"
+
+namespace tablorix {
+
+namespace {
+
+constexpr char32_t kReplacement = U'\uFFFD';
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t u) {
+  if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) u = kReplacement;
+  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (u < 0x80) {
+    put(u);
+  } else if (u < 0x800) {
+    put(0xC0 | (u >> 6));
+    put(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    put(0xE0 | (u >> 12));
+    put(0x80 | ((u >> 6) & 0x3F));
+    put(0x80 | (u & 0x3F));
+  } else {
+    put(0xF0 | (u >> 18));
+    put(0x80 | ((u >> 12) & 0x3F));
+    put(0x80 | ((u >> 6) & 0x3F));
+    put(0x80 | (u & 0x3F));
+  }
+}
+
+Utf8Char decodeUtf8(std::string_view s, std::size_t offset) {
+  const auto lead = static_cast<unsigned char>(s[offset]);
+  if (lead < 0x80) return {lead, 1, Utf8Fault::kNone};
+  if (isContinuation(lead)) return {0, 1, Utf8Fault::kStrayContinuation};
+  if (lead >= 0xF8) return {0, 1, Utf8Fault::kInvalidByte};
+
+  // The lead byte's high bits give the length and the smallest code point of that length.
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t u = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (offset + i >= s.size() || !isContinuation(static_cast<unsigned char>(s[offset + i])))
+      return {0, i, Utf8Fault::kTruncated};
+    u = (u << 6) | (static_cast<unsigned char>(s[offset + i]) & 0x3F);
+  }
+  if (u < kSmallest[length]) return {0, length, Utf8Fault::kOverlong};
+  if (u >= 0xD800 && u <= 0xDFFF) return {0, length, Utf8Fault::kSurrogate};
+  if (u > 0x10FFFF) return {0, length, Utf8Fault::kBeyondUnicode};
+  return {u, length, Utf8Fault::kNone};
+}
+
+std::string toUtf8(const CodePage& cp, const Text& t) {
+  std::string out;
+  out.reserve(t.size());
+  for (const char c : t) appendUtf8(out, glyphOf(cp, static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
+  FromUtf8Result r;
+  r.bytes.reserve(utf8.size());
+  int position = 1;
+  for (std::size_t i = 0; i < utf8.size(); ++position) {
+    const Utf8Char c = decodeUtf8(utf8, i);
+    i += c.length;
+    if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, {}, position};
+    const auto b = byteOf(cp, c.codePoint);
+    if (!b) return {FromUtf8Outcome::kNotInCodePage, {}, position};
+    r.bytes.push_back(static_cast<char>(*b));
+  }
+  return r;
+}
+
+}  // namespace tablorix

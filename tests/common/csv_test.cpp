@@ -1,0 +1,147 @@
+#include "common/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tablorix {
+
+void PrintTo(const CsvRecord& r, std::ostream* os) {
+  *os << "line " << r.line << " " << testing::PrintToString(r.fields);
+}
+bool operator==(const CsvRecord& a, const CsvRecord& b) { return a.line == b.line && a.fields == b.fields; }
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string contents;
+  std::vector<CsvRecord> records;
+  const CsvFormat* format = &kCsv;
+};
+
+TEST(ReadCsv, RecordsWithTheLineTheyBeginOn) {
+  const ReadCase cases[] = {
+      {"empty file", "", {}},
+      {"only a line end", "\r\n", {}},
+      {"no last line end", "a,b,c", {{1, {"a", "b", "c"}}}},
+      {"CRLF", "a,b\r\nc,d\r\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+      {"LF", "a,b\nc,d\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+      {"lone CR", "a\rb\r", {{1, {"a"}}, {2, {"b"}}}},
+      {"blank lines skipped", "\n\na\r\n\r\n\nb\n\n", {{3, {"a"}}, {6, {"b"}}}},
+      {"blanks kept", " a , b \n ", {{1, {" a ", " b "}}, {2, {" "}}}},
+      {"empty fields", ",a,\n,\n\"\"", {{1, {"", "a", ""}}, {2, {"", ""}}, {3, {""}}}},
+      {"quoted delimiter and quote", "\"a,b\",\"c\"\"d\",\"\"\"\"\n", {{1, {"a,b", "c\"d", "\""}}}},
+      {"quoted line ends kept as they stand", "\"x\r\ny\",\"1\n2\",\"3\r4\"\r\nw\r\n",
+       {{1, {"x\r\ny", "1\n2", "3\r4"}}, {5, {"w"}}}},
+      {"quoted field last in the file", "a,\"b\"", {{1, {"a", "b"}}}},
+      {"quoted empty field then more", "\"\",x\n", {{1, {"", "x"}}}},
+      {"byte-order mark skipped", "\xEF\xBB\xBF" "a,b\n", {{1, {"a", "b"}}}},
+      {"byte-order mark before a quote", "\xEF\xBB\xBF\"a\"\n", {{1, {"a"}}}},
+      {"byte-order mark only at the start", "a\n\xEF\xBB\xBF" "b", {{1, {"a"}}, {2, {"\xEF\xBB\xBF" "b"}}}},
+      {"UTF-8 untouched", "Zoë,€\n", {{1, {"Zoë", "€"}}}},
+      {"tab is data in CSV", "a\tb,c\n", {{1, {"a\tb", "c"}}}},
+      {"TSV", "a\tb,c\t\"d\te\"\t\n", {{1, {"a", "b,c", "d\te", ""}}}, &kTsv},
+      {"TSV quotes", "\"x\"\"y\"\tz\r\n", {{1, {"x\"y", "z"}}}, &kTsv},
+  };
+  for (const auto& c : cases) {
+    const CsvContents got = readCsv(c.contents, *c.format);
+    EXPECT_EQ(got.fault, CsvFault::kNone) << c.name << " at " << got.line << ":" << got.column;
+    EXPECT_EQ(got.records, c.records) << c.name;
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  std::string contents;
+  CsvFault fault;
+  int line, column;
+  std::size_t recordsBefore;
+};
+
+TEST(ReadCsv, FaultsWithLineAndColumn) {
+  using enum CsvFault;
+  const FaultCase cases[] = {
+      {"unterminated, at its quote", "a,\"bc", kUnterminatedQuote, 1, 3, 0},
+      {"unterminated across lines", "x\n\"ab\ncd\n", kUnterminatedQuote, 2, 1, 1},
+      {"doubled quote at the end is no closing quote", "\"ab\"\"", kUnterminatedQuote, 1, 1, 0},
+      {"quote inside an unquoted field", "ab\"c\n", kQuoteInUnquotedField, 1, 3, 0},
+      {"blank before a quote", "a, \"b\"\n", kQuoteInUnquotedField, 1, 4, 0},
+      {"text after the closing quote", "\"ab\"c,d", kTextAfterClosingQuote, 1, 5, 0},
+      {"blank after the closing quote", "x\r\ny,\"ab\" ,d", kTextAfterClosingQuote, 2, 7, 1},
+      {"after a quoted line end", "\"a\nb\"x", kTextAfterClosingQuote, 2, 3, 0},
+      {"column in UTF-8 characters", "é,ü\"x", kQuoteInUnquotedField, 1, 4, 0},
+      {"byte-order mark not counted", "\xEF\xBB\xBF" "a\"", kQuoteInUnquotedField, 1, 2, 0},
+      {"line counted past blank lines", "a\n\n\nb\"", kQuoteInUnquotedField, 4, 2, 1},
+  };
+  for (const auto& c : cases) {
+    const CsvContents got = readCsv(c.contents, kCsv);
+    EXPECT_EQ(got.fault, c.fault) << c.name;
+    EXPECT_EQ(got.line, c.line) << c.name;
+    EXPECT_EQ(got.column, c.column) << c.name;
+    EXPECT_EQ(got.records.size(), c.recordsBefore) << c.name;
+  }
+}
+
+struct FieldCase {
+  std::string field, csv, tsv;
+};
+
+TEST(CsvField, QuotedOnlyWhenItMustBe) {
+  const FieldCase cases[] = {
+      {"plain", "plain", "plain"},
+      {"", "", ""},
+      {"Zoë €", "Zoë €", "Zoë €"},
+      {"a b", "a b", "a b"},
+      {"a,b", "\"a,b\"", "a,b"},
+      {"a\tb", "a\tb", "\"a\tb\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\"", "\"\"\"\""},
+      {"a\nb", "\"a\nb\"", "\"a\nb\""},
+      {"a\rb", "\"a\rb\"", "\"a\rb\""},
+      {" lead", "\" lead\"", "\" lead\""},
+      {"trail ", "\"trail \"", "\"trail \""},
+      {" ", "\" \"", "\" \""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(csvField(c.field, kCsv), c.csv) << testing::PrintToString(c.field);
+    EXPECT_EQ(csvField(c.field, kTsv), c.tsv) << testing::PrintToString(c.field);
+  }
+}
+
+TEST(AppendCsvRecord, JoinsFieldsAndEndsTheLine) {
+  const std::vector<Text> fields = {"a", "b c", " d", "e,f"};
+  Text csv = "x\r\n", tsv;
+  appendCsvRecord(csv, fields, kCsv);
+  appendCsvRecord(tsv, fields, kTsv);
+  EXPECT_EQ(csv, "x\r\na,b c,\" d\",\"e,f\"\r\n");
+  EXPECT_EQ(tsv, "a\tb c\t\" d\"\te,f\n");
+
+  Text lone, two;
+  appendCsvRecord(lone, std::vector<Text>{""}, kCsv);
+  appendCsvRecord(two, std::vector<Text>{"", ""}, kCsv);
+  EXPECT_EQ(lone, "\"\"\r\n");  // a bare line end would be a blank line, no record
+  EXPECT_EQ(two, ",\r\n");
+}
+
+TEST(AppendCsvRecord, ReadsBackUnchanged) {
+  const std::vector<std::vector<Text>> records = {
+      {"plain", "", "a,b", "a\tb", "say \"hi\"", "\"", "x\r\ny", "1\n2", "3\r4", " lead", "trail ", " ", "Zoë €"},
+      {""},
+      {"", ""},
+      {"last", ""},
+      {"\r\n"},
+  };
+  for (const CsvFormat* format : {&kCsv, &kTsv}) {
+    Text file;
+    for (const auto& r : records) appendCsvRecord(file, r, *format);
+    const CsvContents got = readCsv(file, *format);
+    ASSERT_EQ(got.fault, CsvFault::kNone) << got.line << ":" << got.column;
+    ASSERT_EQ(got.records.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(got.records[i].fields, records[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tablorix
