@@ -29,18 +29,21 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Stripped on the way in. The list of what was installed is kept apart from CMake's own
-# install_manifest.txt, which `make package` rewrites with the package's paths.
+# Stripped on the way in. What was installed is listed (with DESTDIR in front, which CMake's
+# own install_manifest.txt leaves out) in installed_files.txt, apart from install_manifest.txt,
+# which `make package` rewrites with the package's paths.
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
-	cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed_files.txt
+	awk -v destdir='$(DESTDIR)' '{ print destdir $$0 }' $(BUILD_DIR)/install_manifest.txt \
+	  > $(BUILD_DIR)/installed_files.txt
 
 # Removes what the last `make install` put in place, and the program's own doc directory.
 uninstall:
-	@[ -f $(BUILD_DIR)/installed_files.txt ] || { echo "no $(BUILD_DIR)/installed_files.txt: nothing installed from here" >&2; exit 1; }
-	tr '\n' '\0' < $(BUILD_DIR)/installed_files.txt | xargs -0 rm -f
-	sed -n 's|/doc/tablorix/copyright$$|/doc/tablorix|p' $(BUILD_DIR)/installed_files.txt | \
-	  tr '\n' '\0' | xargs -0 -r rmdir --ignore-fail-on-non-empty
+	@[ -f $(BUILD_DIR)/installed_files.txt ] || \
+	  { echo "no $(BUILD_DIR)/installed_files.txt: nothing was installed from here" >&2; exit 1; }
+	@while IFS= read -r file; do rm -fv "$$file"; done < $(BUILD_DIR)/installed_files.txt
+	@sed -n 's|/doc/tablorix/copyright$$|/doc/tablorix|p' $(BUILD_DIR)/installed_files.txt | \
+	  while IFS= read -r dir; do [ ! -d "$$dir" ] || rmdir -v --ignore-fail-on-non-empty "$$dir"; done
 	rm $(BUILD_DIR)/installed_files.txt
 
 # The Debian package, $(BUILD_DIR)/tablorix_VERSION_ARCH.deb; tests/packaging/package_test.sh
