@@ -1,28 +1,52 @@
 #!/bin/sh
-# Checks the build tools and libraries (`setup.sh fuzz`: those of the fuzz targets too); installs what is missing when run as root on Debian,
-# otherwise names the packages to install.
+# Checks the tools and libraries that one make target needs (`setup.sh TARGET`: build, demo,
+# install, test, bench, fuzz or package; build when none is named). Run as root on Debian it
+# installs what is missing; otherwise it prints the apt-get line to run and fails.
 set -e
+target=${1:-build}
 missing=""
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-command -v make >/dev/null 2>&1 || missing="$missing make"
-command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
-[ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || missing="$missing libncurses-dev"
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-[ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
-[ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
-# `setup.sh fuzz`: also what the libFuzzer targets are built with.
-if [ "${1:-}" = fuzz ]; then
-  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
-  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
-fi
+need_command() { command -v "$1" >/dev/null 2>&1 || missing="$missing $2"; }
+# need_file 'PATTERN...' PACKAGE: one of the paths (glob patterns) exists.
+need_file() {
+  for path in $1; do [ -e "$path" ] && return 0; done
+  missing="$missing $2"
+}
+
+# Every build: the compiler, CMake and the terminal library.
+need_command cmake cmake
+need_command g++ g++
+need_command make make
+need_file '/usr/include/ncursesw/ncurses.h /usr/include/ncurses.h' libncurses-dev
+
+# The Debian package: dpkg-shlibdeps works out its dependencies; CPack finds the programs with file.
+need_package_tools() {
+  need_command dpkg-shlibdeps dpkg-dev
+  need_command file file
+}
+
+case "$target" in
+  build|demo|install) ;;
+  # The end-to-end tests drive the program in tmux; one test builds and installs the package.
+  test)
+    need_file /usr/include/gtest/gtest.h libgtest-dev
+    need_file /usr/include/gmock/gmock.h libgmock-dev
+    need_command tmux tmux
+    need_package_tools ;;
+  bench) need_file /usr/include/benchmark/benchmark.h libbenchmark-dev ;;
+  fuzz)
+    need_command clang++ clang
+    need_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev ;;
+  package) need_package_tools ;;
+  *) echo "setup.sh: no such target: $target" >&2; exit 2 ;;
+esac
+
 [ -n "$missing" ] || exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing:$missing"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing </dev/null
 else
-  echo "Missing packages. Install them with:" >&2
+  echo "Missing packages for \`make $target\`. Install them with:" >&2
   echo "  sudo apt-get install$missing" >&2
   exit 1
 fi
