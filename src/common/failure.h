@@ -1,16 +1,21 @@
 #pragma once
 // A failure that no part of the program handles travels as a Failure to the one place that
 // prints the error report. The code is the errno of a failing system call, or one of the
-// codes below; the location names the failure site.
+// codes below; the location names the failure site, and the file the path it concerns, where
+// there is one.
+#include <string>
 
 namespace tablorix {
 
 struct Failure {
   int code = 0;
   int location = 0;
+  std::string file;
 };
 
-[[noreturn]] inline void fail(int code, int location) { throw Failure{code, location}; }
+[[noreturn]] inline void fail(int code, int location, const std::string& file = {}) {
+  throw Failure{code, location, file};
+}
 
 // Codes of failures that are not system errors.
 namespace failure_code {

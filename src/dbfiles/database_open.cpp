@@ -4,10 +4,11 @@
 
 namespace tablorix {
 
-LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LoadSteps& steps) {
+LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LockKind lock,
+                         LoadSteps& steps) {
   db.fields = readFieldTable(databaseFile(name, ".HDR"));
   db.indexFile = openRecordFile(databaseFile(name, ".INX"), 0, FileRole::Index);
-  if (lockDatabase(db.indexFile) == LockResult::InUse) {
+  if (lockDatabase(db.indexFile, lock) == LockResult::InUse) {
     closeRecordFile(db.indexFile);
     return LoadRefusal::InUse;
   }

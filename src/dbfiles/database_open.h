@@ -28,11 +28,11 @@ enum class LoadRefusal {
   NoEndMarker,  // none among the first 4000 index records
 };
 
-// Reads NAME.HDR, opens and locks NAME.INX (created empty when absent), settles its layout
+// Reads NAME.HDR, opens NAME.INX (created empty when absent) and takes the lock of the kind asked for, settles its layout
 // (Binary when asked for, else from its record 1) and loads it. On a refusal the steps stop
 // there; a database in use has its index file closed again. Failures of the files end in the
 // error report.
-LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LoadSteps& steps);
+LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LockKind lock, LoadSteps& steps);
 
 // Opens NAME.DTA, creating it empty when absent.
 void openDataFile(Database& db, const std::string& name);

@@ -26,6 +26,7 @@ constexpr int kEndOfFileMark = 26;
 constexpr size_t kMaxItemLength = 255;
 
 struct HeaderReader {
+  std::string path;
   FileDescriptor fd;
   std::array<char, 4096> buffer{};
   size_t next = 0;
@@ -42,7 +43,7 @@ int peekChar(HeaderReader& r) {
     do {
       n = read(r.fd.get(), r.buffer.data(), r.buffer.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) fail(errno, site::HeaderRead);
+    if (n < 0) fail(errno, site::HeaderRead, r.path);
     r.next = 0;
     r.filled = static_cast<size_t>(n);
     if (n == 0) r.ended = true;
@@ -102,9 +103,9 @@ Text readItem(HeaderReader& r) {
   return item;
 }
 
-int widthOf(const Text& item) {
+int widthOf(const HeaderReader& r, const Text& item) {
   const double width = roundedNumericValue(item);
-  if (!(width >= -32768 && width <= 32767)) fail(failure_code::OutOfRange, site::HeaderWidthRange);
+  if (!(width >= -32768 && width <= 32767)) fail(failure_code::OutOfRange, site::HeaderWidthRange, r.path);
   return static_cast<int>(width);
 }
 
@@ -112,11 +113,11 @@ int widthOf(const Text& item) {
 void readFieldList(FieldTable& t, HeaderReader& r) {
   while (!atEnd(r)) {
     const Text name = readItem(r);
-    if (atEnd(r)) fail(failure_code::ItemMissing, site::HeaderWidthMissing);
+    if (atEnd(r)) fail(failure_code::ItemMissing, site::HeaderWidthMissing, r.path);
     const Text widthItem = readItem(r);
     if (++t.count > kMaxFields) return;
     FieldDef& f = t.fields[static_cast<size_t>(t.count)];
-    f.width = widthOf(widthItem);
+    f.width = widthOf(r, widthItem);
     f.start = t.recordLength;
     t.recordLength += f.width;
     f.lastColumn = f.width + 13;
@@ -128,8 +129,9 @@ void readFieldList(FieldTable& t, HeaderReader& r) {
 
 FieldTable readFieldTable(const std::string& path) {
   HeaderReader r;
+  r.path = path;
   r.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!r.fd.isOpen()) fail(errno, site::HeaderOpen);
+  if (!r.fd.isOpen()) fail(errno, site::HeaderOpen, path);
   FieldTable t;
   readFieldList(t, r);
   return t;

@@ -28,11 +28,12 @@ void writeEntries(RecordFile& f, const IndexTable& t, int first, int last) {
 
 }  // namespace
 
-LockResult lockDatabase(const RecordFile& indexFile) {
-  while (flock(indexFile.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+LockResult lockDatabase(const RecordFile& indexFile, LockKind kind) {
+  const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (flock(indexFile.fd.get(), operation) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return LockResult::InUse;
-    fail(errno, site::IndexLock);
+    fail(errno, site::IndexLock, indexFile.path);
   }
   return LockResult::Locked;
 }

@@ -7,9 +7,11 @@ namespace tablorix {
 
 // Two copies of the program on one database would each rewrite the index with only their own
 // additions on leaving, so the database is locked while it is open: the lock belongs to the
-// open index file and goes when it is closed.
+// open index file and goes when it is closed. Whoever changes the database holds it alone;
+// those who only read it may share it with each other.
+enum class LockKind { Exclusive, Shared };
 enum class LockResult { Locked, InUse };
-LockResult lockDatabase(const RecordFile& indexFile);
+LockResult lockDatabase(const RecordFile& indexFile, LockKind kind);
 
 // The layout of the file from its record 1: Binary when asked for, or when the number part of
 // record 1 is not four digits. Sets the file's record length to the layout's entry length.

@@ -24,13 +24,13 @@ FileSites sitesOf(FileRole role) {
 }
 
 off_t offsetOf(const RecordFile& f, long n) {
-  if (n < 1) fail(failure_code::BadRecordNumber, sitesOf(f.role).recordNumber);
+  if (n < 1) fail(failure_code::BadRecordNumber, sitesOf(f.role).recordNumber, f.path);
   return static_cast<off_t>(n - 1) * f.recordLength;
 }
 
-void syncDescriptor(FileCalls& calls, int fd, FileRole role) {
+void syncDescriptor(FileCalls& calls, int fd, FileRole role, const std::string& path) {
   while (calls.fdatasync(fd) != 0) {
-    if (errno != EINTR) fail(errno, sitesOf(role).sync);
+    if (errno != EINTR) fail(errno, sitesOf(role).sync, path);
   }
 }
 
@@ -39,13 +39,13 @@ void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.isOpen()) fail(errno, sitesOf(role).sync);
-  syncDescriptor(calls, fd.get(), role);
+  if (!fd.isOpen()) fail(errno, sitesOf(role).sync, directory);
+  syncDescriptor(calls, fd.get(), role, directory);
 }
 
 off_t fileSize(const RecordFile& f) {
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write);
+  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
   return st.st_size;
 }
 
@@ -64,7 +64,7 @@ RecordFile openRecordFile(const std::string& path, int recordLength, FileRole ro
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);  // created meanwhile
   }
-  if (fd < 0) fail(errno, sitesOf(role).open);
+  if (fd < 0) fail(errno, sitesOf(role).open, path);
   f.fd = FileDescriptor(fd);
   if (created) syncDirectoryOf(calls, path, role);
   return f;
@@ -76,7 +76,7 @@ void readRecordsInto(const RecordFile& f, long first, std::span<char> out) {
   while (done < out.size()) {
     const ssize_t r = pread(f.fd.get(), out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) fail(errno, sitesOf(f.role).read);
+    if (r < 0) fail(errno, sitesOf(f.role).read, f.path);
     if (r == 0) break;  // the end of the file: the rest reads as code 0
     done += static_cast<size_t>(r);
   }
@@ -106,7 +106,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
       if (offset + static_cast<off_t>(text.size()) > sizeBefore) {
         [[maybe_unused]] const int ignored = ftruncate(f.fd.get(), sizeBefore);  // the write's failure is reported
       }
-      fail(error, sitesOf(f.role).write);
+      fail(error, sitesOf(f.role).write, f.path);
     }
     done += static_cast<size_t>(r);  // a short write goes on with the rest
   }
@@ -114,7 +114,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
 
 void writeRecordAt(RecordFile& f, long n, const Text& text) { writeRecordsAt(f, n, leftJustify(text, f.recordLength)); }
 
-void syncRecordFile(RecordFile& f) { syncDescriptor(*f.calls, f.fd.get(), f.role); }
+void syncRecordFile(RecordFile& f) { syncDescriptor(*f.calls, f.fd.get(), f.role, f.path); }
 
 void closeRecordFile(RecordFile& f) { f.fd.close(); }
 

@@ -151,6 +151,11 @@ TEST(FieldTable, BadHeadersAreFailures) {
 TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
   FileDir missing;
   EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR")); }), std::pair(ENOENT, site::HeaderOpen));
+  try {
+    readFieldTable(missing.path("SALES.HDR"));
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.file, missing.path("SALES.HDR"));
+  }
 
   FileDir directory;
   std::filesystem::create_directory(directory.dir.path / "SALES.HDR");

@@ -580,5 +580,23 @@ TEST(IndexLock, ASecondLoadOfTheSameDatabaseIsRefused) {
   }
 }
 
+TEST(IndexLock, ReadersShareTheLockAndAWriterHoldsItAlone) {
+  FileDir d;
+  write(d, sales(2));
+  LoadedDatabase reader, secondReader, writer;
+  load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(secondReader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(writer, d.sales(), IndexLayout::Decimal, LockKind::Exclusive);
+  EXPECT_EQ(reader.refusal, LoadRefusal::None);
+  EXPECT_EQ(secondReader.refusal, LoadRefusal::None);
+  EXPECT_EQ(writer.refusal, LoadRefusal::InUse);
+  closeRecordFile(reader.db.indexFile);
+  closeRecordFile(secondReader.db.indexFile);
+  load(writer, d.sales(), IndexLayout::Decimal, LockKind::Exclusive);
+  EXPECT_EQ(writer.refusal, LoadRefusal::None);
+  load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  EXPECT_EQ(reader.refusal, LoadRefusal::InUse);
+}
+
 }  // namespace
 }  // namespace tablorix::testing

@@ -66,6 +66,25 @@ TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
 }
 
+TEST(RecordFile, AFailureNamesTheFile) {
+  TempDir d;
+  const std::string missing = (d.path / "NONE" / "X.INX").string();
+  try {
+    openRecordFile(missing, 4, FileRole::Index);
+    ADD_FAILURE() << "opened a file in a missing directory";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code, ENOENT);
+    EXPECT_EQ(f.file, missing);
+  }
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
+  try {
+    readRecordAt(data, 0);
+    ADD_FAILURE() << "read record 0";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.file, (d.path / "D").string());
+  }
+}
+
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;

@@ -114,9 +114,10 @@ struct LoadedDatabase {
   RecordedSteps steps;
   LoadRefusal refusal = LoadRefusal::None;
 };
-inline void load(LoadedDatabase& l, const std::string& name, IndexLayout requested = IndexLayout::Decimal) {
+inline void load(LoadedDatabase& l, const std::string& name, IndexLayout requested = IndexLayout::Decimal,
+                 LockKind lock = LockKind::Exclusive) {
   l.steps = RecordedSteps{};
-  l.refusal = loadDatabase(l.db, name, requested, l.steps);
+  l.refusal = loadDatabase(l.db, name, requested, lock, l.steps);
 }
 
 // A database file made unusable, and the errno that opening it then ends in.
