@@ -1,0 +1,37 @@
+#pragma once
+// The command line: the options in front of the database name, read the way Unix tools read
+// theirs. Without a command option the program edits the database the words name, as the
+// command tail names it ("NAME", "NAME/3", "NAME /3").
+#include <string>
+#include <vector>
+
+namespace tablorix {
+
+enum class Command { Edit, Help, Version, Create, Export, Import, Check, Repair, Pack };
+
+enum class ExportFormat { Csv, Tsv, Json, JsonLines };
+
+struct CommandLine {
+  Command command = Command::Edit;
+  bool readOnly = false;       // -R, --read-only: edit mode for looking only
+  int codePage = 437;          // --codepage=N
+  ExportFormat exportFormat = ExportFormat::Csv;  // --export[=FORMAT]
+  bool withDeleted = false;    // --with-deleted (export)
+  bool noHeader = false;       // --no-header (import)
+  bool truncate = false;       // --truncate (import)
+  std::string fieldsFrom;      // --fields-from FILE.csv (create)
+  // The words after the options: for Edit the database name and "/3"; for the commands the
+  // database name first, then the fields (create) or the file to import.
+  std::vector<std::string> operands;
+};
+
+// A command line the program cannot take; the message says why, for the usage line.
+struct UsageError {
+  std::string message;
+};
+
+// Throws UsageError for an unknown option, a missing or stray operand, an option that does not
+// go with the command, or an unknown code page or export format.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace tablorix
