@@ -49,7 +49,7 @@ void loadReportedDatabase(Console& c, Database& db, const Text& name, IndexLayou
   reportHeaderLoading(c);
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
-  const LoadRefusal refusal = loadDatabase(db, name, requested, LockKind::Exclusive, steps);
+  const LoadRefusal refusal = loadDatabase(db, name, OpenOptions{requested, false}, steps);
   if (refusal != LoadRefusal::None) reportFatal(c, refusalMessage(refusal, db.fields));
   reportRecordCount(c, db.index.endPos - 1, indexBytesFree(db.index));
 }
