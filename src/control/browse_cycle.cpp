@@ -31,6 +31,7 @@ void resetProgramState(Program& p) {
   p.record = RecordImage{};
   p.find = FindState{};
   p.databaseName.clear();
+  p.shownName.clear();
   p.nameSource = NameSource::FirstPrompt;
   p.exitStatus = exit_status::Normal;
   p.fatalMessage.clear();
@@ -86,7 +87,7 @@ void runBrowseCycle(Program& p, BrowseStep step) {
           step = BrowseStep::Repaint;
           break;
         case BrowseStep::Repaint:
-          repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
+          repaintBrowseScreen(p.console, p.db.fields, p.shownName);
           step = BrowseStep::Advance;
           break;
         case BrowseStep::Advance:

@@ -22,7 +22,7 @@ std::optional<EditorOutcome> finishNavigation(Console& c, const FieldEditor& sta
 
 std::optional<EditorOutcome> helpCommand(Program& p, FieldEditor& state) {
   showHelp(p.console);
-  drawBrowseFrame(p.console, p.db.fields, p.databaseName);
+  drawBrowseFrame(p.console, p.db.fields, p.shownName);
   state.typingAttribute = attribute::ValueArea;  // the field rows were drawn last
   returnFromHelp(p.browse, p.db.index);
   return finishNavigation(p.console, state);

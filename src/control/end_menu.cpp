@@ -64,7 +64,7 @@ void runEndMenu(Program& p) {
       p.nameSource = NameSource::ChangeRequested;
       resumeBrowsing(BrowseStep::OpenDatabase);
     default:
-      repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
+      repaintBrowseScreen(p.console, p.db.fields, p.shownName);
   }
 }
 

@@ -30,6 +30,7 @@ struct Program {
   RecordImage record;  // rebuilt for each database
   FindState find;      // lives for the whole run, across databases
   Text databaseName;   // upper-cased, without extension
+  Text shownName;      // its last part, as the title row shows it
   NameSource nameSource = NameSource::FirstPrompt;
   Text commandTail;    // as the command line passed it, first character the separating blank
   int exitStatus = exit_status::Normal;
@@ -37,7 +38,7 @@ struct Program {
 };
 
 inline RecordSession recordSession(Program& p) {
-  return RecordSession{p.console, p.db, p.browse, p.record, p.databaseName};
+  return RecordSession{p.console, p.db, p.browse, p.record, p.shownName};
 }
 
 // resumeBrowsing: abandons every activity in progress; the browse cycle catches it and goes
