@@ -43,9 +43,10 @@ void openDatabase(Program& p) {
   p.record = RecordImage{};
   p.browse.position = 0;
   selectDatabaseName(p);
-  loadReportedDatabase(p.console, p.db, p.databaseName, p.db.index.layout);
+  loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{p.db.index.layout, p.readOnly});
   pauseAfterLoad(p);
-  openDataFile(p.db, p.databaseName);
+  openDataFile(p.db, p.databaseName, p.readOnly);
+  p.readOnlyNoticeDue = p.readOnly;
 }
 
 void shutdown(Program& p) {
@@ -71,10 +72,14 @@ void advance(Program& p) {
   p.record.text = readDataRecord(p.db.dataFile, p.browse.recordNumber);
 }
 
+constexpr const char* kReadOnlyNotice = "Opened for looking only: no record can be changed, added or deleted.";
+
 void display(Program& p) {
   ProgramCommands commands(p);
   RecordSession s = recordSession(p);
-  showCurrentRecord(s, commands);
+  const char* notice = p.readOnlyNoticeDue ? kReadOnlyNotice : "";
+  p.readOnlyNoticeDue = false;
+  showCurrentRecord(s, commands, notice);
 }
 
 // The browse cycle with its resume points; returns when the program ends normally.
@@ -145,7 +150,7 @@ void endOnSignal(Program& p, int signal) {
 }  // namespace
 
 void rewriteIndex(Program& p) {
-  if (!p.db.index.changed) return;
+  if (!p.db.index.changed || p.readOnly) return;
   setCursor(p.console, 17, 10, false);
   printLine(p.console, "Re-writing INX file. Stand-by.");
   presentScreen(p.console);

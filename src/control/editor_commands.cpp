@@ -30,7 +30,7 @@ std::optional<EditorOutcome> helpCommand(Program& p, FieldEditor& state) {
 
 std::optional<EditorOutcome> deleteCommand(Program& p, FieldEditor& state) {
   const int position = p.browse.position;
-  if (position < 1 || position > p.db.index.endPos - 1) {  // no current record
+  if (position < 1 || position > p.db.index.endPos - 1 || p.readOnly) {  // no current record, or none to delete
     shortTone(p.console);
     return std::nullopt;
   }
