@@ -35,6 +35,7 @@ void resetProgramState(Program& p) {
   p.nameSource = NameSource::FirstPrompt;
   p.exitStatus = exit_status::Normal;
   p.fatalMessage.clear();
+  p.fileMessage.clear();
 }
 
 void openDatabase(Program& p) {
@@ -126,14 +127,22 @@ void startUp(Program& p) {
   runBrowseCycle(p, BrowseStep::OpenDatabase);
 }
 
+// A number part of the index that cannot be read is a failure of the index file.
+Failure withItsFile(Failure f, const Program& p) {
+  if (f.file.empty() && f.location == site::IndexNumberRange) f.file = p.db.indexFile.path;
+  return f;
+}
+
 // The error report: the line at the cursor over whatever the screen shows; no index rewrite.
-void endWithErrorReport(Program& p, const Failure& f) {
+void endWithErrorReport(Program& p, const Failure& failure) {
+  const Failure f = withItsFile(failure, p);
   reportError(p.console, f);
   closeAllFiles(p);
   presentScreen(p.console);
   p.console.backend->finish();
   p.exitStatus = exit_status::ErrorReport;
   p.fatalMessage = errorReportText(f);
+  p.fileMessage = failureFileMessage(f);
 }
 
 // The terminal closed or a signal asked the program to end: leave the database as the menu's

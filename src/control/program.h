@@ -37,6 +37,7 @@ struct Program {
   bool readOnlyNoticeDue = false;  // the notice that says so, on the first record shown
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
+  Text fileMessage;    // after the error report: the file concerned and the system's message
 };
 
 inline RecordSession recordSession(Program& p) {
