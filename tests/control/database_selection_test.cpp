@@ -200,6 +200,7 @@ TEST(DatabaseSelection, MissingHeaderEndsInTheErrorReport) {
   EXPECT_EQ(row(h.screen(), 6), "Loading HDR file");
   EXPECT_EQ(row(h.screen(), 7), "Error  2  occurred at line 100");
   EXPECT_EQ(r.fatalMessage, "Error  2  occurred at line 100 ");
+  EXPECT_EQ(r.fileMessage, "NOSUCH.HDR: No such file or directory");
 }
 
 TEST(LoadReport, TooManyFieldsIsRefusedAfterTheCounts) {
