@@ -68,8 +68,7 @@ std::optional<EditorOutcome> endFindCommand(Program& p, const FindResult& result
 }
 
 // Comes back only after the menu's choice A, which repainted the browse screen.
-std::optional<EditorOutcome> menuCommand(Program& p, FieldEditor& state) {
-  ProgramCommands commands(p);
+std::optional<EditorOutcome> menuCommand(Program& p, EditorCommands& commands, FieldEditor& state) {
   RecordSession s = recordSession(p);
   runEndMenu(p);
   switch (state.mode) {
@@ -115,7 +114,7 @@ std::optional<EditorOutcome> ProgramCommands::run(EditorCommand command, FieldEd
     case EditorCommand::FindNext:
       return endFindCommand(p, runFindNext(s, p.find, *this), state);
     case EditorCommand::Menu:
-      return menuCommand(p, state);
+      return menuCommand(p, *this, state);
   }
   return std::nullopt;
 }
