@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "console/cp437.h"
 
@@ -288,14 +289,16 @@ std::optional<Key> escapeKey(KeyDecoder& d) {
   return unknownKey();
 }
 
-// An Esc inside a paste: the end mark, or a sequence that is dropped with it.
+// An Esc inside a paste: the end mark, or bytes that are dropped with it. The terminal sends
+// the end mark whole, so its bytes are waited for however they arrive.
 void pasteEscape(KeyDecoder& d) {
-  const auto introducer = soonSequenceByte(d);
-  if (!introducer || *introducer != '[') return;
-  const auto first = soonSequenceByte(d);
-  if (!first) return;
-  const auto s = readSequence(d, *first);
-  if (s && isPasteMark(*s, kPasteEnd)) d.pasting = false;
+  for (const char expected : std::string_view("[201~")) {
+    const std::uint8_t b = nextByte(d);
+    if (b == static_cast<std::uint8_t>(expected)) continue;
+    if (b == kEsc) d.held = b;  // it may begin the end mark
+    return;
+  }
+  d.pasting = false;
 }
 
 std::optional<Key> pastedKey(KeyDecoder& d) {
