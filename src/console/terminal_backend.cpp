@@ -220,6 +220,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   }
 
   void flush() {
+    if (!output) return;
     writeAll(output->pending());
     output->sent();
   }
