@@ -1,5 +1,6 @@
 # The built program in a real terminal: tmux panes on a private server. Each test file is one
-# executable that knows where the program is.
+# executable that knows where the program is. They need tmux and pseudo-terminals: the label
+# terminal lets `ctest -LE terminal` leave them out.
 add_library(tablorix_e2e STATIC e2e/tmux_pane.cpp)
 target_compile_options(tablorix_e2e PRIVATE ${TABLORIX_WARNINGS})
 target_compile_definitions(tablorix_e2e PUBLIC TABLORIX_PROGRAM="$<TARGET_FILE:tablorix>")
@@ -11,10 +12,11 @@ function(tablorix_e2e_test file)
   target_compile_options(${name} PRIVATE ${TABLORIX_WARNINGS})
   target_link_libraries(${name} PRIVATE tablorix_e2e GTest::gtest_main)
   add_dependencies(${name} tablorix)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "e2e;terminal" TIMEOUT 120)
 endfunction()
 
 tablorix_e2e_test(e2e/startup_e2e_test.cpp)
 tablorix_e2e_test(e2e/keys_e2e_test.cpp)
 tablorix_e2e_test(e2e/editing_e2e_test.cpp)
 tablorix_e2e_test(e2e/unix_tool_e2e_test.cpp)
+tablorix_e2e_test(e2e/terminal_e2e_test.cpp)
