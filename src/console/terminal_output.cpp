@@ -74,11 +74,13 @@ void TerminalOutput::setWindow(int rows, int columns) {
   windowColumns = columns;
   screenKnown = false;
   cursorRow = cursorColumn = 0;
+  wrapPending = false;
 }
 
 void TerminalOutput::forget() {
   screenKnown = false;
   cursorRow = cursorColumn = 0;
+  wrapPending = false;
   penKnown = false;
   visibility = Visibility::Unknown;
   shape = -1;
@@ -106,6 +108,7 @@ void TerminalOutput::leave() {
   out += caps.leaveScreen;
   screenKnown = false;
   cursorRow = cursorColumn = 0;
+  wrapPending = false;
 }
 
 void TerminalOutput::ringBell() { out += caps.audibleBell.empty() ? std::string_view("\a") : caps.audibleBell; }
@@ -136,6 +139,7 @@ void TerminalOutput::clearWindow(const CellLook& look) {
   out += caps.clearScreen;
   shown.fill(cleared);
   cursorRow = cursorColumn = caps.clearScreen.empty() ? 0 : 1;
+  wrapPending = false;
 }
 
 void TerminalOutput::update(const TextScreen& screen) {
@@ -243,20 +247,23 @@ void TerminalOutput::putLastCell(int row, int column, const Shown& cell) {
   }
   shown[i] = cell;
   cursorRow = cursorColumn = 0;
+  wrapPending = false;
 }
 
 void TerminalOutput::advance() {
-  // At the window's last column the cursor waits to wrap: where it stands is not to be relied on.
-  if (cursorColumn >= windowColumns)
-    cursorRow = cursorColumn = 0;
-  else
+  if (cursorColumn < windowColumns) {
     ++cursorColumn;
+  } else if (caps.autoMargins && caps.eatsNewline) {
+    wrapPending = true;  // at the last column until a carriage return or an absolute move
+  } else {
+    cursorRow = cursorColumn = 0;
+  }
 }
 
 // The cheapest of an absolute move, moves to the right, carriage return and line feeds, and
 // writing again the characters the terminal already shows on the way.
 void TerminalOutput::moveTo(int row, int column) {
-  if (row == cursorRow && column == cursorColumn) return;
+  if (row == cursorRow && column == cursorColumn && !wrapPending) return;
   std::string best = withParameters(caps.cursorAddress, row - 1, column - 1);
   const auto consider = [&](std::string&& move) {
     if (move.size() < best.size()) best = std::move(move);
@@ -267,7 +274,8 @@ void TerminalOutput::moveTo(int row, int column) {
       for (int r = cursorRow; r < row; ++r) down += caps.cursorDown;
     if (row == cursorRow || !down.empty()) {
       std::string move = down;
-      if (horizontal(move, row, cursorColumn, column)) consider(std::move(move));
+      // Waiting to wrap, the cursor takes only a carriage return as a move it can be trusted with.
+      if (!wrapPending && horizontal(move, row, cursorColumn, column)) consider(std::move(move));
       move = caps.carriageReturn + down;
       if (horizontal(move, row, 1, column)) consider(std::move(move));
     }
@@ -275,6 +283,7 @@ void TerminalOutput::moveTo(int row, int column) {
   out += best;
   cursorRow = row;
   cursorColumn = column;
+  wrapPending = false;
 }
 
 // Appends the cheapest move along a row; false when there is none.
@@ -384,7 +393,7 @@ void TerminalOutput::showNotice(std::string_view text) {
     moveTo(row, 1);
     out += line;
     cursorColumn += static_cast<int>(line.size());
-    if (cursorColumn > windowColumns) cursorRow = cursorColumn = 0;
+    if (cursorColumn > windowColumns) cursorRow = cursorColumn = 0;  // waiting to wrap, or wrapped
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
     ++row;

@@ -68,6 +68,7 @@ struct TerminalOutput {
   std::array<Shown, kScreenRows * kScreenColumns> shown{};
   bool screenKnown = false;  // shown holds what the terminal shows
   int cursorRow = 0, cursorColumn = 0;  // where the cursor is, 1-based; 0 when not known
+  bool wrapPending = false;  // at the last column written, where a character would wrap first
   CellLook pen;              // the colours and attributes set last
   bool penKnown = false;
   Visibility visibility = Visibility::Unknown;

@@ -278,6 +278,7 @@ TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
   EXPECT_EQ(terminal.at(0, 4).foreground, 11) << "yellow: " << PtyChild::printable(first);
   EXPECT_EQ(terminal.at(0, 4).background, 4) << "on blue: " << PtyChild::printable(first);
   EXPECT_TRUE(terminal.alternate);
+  EXPECT_EQ(first.find("\x1b[?1049"), first.rfind("\x1b[?1049")) << "the alternate screen entered once";
   EXPECT_FALSE(terminal.cursorVisible);
   EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
 
@@ -602,20 +603,25 @@ TEST(TerminalBackend, AnUncaughtExceptionGivesTheTerminalBack) {
   EXPECT_EQ(child.exitStatus(), 128 + SIGABRT);
 }
 
-TEST(TerminalBackend, AnUnknownTerminalTypeIsAFailure) {
-  PtyChild child("no-such-terminal-type", 80, 25, [](const ChildPipes& p) {
-    auto b = makeTerminalBackend();
-    try {
-      b->start();
-      report(p, "started");
-    } catch (const Failure& f) {
-      report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
-    }
-  });
-  EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart));
-  EXPECT_EQ(child.exitStatus(), 0);
-  child.pump([&] { return contains(child.output, "\n"); });
-  EXPECT_TRUE(contains(child.output, "cannot use the terminal type \"no-such-terminal-type\"")) << child.output;
+// A terminal type terminfo does not know, or one that cannot address the cursor, fails the
+// start with one line naming it.
+TEST(TerminalBackend, AnUnknownOrUnaddressableTerminalTypeIsAFailure) {
+  for (const char* type : {"no-such-terminal-type", "dumb"}) {
+    PtyChild child(type, 80, 25, [](const ChildPipes& p) {
+      auto b = makeTerminalBackend();
+      try {
+        b->start();
+        report(p, "started");
+      } catch (const Failure& f) {
+        report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
+      }
+    });
+    EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart)) << type;
+    EXPECT_EQ(child.exitStatus(), 0);
+    child.pump([&] { return contains(child.output, "\n"); });
+    EXPECT_EQ(child.output, "tablorix: cannot use the terminal type \"" + std::string(type) + "\" (TERM)\r\n")
+        << "that line and nothing else";
+  }
 }
 
 }  // namespace
