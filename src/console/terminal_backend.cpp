@@ -106,11 +106,9 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     takeTerminal();
     // Where the terminal can be asked to grow, it is asked once; if nothing changes the notice
     // stays. xterm and the terminals that take its name know the request.
-    if (tooSmall && !sizeAsked && type.starts_with("xterm")) {
+    if (tooSmall && !sizeAsked && type.starts_with("xterm"))
       output->append("\033[8;" + std::to_string(std::max(windowRows, kScreenRows)) + ";" +
                      std::to_string(std::max(windowColumns, kScreenColumns)) + "t");
-      flush();
-    }
     sizeAsked = true;
   }
 
@@ -204,12 +202,12 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     std::abort();
   }
 
+  // The sequences that take the terminal go out with the first screen, in its write.
   void takeTerminal() {
     modes.takeRaw(kInput);
     output->enter();
     gHolder = this;
     readWindowSize();
-    flush();
   }
 
   void giveTerminal() {

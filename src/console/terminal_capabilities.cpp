@@ -56,7 +56,9 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   c.cursorAddress = stringCapability("cup");
   c.cursorForward = stringCapability("cuf");
   c.cursorRight = stringCapability("cuf1");
+  c.cursorBack = stringCapability("cub");
   c.cursorLeft = stringCapability("cub1");
+  c.columnAddress = stringCapability("hpa");
   c.carriageReturn = stringCapability("cr");
   c.cursorDown = stringCapability("cud1");
   c.eraseCharacters = stringCapability("ech");
@@ -92,7 +94,7 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   set_curterm(earlier);
   del_curterm(read);
   if (c.cursorAddress.empty()) return std::nullopt;
-  if (c.carriageReturn.empty()) c.carriageReturn = "\r";
+  if (c.carriageReturn.empty()) c.carriageReturn.push_back('\r');
   return c;
 }
 

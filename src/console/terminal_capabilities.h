@@ -14,7 +14,8 @@ struct TerminalCapabilities {
   std::string clearScreen;                      // clear: the whole window, cursor home
   std::string cursorAddress;                    // cup (row, column from 0)
   std::string cursorForward, cursorRight;       // cuf (count), cuf1
-  std::string cursorLeft;                       // cub1
+  std::string cursorBack, cursorLeft;           // cub (count), cub1
+  std::string columnAddress;                    // hpa (column from 0)
   std::string carriageReturn, cursorDown;       // cr, cud1
   std::string eraseCharacters;                  // ech (count): blanks, the cursor stays
   std::string insertCharacter;                  // ich1, or ich (count) given 1

@@ -59,7 +59,22 @@ void appendSgr(std::string& out, std::string_view piece, bool& joinable) {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth) : caps(std::move(capabilities)) {
+std::string TerminalOutput::OneNumber::operator()(int n) const {
+  if (n < 0 || n >= static_cast<int>(made.size())) return withParameters(capability, n);
+  std::string& filled = made[static_cast<std::size_t>(n)];
+  if (filled.empty()) filled = withParameters(capability, n);
+  return filled;
+}
+
+TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth)
+    : caps(std::move(capabilities)),
+      forwardBy{caps.cursorForward},
+      backBy{caps.cursorBack},
+      toColumn{caps.columnAddress},
+      eraseBy{caps.eraseCharacters},
+      foreground{caps.foreground},
+      background{caps.background},
+      shortestAddress(withParameters(caps.cursorAddress, 0, 0).size()) {
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     looks[byte] = cellLook(byte, depth);
@@ -73,12 +88,14 @@ void TerminalOutput::setWindow(int rows, int columns) {
   windowRows = rows;
   windowColumns = columns;
   screenKnown = false;
+  cellsKnown = false;
   cursorRow = cursorColumn = 0;
   wrapPending = false;
 }
 
 void TerminalOutput::forget() {
   screenKnown = false;
+  cellsKnown = false;
   cursorRow = cursorColumn = 0;
   wrapPending = false;
   penKnown = false;
@@ -107,6 +124,7 @@ void TerminalOutput::leave() {
   out += caps.pasteOff;
   out += caps.leaveScreen;
   screenKnown = false;
+  cellsKnown = false;
   cursorRow = cursorColumn = 0;
   wrapPending = false;
 }
@@ -128,7 +146,7 @@ TerminalOutput::Shown TerminalOutput::wanted(const Cell& cell) const {
 // A blank that an erase can make: one with no line or reverse video, in a background the erase
 // gives (the terminal's own, or any where erasing takes the current background).
 bool TerminalOutput::erasable(const Shown& cell) const {
-  return cell.character == ' ' && cell.look.foreground == kAnyColour && !caps.eraseCharacters.empty() &&
+  return cell.character == ' ' && cell.look.foreground == kAnyColour && !eraseBy.empty() &&
          (caps.erasesWithBackground || cell.look.background == kOwnColour);
 }
 
@@ -138,6 +156,7 @@ void TerminalOutput::clearWindow(const CellLook& look) {
   if (caps.clearScreen.empty()) cleared = Shown{};  // nothing erased: every cell is written
   out += caps.clearScreen;
   shown.fill(cleared);
+  cellsKnown = false;
   cursorRow = cursorColumn = caps.clearScreen.empty() ? 0 : 1;
   wrapPending = false;
 }
@@ -155,6 +174,8 @@ void TerminalOutput::update(const TextScreen& screen) {
     screenKnown = true;
   }
   for (int row = 1; row <= kScreenRows; ++row) updateRow(screen, row);
+  given = screen.cells;
+  cellsKnown = true;
   if (!cursorShown) return;
   moveTo(c.row, c.column);
   // The insert shape starts in the upper half of the character cell; the normal shape lies low.
@@ -176,6 +197,7 @@ void TerminalOutput::updateRow(const TextScreen& screen, int row) {
   const std::size_t base = static_cast<std::size_t>(row - 1) * kScreenColumns;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const std::size_t i = base + static_cast<std::size_t>(column - 1);
+    if (cellsKnown && screen.cells[i] == given[i]) continue;
     const Shown cell = wanted(screen.cells[i]);
     if (shown[i] == cell) continue;
     if (erasable(cell)) {
@@ -192,14 +214,14 @@ void TerminalOutput::updateRow(const TextScreen& screen, int row) {
         changesAfter = !(shown[k] == wanted(screen.cells[k]));
       }
       const int count = last - column + 1;
-      const std::string erase = withParameters(caps.eraseCharacters, count);
+      const std::string erasing = eraseBy(count);
       // An erase leaves the cursor where it was; the cells after the run are then a move away.
       std::string moveOn;
       if (changesAfter && !horizontal(moveOn, row, column, last + 1)) moveOn.assign(static_cast<std::size_t>(count), ' ');
-      if (erase.size() + moveOn.size() < static_cast<std::size_t>(count)) {
+      if (erasing.size() + moveOn.size() < static_cast<std::size_t>(count)) {
         moveTo(row, column);
         setPen(cell.look);
-        out += erase;
+        out += erasing;
         for (int j = column; j <= last; ++j) shown[base + static_cast<std::size_t>(j - 1)] = cell;
       } else {
         for (int j = column; j <= last; ++j) put(row, j, cell);
@@ -260,13 +282,15 @@ void TerminalOutput::advance() {
   }
 }
 
-// The cheapest of an absolute move, moves to the right, carriage return and line feeds, and
+// The cheapest of an absolute move, moves along the row, carriage return and line feeds, and
 // writing again the characters the terminal already shows on the way.
 void TerminalOutput::moveTo(int row, int column) {
   if (row == cursorRow && column == cursorColumn && !wrapPending) return;
-  std::string best = withParameters(caps.cursorAddress, row - 1, column - 1);
+  std::string best;
+  bool found = false;
   const auto consider = [&](std::string&& move) {
-    if (move.size() < best.size()) best = std::move(move);
+    if (!found || move.size() < best.size()) best = std::move(move);
+    found = true;
   };
   if (cursorRow > 0) {
     std::string down;
@@ -280,6 +304,8 @@ void TerminalOutput::moveTo(int row, int column) {
       if (horizontal(move, row, 1, column)) consider(std::move(move));
     }
   }
+  // The absolute move is filled in only where it can be the cheapest.
+  if (!found || best.size() > shortestAddress) consider(withParameters(caps.cursorAddress, row - 1, column - 1));
   out += best;
   cursorRow = row;
   cursorColumn = column;
@@ -297,7 +323,7 @@ bool TerminalOutput::horizontal(std::string& move, int row, int from, int to) co
   };
   if (to > from) {
     if (to == from + 1 && !caps.cursorRight.empty()) consider(std::string(caps.cursorRight));
-    if (!caps.cursorForward.empty()) consider(withParameters(caps.cursorForward, to - from));
+    if (!forwardBy.empty()) consider(forwardBy(to - from));
     if (screenKnown && row <= kScreenRows && to <= kScreenColumns + 1) {
       std::string again;
       const std::size_t base = static_cast<std::size_t>(row - 1) * kScreenColumns;
@@ -309,11 +335,15 @@ bool TerminalOutput::horizontal(std::string& move, int row, int from, int to) co
       }
       if (possible) consider(std::move(again));
     }
-  } else if (!caps.cursorLeft.empty() && from - to <= 4) {
-    std::string back;
-    for (int c = to; c < from; ++c) back += caps.cursorLeft;
-    consider(std::move(back));
+  } else {
+    if (!backBy.empty()) consider(backBy(from - to));
+    if (!caps.cursorLeft.empty() && from - to <= 4) {
+      std::string back;
+      for (int c = to; c < from; ++c) back += caps.cursorLeft;
+      consider(std::move(back));
+    }
   }
+  if (!toColumn.empty()) consider(toColumn(to - 1));
   if (found) move += best;
   return found;
 }
@@ -354,8 +384,8 @@ void TerminalOutput::setPen(CellLook look) {
   if (look.bold && !pen.bold) appendSgr(out, caps.bold, joinable);
   if (look.underline && !pen.underline) appendSgr(out, caps.underline, joinable);
   if (look.reverse && !pen.reverse) appendSgr(out, caps.reverse, joinable);
-  if (look.foreground != pen.foreground) appendSgr(out, withParameters(caps.foreground, look.foreground), joinable);
-  if (look.background != pen.background) appendSgr(out, withParameters(caps.background, look.background), joinable);
+  if (look.foreground != pen.foreground) appendSgr(out, foreground(look.foreground), joinable);
+  if (look.background != pen.background) appendSgr(out, background(look.background), joinable);
   pen = look;
 }
 

@@ -46,6 +46,14 @@ struct TerminalOutput {
     bool operator==(const Shown&) const = default;
   };
   enum class Visibility { Unknown, Hidden, Normal, VeryVisible };
+  // A capability with one number, each filling made once: the moves along a row, the erases
+  // and the colours take numbers up to the screen's width.
+  struct OneNumber {
+    std::string capability;
+    mutable std::array<std::string, kScreenColumns + 2> made{};
+    std::string operator()(int n) const;
+    bool empty() const { return capability.empty(); }
+  };
 
   Shown wanted(const Cell& cell) const;
   bool erasable(const Shown& cell) const;
@@ -61,6 +69,12 @@ struct TerminalOutput {
   void advance();
 
   TerminalCapabilities caps;
+  OneNumber forwardBy, backBy, toColumn, eraseBy, foreground, background;  // cuf, cub, hpa, ech, setaf, setab
+  std::size_t shortestAddress = 0;  // the length of cup's shortest filling
+  // The cells as the last update had them; while cellsKnown, a cell equal to its entry shows
+  // already, and only the others are looked at.
+  std::array<Cell, kScreenRows * kScreenColumns> given{};
+  bool cellsKnown = false;
   std::array<CellLook, 256> looks{};       // by attribute, for the terminal's colour depth
   std::array<std::string, 256> glyphs;     // by character: its code page 437 glyph in UTF-8
   std::array<bool, 256> blank{};           // by character: the glyph is a blank

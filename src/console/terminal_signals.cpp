@@ -59,11 +59,13 @@ struct sigaction noting() {
 }
 
 void handle(int signal, bool unlessIgnored) {
-  struct sigaction earlier {};
-  sigaction(signal, nullptr, &earlier);
-  if (unlessIgnored && earlier.sa_handler == SIG_IGN) return;
   const struct sigaction action = noting();
-  sigaction(signal, &action, &gEarlierActions[static_cast<std::size_t>(signal)]);
+  struct sigaction& earlier = gEarlierActions[static_cast<std::size_t>(signal)];
+  if (sigaction(signal, &action, &earlier) != 0) return;
+  if (unlessIgnored && earlier.sa_handler == SIG_IGN) {
+    sigaction(signal, &earlier, nullptr);
+    return;
+  }
   gHandled[static_cast<std::size_t>(signal)] = true;
 }
 
