@@ -144,10 +144,10 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     if (const int s = endSignal()) throw InputClosed{s};
     present(screen);
     waitingScreen = &screen;
-    struct Forget {
+    struct WaitEnds {  // however the wait ends, no screen is awaited any more
       const TextScreen*& screen;
-      ~Forget() { screen = nullptr; }
-    } forget{waitingScreen};
+      ~WaitEnds() { screen = nullptr; }
+    } waitEnds{waitingScreen};
     for (;;) {
       const Key key = decodeKey(decoder);
       if (!tooSmall) return key;
@@ -266,8 +266,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     throw InputClosed{endSignal() != 0 ? endSignal() : SIGHUP};
   }
 
-  // The window's size as the terminal tells it; where it tells none, as the environment or the
-  // terminfo entry give it.
+  // The window's size as the terminal tells it; where it tells none, as the environment gives
+  // it, or else the screen's own.
   void readWindowSize() {
     winsize size{};
     int rows = 0, columns = 0;

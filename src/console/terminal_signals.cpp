@@ -26,7 +26,7 @@ std::array<int, 2> gWakePipe = {-1, -1};  // the self-pipe: read end, write end
 constexpr std::array<int, 4> kAlwaysEnding = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 constexpr std::array<int, 10> kAlsoEnding = {SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE, SIGVTALRM,
                                              SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
-constexpr std::array<int, 3> kTerminalEvents = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 2> kTerminalEvents = {SIGWINCH, SIGCONT};
 
 std::array<struct sigaction, NSIG> gEarlierActions{};
 std::array<bool, NSIG> gHandled{};
@@ -74,8 +74,12 @@ void handle(int signal, bool unlessIgnored) {
 void catchTerminalSignals() {
   if (gCaught) return;
   if (gWakePipe[0] < 0 && pipe2(gWakePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe = {-1, -1};
+  // A stop or a return noted before belongs to an earlier hold of the terminal.
+  gStopAsked = 0;
+  gContinued = 0;
   for (const int s : kAlwaysEnding) handle(s, false);
   for (const int s : kTerminalEvents) handle(s, false);
+  handle(SIGTSTP, true);  // a shell without job control may have it ignored: then it stays so
   for (const int s : kAlsoEnding) handle(s, true);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, true);
   gCaught = true;

@@ -8,7 +8,7 @@
 namespace tablorix {
 
 // Puts the handlers in place (once); releasing puts back the actions that were there before.
-// A signal other than the first four that the program found ignored stays ignored.
+// SIGTSTP and the signals past the first four stay ignored where the program found them so.
 void catchTerminalSignals();
 void releaseTerminalSignals();
 
