@@ -80,7 +80,8 @@ TEST_P(TerminalWays, StoppedAndContinuedTheProgramTakesTheTerminalAgain) {
     pane.emplace(GetParam());
     testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
     pane->runShell(std::string("set -m\nsh -c 'echo $$ > program.pid; exec \"$TABLORIX\" people'\n") +
-                   "echo $? > stopped\nstty -g > stty-stopped.txt\n" + c.whileStopped +
+                   "s=$?\nstty -g > stty-stopped.txt\necho $s > stopped.part\nmv stopped.part stopped\n" +
+                   c.whileStopped +
                    "while [ ! -f go ]; do sleep 0.05; done\nfg > /dev/null");
     ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
     ASSERT_TRUE(pane->waitForCursor(3, 14));
