@@ -75,9 +75,16 @@ TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth de
       foreground{caps.foreground},
       background{caps.background},
       shortestAddress(withParameters(caps.cursorAddress, 0, 0).size()) {
+  out.reserve(kScreenRows * kScreenColumns * 2);  // a whole screen goes out without growing
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     looks[byte] = cellLook(byte, depth);
+    // A blank shows no foreground, so the foreground of a plain blank is any.
+    blankLooks[byte] = looks[byte];
+    if (!looks[byte].underline && !looks[byte].reverse) {
+      blankLooks[byte].foreground = kAnyColour;
+      blankLooks[byte].bold = false;
+    }
     const char32_t glyph = cp437Glyph(byte);
     blank[byte] = glyph == U' ';
     appendUtf8(glyphs[byte], glyph);
@@ -134,13 +141,8 @@ void TerminalOutput::ringBell() { out += caps.audibleBell.empty() ? std::string_
 void TerminalOutput::append(std::string_view bytes) { out += bytes; }
 
 TerminalOutput::Shown TerminalOutput::wanted(const Cell& cell) const {
-  CellLook look = looks[cell.attribute];
-  if (!blank[cell.character]) return Shown{cell.character, look};
-  if (!look.underline && !look.reverse) {
-    look.foreground = kAnyColour;
-    look.bold = false;
-  }
-  return Shown{' ', look};
+  if (blank[cell.character]) return Shown{' ', blankLooks[cell.attribute]};
+  return Shown{cell.character, looks[cell.attribute]};
 }
 
 // A blank that an erase can make: one with no line or reverse video, in a background the erase

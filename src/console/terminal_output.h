@@ -76,6 +76,7 @@ struct TerminalOutput {
   std::array<Cell, kScreenRows * kScreenColumns> given{};
   bool cellsKnown = false;
   std::array<CellLook, 256> looks{};       // by attribute, for the terminal's colour depth
+  std::array<CellLook, 256> blankLooks{};  // the same for a blank
   std::array<std::string, 256> glyphs;     // by character: its code page 437 glyph in UTF-8
   std::array<bool, 256> blank{};           // by character: the glyph is a blank
   int windowRows = kScreenRows, windowColumns = kScreenColumns;
