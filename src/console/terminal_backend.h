@@ -5,7 +5,7 @@
 
 namespace tablorix {
 
-// The real terminal, on ncursesw.
+// The real terminal: its capabilities from terminfo, its output written from the cells.
 std::unique_ptr<ConsoleBackend> makeTerminalBackend();
 
 }  // namespace tablorix
