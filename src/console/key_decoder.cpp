@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/cp437.h"
 
 namespace tablorix {
 
@@ -269,7 +268,7 @@ Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
     code = code << 6 | (*b & 0x3fu);
   }
   if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return unknownKey();
-  const auto byte = cp437Byte(code);
+  const auto byte = byteOf(*d.codePage, code);
   return byte && *byte >= 0x20 ? charKey(*byte) : unknownKey();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/code_page.h"
 #include "console/keys.h"
 
 namespace tablorix {
@@ -28,6 +29,8 @@ struct KeyDecoder {
   std::optional<std::uint8_t> held;
   // Between the marks of a bracketed paste (ESC [ 200 ~ and ESC [ 201 ~).
   bool pasting = false;
+  // The code page a typed character is stored in.
+  const CodePage* codePage = &defaultCodePage();
 };
 
 // Reads one keystroke. A sequence that names no key the program knows, or is cut short, is

@@ -91,11 +91,13 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   int windowRows = kScreenRows, windowColumns = kScreenColumns;
   bool tooSmall = false;    // the window is smaller than the screen: the notice shows
   bool noticeShown = false;
-  KeyDecoder decoder{this, {}, false};
+  const CodePage& codePage;
+  KeyDecoder decoder{this, {}, false, &codePage};
   std::array<std::uint8_t, 256> input{};  // bytes read from the terminal and not yet decoded
   std::size_t inputStart = 0, inputEnd = 0;
   const TextScreen* waitingScreen = nullptr;  // drawn again after a resize while a key is awaited
 
+  explicit TerminalBackend(const CodePage& page) : codePage(page) {}
   ~TerminalBackend() override { finish(); }
 
   void start() override {
@@ -124,7 +126,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     const ColourDepth depth = colourDepthFor(caps->colours > 0, caps->colours, caps->colourPairs);
     monochromeDisplay = depth == ColourDepth::None;
     linuxConsole = type.starts_with("linux");
-    output.emplace(std::move(*caps), depth);
+    output.emplace(std::move(*caps), depth, codePage);
     if (gEarlierTerminate == nullptr) gEarlierTerminate = std::set_terminate(giveBackAndTerminate);
   }
 
@@ -315,6 +317,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> makeTerminalBackend() { return std::make_unique<TerminalBackend>(); }
+std::unique_ptr<ConsoleBackend> makeTerminalBackend(const CodePage& codePage) {
+  return std::make_unique<TerminalBackend>(codePage);
+}
 
 }  // namespace tablorix

@@ -1,8 +1,9 @@
 #include "console/terminal_output.h"
 
+#include "common/utf8.h"
+
 #include <utility>
 
-#include "console/cp437.h"
 
 namespace tablorix {
 
@@ -10,19 +11,6 @@ namespace {
 
 constexpr int kAnyColour = -2;               // a plain blank's foreground: it shows none
 constexpr std::uint8_t kNormalAttribute = 7; // the attribute of a cleared screen's cells
-
-void appendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xc0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (u & 0x3f));
-  }
-}
 
 bool sgrParameters(std::string_view s) {
   for (const char c : s)
@@ -66,7 +54,7 @@ std::string TerminalOutput::OneNumber::operator()(int n) const {
   return filled;
 }
 
-TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth)
+TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth, const CodePage& codePage)
     : caps(std::move(capabilities)),
       forwardBy{caps.cursorForward},
       backBy{caps.cursorBack},
@@ -85,7 +73,7 @@ TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth de
       blankLooks[byte].foreground = kAnyColour;
       blankLooks[byte].bold = false;
     }
-    const char32_t glyph = cp437Glyph(byte);
+    const char32_t glyph = glyphOf(codePage, byte);
     blank[byte] = glyph == U' ';
     appendUtf8(glyphs[byte], glyph);
   }

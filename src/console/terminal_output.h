@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/code_page.h"
 #include "console/terminal_capabilities.h"
 #include "console/terminal_colours.h"
 #include "console/text_screen.h"
@@ -17,7 +18,8 @@ namespace tablorix {
 inline constexpr int kShapeDefault = 0, kShapeBlock = 2, kShapeUnderline = 4;
 
 struct TerminalOutput {
-  TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth);
+  // Cells show as the glyphs of their bytes in the code page.
+  TerminalOutput(TerminalCapabilities capabilities, ColourDepth depth, const CodePage& codePage = defaultCodePage());
 
   // The window's size; the screen stands in its top-left corner. The next update draws it all.
   void setWindow(int rows, int columns);

@@ -40,9 +40,9 @@ struct BurstSource : ByteSource {
   }
 };
 
-std::vector<Key> decodeAll(const std::vector<std::string>& bursts) {
+std::vector<Key> decodeAll(const std::vector<std::string>& bursts, const CodePage& codePage = defaultCodePage()) {
   BurstSource source(bursts);
-  KeyDecoder d{&source, {}};
+  KeyDecoder d{&source, {}, false, &codePage};
   std::vector<Key> keys;
   try {
     while (!source.exhausted() || d.held) keys.push_back(decodeKey(d));
@@ -210,6 +210,28 @@ TEST(KeyDecoder, Utf8InputIsItsCodePage437Byte) {
       {"cut short by a pause", {"\xc3", "a"}, {kUnknown, ch('a')}},
       {"cut short by a letter", {"\xe2\x98" "a"}, {kUnknown, ch('a')}},
   });
+}
+
+// A typed character is stored as the byte of the code page the database is in, or is no
+// character where that code page has none.
+TEST(KeyDecoder, Utf8InputIsTheCodePagesByte) {
+  const struct {
+    int codePage;
+    const char* typed;
+    std::vector<Key> keys;
+  } cases[] = {
+      {850, "\xc3\xb8", {ch(0x9b)}},                  // o with a stroke
+      {437, "\xc3\xb8", {kUnknown}},
+      {437, "\xc2\xa2", {ch(0x9b)}},                  // cent sign
+      {1252, "\xe2\x82\xac", {ch(0x80)}},            // euro sign
+      {858, "\xe2\x82\xac", {ch(0xd5)}},
+      {852, "\xc5\x99", {ch(0xfd)}},                  // r with a caron
+      {865, "\xc3\xb8", {ch(0x9b)}},
+      {1252, "\xe2\x86\x90", {kUnknown}},            // Esc's arrow stays no character
+      {1252, "\xef\xbf\xbd", {kUnknown}},            // the mark of a byte without a character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeAll({c.typed}, *findCodePage(c.codePage)), c.keys) << c.codePage << " " << c.typed;
 }
 
 // Between the marks of a bracketed paste only characters are typed: its line ends, tabs,

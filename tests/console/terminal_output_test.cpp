@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "common/code_page.h"
 #include "console/terminal_emulator.h"
 
 namespace tablorix {
@@ -42,7 +42,8 @@ std::string describe(const EmulatedCell& e) {
 
 // The first place where the emulated terminal does not show the screen, or "". A terminal
 // that cannot hide the cursor (vt100) shows it all the time.
-std::string difference(const EmulatedTerminal& t, const TextScreen& s, const TerminalCapabilities& caps) {
+std::string difference(const EmulatedTerminal& t, const TextScreen& s, const TerminalCapabilities& caps,
+                       const CodePage& codePage = defaultCodePage()) {
   const ColourDepth depth = depthOf(caps);
   for (int r = 0; r < t.rows; ++r) {
     for (int c = 0; c < t.columns; ++c) {
@@ -55,7 +56,7 @@ std::string difference(const EmulatedTerminal& t, const TextScreen& s, const Ter
         continue;
       }
       const Cell& cell = cellAt(s, r + 1, c + 1);
-      const char32_t glyph = cp437Glyph(cell.character);
+      const char32_t glyph = glyphOf(codePage, cell.character);
       const CellLook look = cellLook(cell.attribute, depth);
       if (e.glyph != glyph) return where() + ", wanted glyph U+" + std::to_string(static_cast<unsigned>(glyph));
       if (glyph == U' ' && !look.underline && !look.reverse) {
@@ -174,6 +175,31 @@ TEST(TerminalOutput, TheTerminalShowsTheCellsAfterEveryUpdate) {
       EXPECT_EQ(output.pending(), "") << "an update without changes sends nothing";
     }
   }
+}
+
+// Every byte shows as its glyph in the code page the database is in.
+TEST(TerminalOutput, CellsShowTheGlyphsOfTheCodePage) {
+  const TerminalCapabilities caps = capabilitiesOf("xterm-256color");
+  for (const int number : supportedCodePages()) {
+    SCOPED_TRACE("code page " + std::to_string(number));
+    const CodePage& codePage = *findCodePage(number);
+    TerminalOutput output(caps, depthOf(caps), codePage);
+    EmulatedTerminal terminal(caps, kScreenRows, kScreenColumns);
+    output.enter();
+    const TextScreen s = firstScreen();
+    output.update(s);
+    terminal.feed(output.pending());
+    EXPECT_EQ(difference(terminal, s, caps, codePage), "");
+  }
+  // One byte, two code pages: 0x9B is a cent sign in 437 and o with a stroke in 850.
+  TerminalOutput in850(caps, depthOf(caps), *findCodePage(850));
+  EmulatedTerminal terminal(caps, kScreenRows, kScreenColumns);
+  in850.enter();
+  TextScreen s;
+  cellAt(s, 1, 1) = Cell{0x9B, 0x07};
+  in850.update(s);
+  terminal.feed(in850.pending());
+  EXPECT_EQ(terminal.at(0, 0).glyph, U'\u00F8');
 }
 
 // The steps of typing into a value area, in bytes: the colours are set once, and a character
