@@ -26,13 +26,17 @@ Text trimmedBlanks(const Text& t) {
   return t.substr(first, t.find_last_not_of(' ') - first + 1);
 }
 
-// One line typed at the cursor: echoed, Backspace takes back the last character, Enter ends it.
+// One line typed at the cursor: echoed, Backspace takes back the last character, Enter ends it;
+// any other key is refused with the short tone.
 Text readTypedName(Console& c) {
   Text name;
   setCursor(c, {}, {}, true, c.scheme.cursorStartLine, c.scheme.cursorStopLine);
   for (;;) {
     const Key k = readKey(c);
-    if (k.extended()) continue;
+    if (k.extended()) {
+      shortTone(c);
+      continue;
+    }
     if (k.character == 13) break;
     if (k.character == 8) {
       if (name.empty()) continue;

@@ -52,6 +52,14 @@ TEST(DatabaseSelection, BackspaceEditsTheTypedName) {
   EXPECT_EQ(row(h.shownAtWait(5), 4), "Enter database name (without extension)? sal");
 }
 
+TEST(DatabaseSelection, KeysThatTypeNothingAreRefusedAtThePrompt) {
+  Harness h;
+  writeSales(h, threeSales());
+  h.run({}, {"sa", "F1", "Unknown", "Left", "les", "Enter"});
+  EXPECT_EQ(h.shortTones(), 3);
+  EXPECT_EQ(h.program.databaseName, "SALES");
+}
+
 TEST(DatabaseSelection, NameFromTheCommandLineNeitherPromptsNorPauses) {
   Harness h;
   writeSales(h, threeSales());
