@@ -1,0 +1,41 @@
+#pragma once
+// Whole database files, for the commands: opened only to read them (nothing is created), and
+// rebuilt beside the old ones and renamed into place once complete and synced.
+#include <optional>
+#include <string>
+
+#include "common/text.h"
+#include "dbfiles/file_calls.h"
+#include "dbfiles/index_file.h"
+#include "dbfiles/record_file.h"
+
+namespace tablorix {
+
+// Opens an existing file for reading only; nothing when there is none. Any other failure ends
+// in a Failure at the role's sites.
+std::optional<RecordFile> openRecordFileToRead(const std::string& path, int recordLength, FileRole role);
+long fileLength(const RecordFile& f);
+Text readWholeFile(const RecordFile& f);
+
+// The file a rebuilt database file is written to before it takes the old one's place: opened
+// or created, locked for this program alone (so that two commands never write it at once) and
+// emptied. InUse when another program holds it.
+struct SideFile {
+  RecordFile file;
+  LockResult lock = LockResult::Locked;
+};
+SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls);
+// Writes the bytes as the whole of the side file and syncs them.
+void fillSideFile(RecordFile& f, const Text& bytes);
+
+// Keeps the file at path as backup, replacing an older one: a hard link where the file system
+// has them, else a synced copy. The backup's directory entry is synced.
+void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls);
+// Renames from over to; with missingIsDone an absent `from` is no failure (the rename was done
+// before) and the result says whether this call renamed.
+bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls,
+                bool missingIsDone = false);
+void syncDirectoryOf(const std::string& path, FileRole role, FileCalls& calls);
+bool fileExists(const std::string& path);
+
+}  // namespace tablorix

@@ -1,0 +1,149 @@
+#include "dbfiles/index_repair.h"
+
+#include <optional>
+
+#include "dbfiles/database_check.h"
+#include "dbfiles/database_create.h"
+#include "dbfiles/file_names.h"
+#include "dbfiles/file_ops.h"
+#include "dbfiles/index_file.h"
+#include "dbfiles/record_image.h"
+
+namespace tablorix {
+
+namespace {
+
+// The largest index that still loads: its end marker among the first 4000 records.
+constexpr int kMaxRecords = kIndexLoadLimit - 1;
+
+struct DatabasePaths {
+  std::string header, index, data;
+  explicit DatabasePaths(const std::string& name)
+      : header(databaseFile(name, ".HDR")), index(databaseFile(name, ".INX")), data(databaseFile(name, ".DTA")) {}
+};
+
+// What a rebuild works from, read under the lock it keeps until the new files are in place.
+struct OldDatabase {
+  std::optional<RecordFile> indexFile;
+  SideFile newIndex;
+  FieldTable fields;
+  IndexLayout layout = IndexLayout::Decimal;
+  Text data;
+  std::vector<KeptRecord> kept;
+};
+
+RebuildRefusal readOldDatabase(const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
+  old.indexFile = openRecordFileToRead(paths.index, 0, FileRole::Index);
+  if (old.indexFile && lockDatabase(*old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
+  old.newIndex = openSideFile(sideFilePath(paths.index), FileRole::Index, calls);
+  if (old.newIndex.lock == LockResult::InUse) return RebuildRefusal::InUse;
+  old.fields = readFieldTable(paths.header);
+  if (!hasAcceptedFieldCount(old.fields)) return RebuildRefusal::FieldCount;
+  if (firstBadWidth(old.fields)) return RebuildRefusal::FieldWidth;
+  // The layout of a record 1 that is there; an empty index says nothing of its layout.
+  const int decimalLength = indexEntryLength(old.fields.count, IndexLayout::Decimal);
+  if (old.indexFile && fileLength(*old.indexFile) >= decimalLength)
+    old.layout = probeIndexLayout(*old.indexFile, old.fields.count, IndexLayout::Decimal);
+  const std::optional<RecordFile> dataFile = openRecordFileToRead(paths.data, old.fields.recordLength, FileRole::Data);
+  if (dataFile) old.data = readWholeFile(*dataFile);
+  old.kept = recordsToKeep(old.fields, old.data);
+  if (old.kept.size() > static_cast<size_t>(kMaxRecords)) return RebuildRefusal::TooManyRecords;
+  return RebuildRefusal::None;
+}
+
+RebuildResult resultOf(const OldDatabase& old, long dropped) {
+  RebuildResult r;
+  r.kept = static_cast<int>(old.kept.size());
+  r.dropped = dropped;
+  r.layout = old.layout;
+  r.indexBackedUp = old.indexFile.has_value();
+  return r;
+}
+
+}  // namespace
+
+std::string sideFilePath(const std::string& path) { return path + ".NEW"; }
+std::string backupFilePath(const std::string& path) { return path + ".BAK"; }
+std::string packedIndexPath(const std::string& indexPath) { return indexPath + ".PACKED"; }
+
+std::vector<KeptRecord> recordsToKeep(const FieldTable& fields, const Text& data) {
+  const size_t length = static_cast<size_t>(fields.recordLength);
+  std::vector<KeptRecord> kept;
+  int n = 0;
+  for (size_t at = 0; at < data.size(); at += length) {
+    ++n;
+    Text record = data.substr(at, length);
+    record.resize(length, '\0');  // a last partial record reads on as code 0
+    if (!isDeletedRecord(record) && !isUnwrittenRecord(record)) kept.push_back({n, std::move(record)});
+  }
+  return kept;
+}
+
+Text rebuiltIndexFile(const FieldTable& fields, const std::vector<KeptRecord>& records, IndexLayout layout) {
+  IndexTable t = makeIndexTable(fields.count, layout);
+  t.entries = newIndexEndMarker(fields.count, layout);
+  t.endPos = 1;
+  WorkingTexts texts;
+  const size_t numberAt = static_cast<size_t>(t.keyLength);
+  for (const KeptRecord& k : records) {
+    const int position = appendIndexEntry(t);
+    if (position == 0) break;
+    // Adding numbers a record as its slot; here the record keeps the number it has in the file.
+    const Text number = entryNumberPart(t, k.number);
+    number.copy(&t.entries[(static_cast<size_t>(position) - 1) * static_cast<size_t>(t.entryLength) + numberAt],
+                number.size());
+    splitRecord(fields, k.record, texts);
+    setEntryKeys(t, position, fields, texts);
+  }
+  return t.entries;
+}
+
+RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
+  finishStoppedPack(name, calls);
+  const DatabasePaths paths(name);
+  OldDatabase old;
+  if (const RebuildRefusal refusal = readOldDatabase(paths, old, calls); refusal != RebuildRefusal::None)
+    return {refusal};
+  fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
+  if (old.indexFile) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
+  renameFile(old.newIndex.file.path, paths.index, FileRole::Index, calls);
+  syncDirectoryOf(paths.index, FileRole::Index, calls);
+  return resultOf(old, 0);
+}
+
+RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
+  finishStoppedPack(name, calls);
+  const DatabasePaths paths(name);
+  OldDatabase old;
+  if (const RebuildRefusal refusal = readOldDatabase(paths, old, calls); refusal != RebuildRefusal::None)
+    return {refusal};
+  SideFile newData = openSideFile(sideFilePath(paths.data), FileRole::Data, calls);
+  if (newData.lock == LockResult::InUse) return {RebuildRefusal::InUse};
+  const long oldRecords = static_cast<long>((old.data.size() + old.fields.recordLength - 1) / old.fields.recordLength);
+  Text packed;
+  for (size_t i = 0; i < old.kept.size(); ++i) {
+    packed += old.kept[i].record;
+    old.kept[i].number = static_cast<int>(i) + 1;
+  }
+  fillSideFile(newData.file, packed);
+  fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
+  if (fileExists(paths.data)) keepBackup(paths.data, backupFilePath(paths.data), FileRole::Data, calls);
+  if (old.indexFile) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
+  // The two files cannot change places at once: the new index under its packed name marks the
+  // moment from which both are complete, and whoever opens the database next finishes the job.
+  renameFile(old.newIndex.file.path, packedIndexPath(paths.index), FileRole::Index, calls);
+  syncDirectoryOf(paths.index, FileRole::Index, calls);
+  finishStoppedPack(name, calls);
+  return resultOf(old, oldRecords - static_cast<long>(old.kept.size()));
+}
+
+void finishStoppedPack(const std::string& name, FileCalls& calls) {
+  const DatabasePaths paths(name);
+  const std::string packed = packedIndexPath(paths.index);
+  if (!fileExists(packed)) return;
+  renameFile(sideFilePath(paths.data), paths.data, FileRole::Data, calls, true);
+  renameFile(packed, paths.index, FileRole::Index, calls, true);
+  syncDirectoryOf(paths.index, FileRole::Index, calls);
+}
+
+}  // namespace tablorix
