@@ -1,0 +1,34 @@
+#pragma once
+// The records of a database as rows of text for other programs: CSV, TSV, a JSON array or JSON
+// Lines, in UTF-8.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/code_page.h"
+#include "dbfiles/database.h"
+
+namespace tablorix {
+
+enum class RowFormat { Csv, Tsv, Json, JsonLines };
+
+struct ExportOptions {
+  RowFormat format = RowFormat::Csv;
+  bool withDeleted = false;  // the deleted records too, with a last column "deleted"
+};
+
+// The name of the column that says whether a row is a deleted record.
+inline constexpr const char* kDeletedColumn = "deleted";
+
+// The field names as the header row gives them: the labels without their trailing blanks.
+std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
+// A field's value as exported: without trailing blanks (code 0 counting as one), in UTF-8.
+std::vector<Text> exportedValues(const FieldTable& fields, const CodePage& cp, const Text& record);
+
+// Writes a header row and a row for every live record in index order: entries that are not
+// deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
+// a record below 1, which cannot be read, are left out and returned.
+std::vector<int> exportRecords(const Database& db, const Text& data, const CodePage& cp, const ExportOptions& options,
+                               std::ostream& out);
+
+}  // namespace tablorix
