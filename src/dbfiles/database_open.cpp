@@ -1,11 +1,13 @@
 #include "dbfiles/database_open.h"
 
 #include "dbfiles/file_names.h"
+#include "dbfiles/index_repair.h"
 
 namespace tablorix {
 
 LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LockKind lock,
                          LoadSteps& steps) {
+  finishStoppedPack(name);
   db.fields = readFieldTable(databaseFile(name, ".HDR"));
   db.indexFile = openRecordFile(databaseFile(name, ".INX"), 0, FileRole::Index);
   if (lockDatabase(db.indexFile, lock) == LockResult::InUse) {
