@@ -242,13 +242,8 @@ int checkCommand(const Run& r) {
   const CheckReport report = checkDatabase(r.name, r.cp);
   if (report.inUse) return r.inUse();
   for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
-  const size_t count = report.findings.size();
-  r.out << r.name << ": " << (count == 0 ? std::string("ok") : number(static_cast<long>(count)) + (count == 1 ? " problem" : " problems"));
-  if (report.indexRead)
-    r.out << "; " << report.entries << " entries (" << report.live << " live, " << report.deleted << " deleted), "
-          << report.dataRecords << " data records";
-  r.out << "\n";
-  return count == 0 ? command_status::Success : command_status::Refused;
+  r.out << checkSummary(r.name, report) << "\n";
+  return report.findings.empty() ? command_status::Success : command_status::Refused;
 }
 
 int rebuildCommand(const Run& r) {

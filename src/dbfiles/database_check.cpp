@@ -23,6 +23,11 @@ struct NoProgress final : IndexLoadProgress {
 std::string quoted(const CodePage& cp, const Text& t) { return "\"" + toUtf8(cp, t) + "\""; }
 std::string number(long n) { return std::to_string(n); }
 
+Text withoutTrailingBlanks(Text t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
 struct Checker {
   const CodePage& cp;
   CheckReport& report;
@@ -51,7 +56,7 @@ struct Checker {
       return std::nullopt;
     }
     if (const auto bad = firstBadWidth(fields)) {
-      add(headerPath, "field " + number(bad->field) + " (" + quoted(cp, fieldAt(fields, bad->field).label) +
+      add(headerPath, "field " + number(bad->field) + " (" + quoted(cp, withoutTrailingBlanks(fieldAt(fields, bad->field).label)) +
                           "): width " + number(bad->width) + "; 0 to " + number(kMaxFieldWidth) + " allowed");
       return std::nullopt;
     }
@@ -150,6 +155,15 @@ struct Checker {
 };
 
 }  // namespace
+
+std::string checkSummary(const std::string& name, const CheckReport& report) {
+  const long n = static_cast<long>(report.findings.size());
+  std::string line = name + ": " + (n == 0 ? "ok" : number(n) + (n == 1 ? " problem" : " problems"));
+  if (report.indexRead)
+    line += "; " + number(report.entries) + " entries (" + number(report.live) + " live, " + number(report.deleted) +
+            " deleted), " + number(report.dataRecords) + " data records";
+  return line;
+}
 
 bool isDeletedRecord(std::string_view record) { return !record.empty() && record[0] == kDeletedMarker; }
 

@@ -30,6 +30,10 @@ struct CheckReport {
 // cannot be opened, or a file that cannot be read, ends in a Failure.
 CheckReport checkDatabase(const std::string& name, const CodePage& cp);
 
+// The report's last line: "NAME: ok" or the number of problems, and the counts of a complete
+// index.
+std::string checkSummary(const std::string& name, const CheckReport& report);
+
 // Whether a data record is the deleted kind ("/" first, as the program writes its deleted fill
 // and as the browse cycle passes over it) or a hole never written (only code 0).
 bool isDeletedRecord(std::string_view record);
