@@ -86,15 +86,16 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
     load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
     EXPECT_EQ(run(Command::Export, {d.sales()}).status, 0);
   }
+  d.write("in.csv", "Ann,Rome\n");
+  const std::string before = d.read("SALES.INX") + d.read("SALES.DTA");
   LoadedDatabase editor;
   load(editor, d.sales());
   for (const Command c : {Command::Export, Command::Import, Command::Check, Command::Repair, Command::Pack}) {
-    const Ran r = run(c, {d.sales(), d.path("none.csv")});
-    EXPECT_EQ(r.status, c == Command::Import ? 2 : 1);  // the import's file is read first
-    if (c != Command::Import) {
-      EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
-    }
+    const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { l.noHeader = true; });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
   }
+  EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
 }
 
 TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
