@@ -97,9 +97,9 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
 }
 
 // Loads the database for a command; a refusal is told and ends the command.
-std::optional<int> loadForCommand(const Run& r, Database& db, LockKind lock) {
+std::optional<int> loadForCommand(const Run& r, Database& db, bool readOnly) {
   LoadSteps steps;
-  const LoadRefusal refusal = loadDatabase(db, r.name, IndexLayout::Decimal, lock, steps);
+  const LoadRefusal refusal = loadDatabase(db, r.name, OpenOptions{IndexLayout::Decimal, readOnly}, steps);
   if (refusal == LoadRefusal::None) return std::nullopt;
   if (refusal == LoadRefusal::InUse) return r.inUse();
   return r.refuse(refusal == LoadRefusal::NoEndMarker ? db.indexFile.path : databaseFile(r.name, ".HDR"),
@@ -207,10 +207,9 @@ RowFormat rowFormatOf(ExportFormat f) {
 
 int exportCommand(const Run& r) {
   Database db;
-  if (const auto refused = loadForCommand(r, db, LockKind::Shared)) return *refused;
-  const std::optional<RecordFile> dataFile =
-      openRecordFileToRead(databaseFile(r.name, ".DTA"), db.fields.recordLength, FileRole::Data);
-  const Text data = dataFile ? readWholeFile(*dataFile) : Text();
+  if (const auto refused = loadForCommand(r, db, true)) return *refused;
+  openDataFile(db, r.name, true);
+  const Text data = readWholeFile(db.dataFile);
   const std::vector<int> unreadable =
       exportRecords(db, data, r.cp, ExportOptions{rowFormatOf(r.line.exportFormat), r.line.withDeleted}, r.out);
   r.out.flush();
@@ -226,7 +225,7 @@ int importCommand(const Run& r) {
   const std::optional<std::string> contents = readInput(path, error);
   if (!contents) return r.failed(path, std::strerror(error));
   Database db;
-  if (const auto refused = loadForCommand(r, db, LockKind::Exclusive)) return *refused;
+  if (const auto refused = loadForCommand(r, db, false)) return *refused;
   openDataFile(db, r.name);
   ImportOptions options;
   options.format = &importFormatOf(path, *contents);

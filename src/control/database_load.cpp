@@ -45,11 +45,11 @@ Text refusalMessage(LoadRefusal refusal, const FieldTable& fields) {
 
 }  // namespace
 
-void loadReportedDatabase(Console& c, Database& db, const Text& name, IndexLayout requested) {
+void loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options) {
   reportHeaderLoading(c);
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
-  const LoadRefusal refusal = loadDatabase(db, name, requested, LockKind::Exclusive, steps);
+  const LoadRefusal refusal = loadDatabase(db, name, options, steps);
   if (refusal != LoadRefusal::None) reportFatal(c, refusalMessage(refusal, db.fields));
   reportRecordCount(c, db.index.endPos - 1, indexBytesFree(db.index));
 }

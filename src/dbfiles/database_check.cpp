@@ -182,8 +182,8 @@ Text keyOfRecord(const FieldTable& fields, const Text& record) {
 CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   CheckReport report;
   Checker c{cp, report, databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
-  std::optional<RecordFile> indexFile = openRecordFileToRead(c.indexPath, 0, FileRole::Index);
-  if (indexFile && lockDatabase(*indexFile, LockKind::Shared) == LockResult::InUse) {
+  RecordFile indexFile = openRecordFileForReading(c.indexPath, 0, FileRole::Index);
+  if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
     report.inUse = true;
     return report;
   }
@@ -193,12 +193,11 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
     return report;
   }
   const std::optional<FieldTable> fields = c.readHeader();
-  if (!indexFile) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
+  if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
   if (!fields) return report;
-  const std::optional<RecordFile> dataFile = openRecordFileToRead(c.dataPath, fields->recordLength, FileRole::Data);
-  const Text data = dataFile ? readWholeFile(*dataFile) : Text();
+  const Text data = readWholeFile(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
   c.checkDataLength(*fields, static_cast<long>(data.size()));
-  if (indexFile) c.checkIndex(*fields, *indexFile, data);
+  if (!indexFile.missing) c.checkIndex(*fields, indexFile, data);
   return report;
 }
 

@@ -5,16 +5,17 @@
 
 namespace tablorix {
 
-LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LockKind lock,
-                         LoadSteps& steps) {
+LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps) {
   finishStoppedPack(name);
   db.fields = readFieldTable(databaseFile(name, ".HDR"));
-  db.indexFile = openRecordFile(databaseFile(name, ".INX"), 0, FileRole::Index);
-  if (lockDatabase(db.indexFile, lock) == LockResult::InUse) {
+  const std::string indexPath = databaseFile(name, ".INX");
+  db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index)
+                                  : openRecordFile(indexPath, 0, FileRole::Index);
+  if (lockDatabase(db.indexFile, options.readOnly ? LockKind::Shared : LockKind::Exclusive) == LockResult::InUse) {
     closeRecordFile(db.indexFile);
     return LoadRefusal::InUse;
   }
-  db.index = makeIndexTable(db.fields.count, probeIndexLayout(db.indexFile, db.fields.count, requested));
+  db.index = makeIndexTable(db.fields.count, probeIndexLayout(db.indexFile, db.fields.count, options.layout));
   steps.headerRead(db.fields, db.index.entryLength);
   if (!hasAcceptedFieldCount(db.fields)) return LoadRefusal::FieldCount;
   if (firstBadWidth(db.fields)) return LoadRefusal::FieldWidth;
@@ -24,8 +25,10 @@ LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requ
   return load == IndexLoad::NoEndMarker ? LoadRefusal::NoEndMarker : LoadRefusal::None;
 }
 
-void openDataFile(Database& db, const std::string& name) {
-  db.dataFile = openRecordFile(databaseFile(name, ".DTA"), db.fields.recordLength, FileRole::Data);
+void openDataFile(Database& db, const std::string& name, bool readOnly) {
+  const std::string path = databaseFile(name, ".DTA");
+  db.dataFile = readOnly ? openRecordFileForReading(path, db.fields.recordLength, FileRole::Data)
+                         : openRecordFile(path, db.fields.recordLength, FileRole::Data);
 }
 
 long indexBytesFree(const IndexTable& t) { return static_cast<long>(kIndexSlots - t.endPos) * t.entryLength; }

@@ -28,14 +28,19 @@ enum class LoadRefusal {
   NoEndMarker,  // none among the first 4000 index records
 };
 
-// Reads NAME.HDR, opens NAME.INX (created empty when absent) and takes the lock of the kind asked for, settles its layout
+struct OpenOptions {
+  IndexLayout layout = IndexLayout::Decimal;  // Binary when asked for; else from record 1
+  bool readOnly = false;  // the lock shared with other readers, and no file written or created
+};
+
+// Reads NAME.HDR, opens NAME.INX (created empty when absent, unless read-only) and takes its lock, settles its layout
 // (Binary when asked for, else from its record 1) and loads it. On a refusal the steps stop
 // there; a database in use has its index file closed again. Failures of the files end in the
 // error report.
-LoadRefusal loadDatabase(Database& db, const std::string& name, IndexLayout requested, LockKind lock, LoadSteps& steps);
+LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps);
 
-// Opens NAME.DTA, creating it empty when absent.
-void openDataFile(Database& db, const std::string& name);
+// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty.
+void openDataFile(Database& db, const std::string& name, bool readOnly = false);
 
 // The room the in-memory index still has, in bytes: what the database can still grow by
 // before adding is refused.

@@ -32,24 +32,18 @@ bool noHardLinks(int error) {
 }
 
 void copyFile(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
-  const std::optional<RecordFile> from = openRecordFileToRead(path, 1, role);
-  if (!from) fail(ENOENT, openSite(role), path);
+  const RecordFile from = openRecordFileForReading(path, 1, role);
+  if (from.missing) fail(ENOENT, openSite(role), path);
   const int fd = open(backup.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(errno, openSite(role), backup);
   RecordFile to = recordFileOf(fd, backup, 1, role, calls);
-  fillSideFile(to, readWholeFile(*from));
+  fillSideFile(to, readWholeFile(from));
 }
 
 }  // namespace
 
-std::optional<RecordFile> openRecordFileToRead(const std::string& path, int recordLength, FileRole role) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) fail(errno, openSite(role), path);
-  return recordFileOf(fd, path, recordLength, role, systemFileCalls());
-}
-
 long fileLength(const RecordFile& f) {
+  if (f.missing) return 0;
   struct stat st {};
   if (fstat(f.fd.get(), &st) != 0) fail(errno, openSite(f.role), f.path);
   return static_cast<long>(st.st_size);

@@ -1,7 +1,6 @@
 #pragma once
 // Whole database files, for the commands: opened only to read them (nothing is created), and
 // rebuilt beside the old ones and renamed into place once complete and synced.
-#include <optional>
 #include <string>
 
 #include "common/text.h"
@@ -11,9 +10,7 @@
 
 namespace tablorix {
 
-// Opens an existing file for reading only; nothing when there is none. Any other failure ends
-// in a Failure at the role's sites.
-std::optional<RecordFile> openRecordFileToRead(const std::string& path, int recordLength, FileRole role);
+// The length of the file; 0 for a missing one opened for reading.
 long fileLength(const RecordFile& f);
 Text readWholeFile(const RecordFile& f);
 

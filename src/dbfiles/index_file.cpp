@@ -29,6 +29,7 @@ void writeEntries(RecordFile& f, const IndexTable& t, int first, int last) {
 }  // namespace
 
 LockResult lockDatabase(const RecordFile& indexFile, LockKind kind) {
+  if (indexFile.missing) return LockResult::Locked;  // nothing to lock, and nothing will be written
   const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   while (flock(indexFile.fd.get(), operation) != 0) {
     if (errno == EINTR) continue;

@@ -24,7 +24,7 @@ struct DatabasePaths {
 
 // What a rebuild works from, read under the lock it keeps until the new files are in place.
 struct OldDatabase {
-  std::optional<RecordFile> indexFile;
+  RecordFile indexFile;
   SideFile newIndex;
   FieldTable fields;
   IndexLayout layout = IndexLayout::Decimal;
@@ -33,8 +33,8 @@ struct OldDatabase {
 };
 
 RebuildRefusal readOldDatabase(const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
-  old.indexFile = openRecordFileToRead(paths.index, 0, FileRole::Index);
-  if (old.indexFile && lockDatabase(*old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
+  old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index);
+  if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
   old.newIndex = openSideFile(sideFilePath(paths.index), FileRole::Index, calls);
   if (old.newIndex.lock == LockResult::InUse) return RebuildRefusal::InUse;
   old.fields = readFieldTable(paths.header);
@@ -42,10 +42,9 @@ RebuildRefusal readOldDatabase(const DatabasePaths& paths, OldDatabase& old, Fil
   if (firstBadWidth(old.fields)) return RebuildRefusal::FieldWidth;
   // The layout of a record 1 that is there; an empty index says nothing of its layout.
   const int decimalLength = indexEntryLength(old.fields.count, IndexLayout::Decimal);
-  if (old.indexFile && fileLength(*old.indexFile) >= decimalLength)
-    old.layout = probeIndexLayout(*old.indexFile, old.fields.count, IndexLayout::Decimal);
-  const std::optional<RecordFile> dataFile = openRecordFileToRead(paths.data, old.fields.recordLength, FileRole::Data);
-  if (dataFile) old.data = readWholeFile(*dataFile);
+  if (fileLength(old.indexFile) >= decimalLength)
+    old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
+  old.data = readWholeFile(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data));
   old.kept = recordsToKeep(old.fields, old.data);
   if (old.kept.size() > static_cast<size_t>(kMaxRecords)) return RebuildRefusal::TooManyRecords;
   return RebuildRefusal::None;
@@ -56,7 +55,7 @@ RebuildResult resultOf(const OldDatabase& old, long dropped) {
   r.kept = static_cast<int>(old.kept.size());
   r.dropped = dropped;
   r.layout = old.layout;
-  r.indexBackedUp = old.indexFile.has_value();
+  r.indexBackedUp = !old.indexFile.missing;
   return r;
 }
 
@@ -105,7 +104,7 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
   if (const RebuildRefusal refusal = readOldDatabase(paths, old, calls); refusal != RebuildRefusal::None)
     return {refusal};
   fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
-  if (old.indexFile) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
+  if (!old.indexFile.missing) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
   renameFile(old.newIndex.file.path, paths.index, FileRole::Index, calls);
   syncDirectoryOf(paths.index, FileRole::Index, calls);
   return resultOf(old, 0);
@@ -128,7 +127,7 @@ RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
   fillSideFile(newData.file, packed);
   fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
   if (fileExists(paths.data)) keepBackup(paths.data, backupFilePath(paths.data), FileRole::Data, calls);
-  if (old.indexFile) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
+  if (!old.indexFile.missing) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
   // The two files cannot change places at once: the new index under its packed name marks the
   // moment from which both are complete, and whoever opens the database next finishes the job.
   renameFile(old.newIndex.file.path, packedIndexPath(paths.index), FileRole::Index, calls);

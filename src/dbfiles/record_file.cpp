@@ -70,9 +70,27 @@ RecordFile openRecordFile(const std::string& path, int recordLength, FileRole ro
   return f;
 }
 
+RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role) {
+  RecordFile f;
+  f.recordLength = recordLength;
+  f.path = path;
+  f.role = role;
+  f.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.fd.isOpen() && errno == ENOENT) {
+    f.missing = true;
+  } else if (!f.fd.isOpen()) {
+    fail(errno, sitesOf(role).open, path);
+  }
+  return f;
+}
+
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out) {
   const off_t offset = offsetOf(f, first);
   size_t done = 0;
+  if (f.missing) {
+    std::fill(out.begin(), out.end(), '\0');
+    return;
+  }
   while (done < out.size()) {
     const ssize_t r = pread(f.fd.get(), out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
@@ -116,8 +134,11 @@ void writeRecordAt(RecordFile& f, long n, const Text& text) { writeRecordsAt(f, 
 
 void syncRecordFile(RecordFile& f) { syncDescriptor(*f.calls, f.fd.get(), f.role, f.path); }
 
-void closeRecordFile(RecordFile& f) { f.fd.close(); }
+void closeRecordFile(RecordFile& f) {
+  f.fd.close();
+  f.missing = false;
+}
 
-bool isOpen(const RecordFile& f) { return f.fd.isOpen(); }
+bool isOpen(const RecordFile& f) { return f.fd.isOpen() || f.missing; }
 
 }  // namespace tablorix

@@ -18,12 +18,15 @@ struct RecordFile {
   std::string path;  // the name the file was opened under
   FileRole role = FileRole::Data;
   FileCalls* calls = &systemFileCalls();
+  bool missing = false;  // opened for reading where no file was: reads as empty
 };
 
 // Opens the file for reading and writing, creating it empty (mode 0666 less the umask) when
 // absent, its directory entry synced. A failure ends in the error report at the role's sites.
 RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role,
                           FileCalls& calls = systemFileCalls());
+// Opens the file for reading only; a missing file is not created and reads as an empty one.
+RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role);
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
 Text readRecordAt(const RecordFile& f, long n);
 // Reads records first..first+count-1 in one go.
@@ -38,6 +41,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text);
 // Makes what was written reach stable storage.
 void syncRecordFile(RecordFile& f);
 void closeRecordFile(RecordFile& f);
+// Whether the file is open, or stands for a missing one that reads as empty.
 bool isOpen(const RecordFile& f);
 
 }  // namespace tablorix

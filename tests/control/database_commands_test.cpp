@@ -83,7 +83,7 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "{\"LASTNAME\":\"Smith\",\"CITY\":\"Boston\"}");
   {
     LoadedDatabase reader;
-    load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
     EXPECT_EQ(run(Command::Export, {d.sales()}).status, 0);
   }
   d.write("in.csv", "Ann,Rome\n");

@@ -16,7 +16,7 @@ namespace {
 // The refusal's message when the load was refused, nothing when it went through.
 std::optional<std::string> loadSales(Harness& h, const std::string& name) {
   try {
-    loadReportedDatabase(h.program.console, h.program.db, name, IndexLayout::Decimal);
+    loadReportedDatabase(h.program.console, h.program.db, name, OpenOptions{});
   } catch (const Refusal& r) {
     return r.message;
   }

@@ -125,11 +125,11 @@ TEST(DatabaseCheck, IsRefusedWhileTheEditorHoldsTheDatabaseAndSharesWithReaders)
   FileDir d;
   writeDatabase(d.path(""), threeRecords());
   LoadedDatabase editor;
-  load(editor, d.sales(), IndexLayout::Decimal, LockKind::Exclusive);
+  load(editor, d.sales());
   EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).inUse);
   closeRecordFile(editor.db.indexFile);
   LoadedDatabase reader;
-  load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   EXPECT_FALSE(checkDatabase(d.sales(), defaultCodePage()).inUse);
 }
 

@@ -583,19 +583,42 @@ TEST(IndexLock, ASecondLoadOfTheSameDatabaseIsRefused) {
 TEST(IndexLock, ReadersShareTheLockAndAWriterHoldsItAlone) {
   FileDir d;
   write(d, sales(2));
+  const OpenOptions reading{IndexLayout::Decimal, true};
   LoadedDatabase reader, secondReader, writer;
-  load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
-  load(secondReader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
-  load(writer, d.sales(), IndexLayout::Decimal, LockKind::Exclusive);
+  load(reader, d.sales(), reading);
+  load(secondReader, d.sales(), reading);
+  load(writer, d.sales());
   EXPECT_EQ(reader.refusal, LoadRefusal::None);
   EXPECT_EQ(secondReader.refusal, LoadRefusal::None);
   EXPECT_EQ(writer.refusal, LoadRefusal::InUse);
   closeRecordFile(reader.db.indexFile);
   closeRecordFile(secondReader.db.indexFile);
-  load(writer, d.sales(), IndexLayout::Decimal, LockKind::Exclusive);
+  load(writer, d.sales());
   EXPECT_EQ(writer.refusal, LoadRefusal::None);
-  load(reader, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(reader, d.sales(), reading);
   EXPECT_EQ(reader.refusal, LoadRefusal::InUse);
+}
+
+TEST(ReadOnly, NoFileIsWrittenOrCreated) {
+  FileDir d;
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.INX", decimalEntry(1) + endMarker(8));
+  LoadedDatabase l;
+  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  EXPECT_EQ(l.refusal, LoadRefusal::None);
+  openDataFile(l.db, d.sales(), true);
+  EXPECT_FALSE(d.exists("SALES.DTA"));
+  EXPECT_EQ(readRecordAt(l.db.dataFile, 1), std::string(36, '\0'));  // a missing one reads as empty
+  // Nothing can be written through a file opened for reading.
+  l.db.index.changed = true;
+  EXPECT_NE(failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index); }), std::pair(0, 0));
+  EXPECT_EQ(d.read("SALES.INX"), decimalEntry(1) + endMarker(8));
+
+  FileDir none;
+  none.write("SALES.HDR", headerFile(kFields));
+  LoadedDatabase missing;
+  load(missing, none.sales(), OpenOptions{IndexLayout::Decimal, true});
+  EXPECT_FALSE(none.exists("SALES.INX"));
 }
 
 }  // namespace

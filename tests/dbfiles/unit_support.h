@@ -114,10 +114,9 @@ struct LoadedDatabase {
   RecordedSteps steps;
   LoadRefusal refusal = LoadRefusal::None;
 };
-inline void load(LoadedDatabase& l, const std::string& name, IndexLayout requested = IndexLayout::Decimal,
-                 LockKind lock = LockKind::Exclusive) {
+inline void load(LoadedDatabase& l, const std::string& name, OpenOptions options = {}) {
   l.steps = RecordedSteps{};
-  l.refusal = loadDatabase(l.db, name, requested, lock, l.steps);
+  l.refusal = loadDatabase(l.db, name, options, l.steps);
 }
 
 // A database file made unusable, and the errno that opening it then ends in.

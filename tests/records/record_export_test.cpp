@@ -36,9 +36,9 @@ struct Exported {
 
 Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage& cp = defaultCodePage()) {
   LoadedDatabase l;
-  load(l, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  const Text data = readWholeFile(*openRecordFileToRead(d.path("SALES.DTA"), 27, FileRole::Data));
+  const Text data = readWholeFile(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
   std::ostringstream out;
   Exported e;
   e.unreadable = exportRecords(l.db, data, cp, options, out);

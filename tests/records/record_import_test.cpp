@@ -150,7 +150,7 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   inx[2 * 8] = kEndMarkerStandIn;  // as adding keys a first field that begins with "\"
   d.write("SALES.INX", inx);
   LoadedDatabase l;
-  load(l, d.sales(), IndexLayout::Decimal, LockKind::Shared);
+  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv}) {
     std::ostringstream out;
     exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, false}, out);
