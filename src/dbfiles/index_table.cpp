@@ -88,7 +88,8 @@ void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const W
   char* entry = entryData(t, position);
   // Only what the record holds counts: an add form's working text runs on past its field's width.
   for (int i = 1; i <= fields.count && 2 * i <= t.keyLength; ++i) {
-    const Text pair = entryKeyPair(substring(texts[static_cast<size_t>(i)], 1, fieldAt(fields, i).width), i);
+    // Two characters are all a key takes of the field's width.
+    const Text pair = entryKeyPair(substring(texts[static_cast<size_t>(i)], 1, std::min(2, fieldAt(fields, i).width)), i);
     pair.copy(entry + 2 * (i - 1), 2);
   }
   t.changed = true;
