@@ -20,7 +20,12 @@ struct NoProgress final : IndexLoadProgress {
   void entriesRead(int) override {}
 };
 
-std::string quoted(const CodePage& cp, const Text& t) { return "\"" + toUtf8(cp, t) + "\""; }
+std::string quoted(const CodePage& cp, const Text& t) {
+  std::string q(1, '"');
+  q += toUtf8(cp, t);
+  q += '"';
+  return q;
+}
 std::string number(long n) { return std::to_string(n); }
 
 Text withoutTrailingBlanks(Text t) {
@@ -74,10 +79,14 @@ struct Checker {
   // Every entry against the record it names; the records that no entry names.
   void checkEntries(const FieldTable& fields, const IndexTable& index, const Text& data) {
     const size_t length = static_cast<size_t>(fields.recordLength);
+    // Only a last partial record is copied, to read on as code 0.
+    Text padded;
     const auto recordAt = [&](long n) {
-      Text record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
-      record.resize(length, '\0');
-      return record;
+      std::string_view record = std::string_view(data).substr(static_cast<size_t>(n - 1) * length, length);
+      if (record.size() == length) return record;
+      padded.assign(record);
+      padded.resize(length, '\0');
+      return std::string_view(padded);
     };
     std::vector<int> liveEntryOf(static_cast<size_t>(report.dataRecords) + 1, 0);
     std::vector<bool> named(static_cast<size_t>(report.dataRecords) + 1, false);
@@ -101,7 +110,7 @@ struct Checker {
         continue;
       }
       named[static_cast<size_t>(n)] = true;
-      const Text record = recordAt(n);
+      const std::string_view record = recordAt(n);
       const std::string rec = "record " + number(n);
       if (deleted) {
         if (!isDeletedRecord(record)) add(indexPath, at + "deleted, but " + rec + " is not (it does not begin with \"/\")");
@@ -123,7 +132,7 @@ struct Checker {
     for (long r = 1; r <= report.dataRecords;) {
       const auto unnamed = [&](long k) {
         if (k > report.dataRecords || named[static_cast<size_t>(k)]) return false;
-        const Text record = recordAt(k);
+        const std::string_view record = recordAt(k);
         return !isDeletedRecord(record) && !isUnwrittenRecord(record);
       };
       if (!unnamed(r)) {
@@ -171,11 +180,12 @@ bool isUnwrittenRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
 }
 
-Text keyOfRecord(const FieldTable& fields, const Text& record) {
-  WorkingTexts texts;
-  splitRecord(fields, record, texts);
+Text keyOfRecord(const FieldTable& fields, std::string_view record) {
   Text key;
-  for (int i = 1; i <= fields.count; ++i) key += entryKeyPair(texts[static_cast<size_t>(i)], i);
+  for (int i = 1; i <= fields.count; ++i) {
+    const FieldDef& f = fieldAt(fields, i);
+    key += entryKeyPair(Text(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width)))), i);
+  }
   return key;
 }
 

@@ -40,6 +40,6 @@ bool isDeletedRecord(std::string_view record);
 bool isUnwrittenRecord(std::string_view record);
 
 // The key part adding gives a record: two characters of each field, as setEntryKeys makes them.
-Text keyOfRecord(const FieldTable& fields, const Text& record);
+Text keyOfRecord(const FieldTable& fields, std::string_view record);
 
 }  // namespace tablorix

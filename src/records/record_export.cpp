@@ -13,8 +13,8 @@ namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
 
-Text withoutTrailingBlanks(Text t) {
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+std::string_view withoutTrailingBlanks(std::string_view t) {
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   return t;
 }
 
@@ -71,16 +71,18 @@ struct RowWriter {
 
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp) {
   std::vector<Text> names;
-  for (int i = 1; i <= fields.count; ++i) names.push_back(toUtf8(cp, withoutTrailingBlanks(fieldAt(fields, i).label)));
+  for (int i = 1; i <= fields.count; ++i) names.push_back(toUtf8(cp, Text(withoutTrailingBlanks(fieldAt(fields, i).label))));
   return names;
 }
 
-std::vector<Text> exportedValues(const FieldTable& fields, const CodePage& cp, const Text& record) {
-  WorkingTexts texts;
-  splitRecord(fields, record, texts);
-  std::vector<Text> values;
-  for (int i = 1; i <= fields.count; ++i) values.push_back(toUtf8(cp, withoutTrailingBlanks(texts[static_cast<size_t>(i)])));
-  return values;
+void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values) {
+  values.resize(static_cast<size_t>(fields.count));
+  for (int i = 1; i <= fields.count; ++i) {
+    const FieldDef& f = fieldAt(fields, i);
+    Text& value = values[static_cast<size_t>(i - 1)];
+    value.clear();
+    appendAsUtf8(value, cp, withoutTrailingBlanks(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width))));
+  }
 }
 
 std::vector<int> exportRecords(const Database& db, const Text& data, const CodePage& cp, const ExportOptions& options,
@@ -88,6 +90,8 @@ std::vector<int> exportRecords(const Database& db, const Text& data, const CodeP
   RowWriter writer{options, exportedFieldNames(db.fields, cp), out, {}, 0};
   writer.begin();
   std::vector<int> unreadable;
+  std::vector<Text> values;
+  Text padded;
   const size_t length = static_cast<size_t>(db.fields.recordLength);
   for (int p = 1; p < db.index.endPos; ++p) {
     const std::string_view e = entryAt(db.index, p);
@@ -102,11 +106,15 @@ std::vector<int> exportRecords(const Database& db, const Text& data, const CodeP
       if (!isDeleted(e)) unreadable.push_back(p);
       continue;
     }
-    Text record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
-    record.resize(length, '\0');  // past the end of the file records read as code 0
+    std::string_view record = std::string_view(data).substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
+    if (record.size() < length) {  // past the end of the file records read as code 0
+      padded.assign(record);
+      padded.resize(length, '\0');
+      record = padded;
+    }
     const bool deleted = isDeleted(e) || isDeletedRecord(record);
     if (deleted && !options.withDeleted) continue;
-    std::vector<Text> values = exportedValues(db.fields, cp, record);
+    exportedValues(db.fields, cp, record, values);
     writer.row(values, deleted);
   }
   writer.end();

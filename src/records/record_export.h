@@ -22,8 +22,9 @@ inline constexpr const char* kDeletedColumn = "deleted";
 
 // The field names as the header row gives them: the labels without their trailing blanks.
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
-// A field's value as exported: without trailing blanks (code 0 counting as one), in UTF-8.
-std::vector<Text> exportedValues(const FieldTable& fields, const CodePage& cp, const Text& record);
+// Each field's value as exported, into values: without trailing blanks (code 0 counting as
+// one), in UTF-8.
+void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
 // Writes a header row and a row for every live record in index order: entries that are not
 // deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming

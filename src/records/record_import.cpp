@@ -94,9 +94,11 @@ struct RowReader {
       const int field = columns[c];
       const std::string& value = r.fields[c];
       const std::string at = "column " + number(static_cast<long>(c) + 1) + " (" + names[static_cast<size_t>(field - 1)] + "): ";
-      const size_t control = value.find_first_of(std::string_view("\t\r\n\0", 4));
-      if (control != std::string::npos) {
-        const char k = value[control];
+      const auto control = std::find_if(value.begin(), value.end(), [](char k) {
+        return k == '\t' || k == '\r' || k == '\n' || k == '\0';
+      });
+      if (control != value.end()) {
+        const char k = *control;
         return ImportFault{r.line, at + (k == '\t' ? "a tab" : k == '\0' ? "a NUL character" : "a line end") +
                                        " inside the value, which a field cannot hold"};
       }
