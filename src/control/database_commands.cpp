@@ -59,17 +59,30 @@ std::string failureReason(const Failure& f) {
   }
 }
 
-// A whole file, or standard input for "-"; the errno when it cannot be read.
-std::optional<std::string> readInput(const std::string& path, int& error) {
+// A file to read whole: mapped when it is a file, read in full when it is standard input ("-")
+// or a pipe.
+struct Input {
+  std::optional<MappedFile> mapped;
+  std::string read;
+  std::string_view bytes() const { return mapped ? mapped->bytes() : std::string_view(read); }
+};
+
+// The input, or nothing with the errno when it cannot be opened or read.
+std::optional<Input> openInput(const std::string& path, int& error) {
   const int fd = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::nullopt;
   }
-  const FileDescriptor owner(fd);
-  std::string bytes;
+  RecordFile file;
+  file.fd = FileDescriptor(fd);
+  file.path = path;
+  Input in;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    in.mapped.emplace(file);
+    return in;
+  }
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -78,8 +91,8 @@ std::optional<std::string> readInput(const std::string& path, int& error) {
       error = errno;
       return std::nullopt;
     }
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
+    if (n == 0) return in;
+    in.read.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -142,9 +155,10 @@ std::optional<int> fieldsFromOperands(const Run& r, std::vector<std::pair<std::s
 std::optional<int> fieldsFromFile(const Run& r, std::vector<std::pair<std::string, int>>& specs) {
   const std::string& path = r.line.fieldsFrom;
   int error = 0;
-  const std::optional<std::string> contents = readInput(path, error);
-  if (!contents) return r.failed(path, std::strerror(error));
-  const CsvContents csv = readCsv(*contents, importFormatOf(path, *contents));
+  const std::optional<Input> input = openInput(path, error);
+  if (!input) return r.failed(path, std::strerror(error));
+  const std::string_view contents = input->bytes();
+  const CsvContents csv = readCsv(contents, importFormatOf(path, contents));
   if (csv.fault != CsvFault::kNone)
     return r.refuse(path + ":" + number(csv.line), "character " + number(csv.column) + ": not CSV as RFC 4180 writes it");
   if (csv.records.empty()) return r.refuse(path, "no header row naming the fields");
@@ -212,9 +226,9 @@ int exportCommand(const Run& r) {
   Database db;
   if (const auto refused = loadForCommand(r, db, true)) return *refused;
   openDataFile(db, r.name, true);
-  const Text data = readWholeFile(db.dataFile);
+  const MappedFile data(db.dataFile);
   const std::vector<int> unreadable =
-      exportRecords(db, data, r.cp, ExportOptions{rowFormatOf(r.line.exportFormat), r.line.withDeleted}, r.out);
+      exportRecords(db, data.bytes(), r.cp, ExportOptions{rowFormatOf(r.line.exportFormat), r.line.withDeleted}, r.out);
   r.out.flush();
   for (const int p : unreadable)
     r.err << "tablorix: " << db.indexFile.path << ": entry " << p << " names no record that can be read; left out\n";
@@ -225,18 +239,19 @@ int exportCommand(const Run& r) {
 int importCommand(const Run& r) {
   const std::string& path = r.line.operands.at(1);
   int error = 0;
-  const std::optional<std::string> contents = readInput(path, error);
-  if (!contents) return r.failed(path, std::strerror(error));
+  const std::optional<Input> input = openInput(path, error);
+  if (!input) return r.failed(path, std::strerror(error));
+  const std::string_view contents = input->bytes();
   Database db;
   if (const auto refused = loadForCommand(r, db, false)) return *refused;
   openDataFile(db, r.name);
   ImportOptions options;
-  options.format = &importFormatOf(path, *contents);
+  options.format = &importFormatOf(path, contents);
   options.header = !r.line.noHeader;
   options.truncate = r.line.truncate;
-  const ImportRows rows = readImportRows(db.fields, r.cp, *contents, options, importRoom(db.index));
+  const ImportRows rows = readImportRows(db.fields, r.cp, contents, options, importRoom(db.index));
   if (rows.fault) return r.refuse(path + ":" + number(rows.fault->line), rows.fault->text);
-  appendImportedRows(db, rows.rows);
+  appendImportedRows(db, rows);
   return command_status::Success;
 }
 

@@ -77,12 +77,12 @@ struct Checker {
   }
 
   // Every entry against the record it names; the records that no entry names.
-  void checkEntries(const FieldTable& fields, const IndexTable& index, const Text& data) {
+  void checkEntries(const FieldTable& fields, const IndexTable& index, std::string_view data) {
     const size_t length = static_cast<size_t>(fields.recordLength);
     // Only a last partial record is copied, to read on as code 0.
     Text padded;
     const auto recordAt = [&](long n) {
-      std::string_view record = std::string_view(data).substr(static_cast<size_t>(n - 1) * length, length);
+      std::string_view record = data.substr(static_cast<size_t>(n - 1) * length, length);
       if (record.size() == length) return record;
       padded.assign(record);
       padded.resize(length, '\0');
@@ -147,7 +147,7 @@ struct Checker {
     }
   }
 
-  void checkIndex(const FieldTable& fields, RecordFile& indexFile, const Text& data) {
+  void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
     NoProgress progress;
     if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
@@ -205,9 +205,9 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
   if (!fields) return report;
-  const Text data = readWholeFile(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
-  c.checkDataLength(*fields, static_cast<long>(data.size()));
-  if (!indexFile.missing) c.checkIndex(*fields, indexFile, data);
+  const MappedFile data(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
+  c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
+  if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
   return report;
 }
 

@@ -1,10 +1,12 @@
 #include "dbfiles/file_ops.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "common/failure.h"
 
@@ -37,7 +39,7 @@ void copyFile(const std::string& path, const std::string& backup, FileRole role,
   const int fd = open(backup.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(errno, openSite(role), backup);
   RecordFile to = recordFileOf(fd, backup, 1, role, calls);
-  fillSideFile(to, readWholeFile(from));
+  fillSideFile(to, Text(MappedFile(from).bytes()));
 }
 
 }  // namespace
@@ -49,11 +51,19 @@ long fileLength(const RecordFile& f) {
   return static_cast<long>(st.st_size);
 }
 
-Text readWholeFile(const RecordFile& f) {
-  Text bytes(static_cast<size_t>(fileLength(f)), '\0');
-  readRecordsInto(f, 1, bytes);  // record 1 begins at byte 0 whatever the record length
-  return bytes;
+MappedFile::MappedFile(const RecordFile& f) : size_(static_cast<size_t>(fileLength(f))) {
+  if (size_ == 0) return;
+  void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, f.fd.get(), 0);
+  if (p == MAP_FAILED) fail(errno, f.role == FileRole::Index ? site::IndexRead : site::DataRead, f.path);
+  data_ = static_cast<const char*>(p);
 }
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -12,7 +12,24 @@ namespace tablorix {
 
 // The length of the file; 0 for a missing one opened for reading.
 long fileLength(const RecordFile& f);
-Text readWholeFile(const RecordFile& f);
+
+// The whole of a file mapped into memory for reading, unmapped when the owner goes: the commands
+// read a data file of megabytes without copying it, page by page as they reach it. Empty for a
+// missing or empty file. The file must not shrink meanwhile, which the lock sees to.
+class MappedFile {
+ public:
+  explicit MappedFile(const RecordFile& f);
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&&) = delete;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 // The file a rebuilt database file is written to before it takes the old one's place: opened
 // or created, locked for this program alone (so that two commands never write it at once) and

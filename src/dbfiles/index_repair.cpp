@@ -1,5 +1,6 @@
 #include "dbfiles/index_repair.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "dbfiles/database_check.h"
@@ -28,7 +29,7 @@ struct OldDatabase {
   SideFile newIndex;
   FieldTable fields;
   IndexLayout layout = IndexLayout::Decimal;
-  Text data;
+  std::optional<MappedFile> data;
   std::vector<KeptRecord> kept;
 };
 
@@ -44,8 +45,8 @@ RebuildRefusal readOldDatabase(const DatabasePaths& paths, OldDatabase& old, Fil
   const int decimalLength = indexEntryLength(old.fields.count, IndexLayout::Decimal);
   if (fileLength(old.indexFile) >= decimalLength)
     old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
-  old.data = readWholeFile(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data));
-  old.kept = recordsToKeep(old.fields, old.data);
+  old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data));
+  old.kept = recordsToKeep(old.fields, old.data->bytes());
   if (old.kept.size() > static_cast<size_t>(kMaxRecords)) return RebuildRefusal::TooManyRecords;
   return RebuildRefusal::None;
 }
@@ -65,17 +66,26 @@ std::string sideFilePath(const std::string& path) { return path + ".NEW"; }
 std::string backupFilePath(const std::string& path) { return path + ".BAK"; }
 std::string packedIndexPath(const std::string& indexPath) { return indexPath + ".PACKED"; }
 
-std::vector<KeptRecord> recordsToKeep(const FieldTable& fields, const Text& data) {
+std::vector<KeptRecord> recordsToKeep(const FieldTable& fields, std::string_view data) {
   const size_t length = static_cast<size_t>(fields.recordLength);
   std::vector<KeptRecord> kept;
   int n = 0;
   for (size_t at = 0; at < data.size(); at += length) {
     ++n;
-    Text record = data.substr(at, length);
-    record.resize(length, '\0');  // a last partial record reads on as code 0
-    if (!isDeletedRecord(record) && !isUnwrittenRecord(record)) kept.push_back({n, std::move(record)});
+    const std::string_view record = data.substr(at, length);
+    if (!isDeletedRecord(record) && !isUnwrittenRecord(record)) kept.push_back({n, record});
   }
   return kept;
+}
+
+void keyTextsOf(const FieldTable& fields, std::string_view record, WorkingTexts& texts) {
+  for (int i = 1; i <= fields.count; ++i) {
+    const FieldDef& f = fieldAt(fields, i);
+    const size_t start = std::min(record.size(), static_cast<size_t>(f.start - 1));
+    Text& t = texts[static_cast<size_t>(i)];
+    t.assign(record.substr(start, static_cast<size_t>(std::min(2, f.width))));
+    t.resize(static_cast<size_t>(std::min(2, f.width)), '\0');  // past the end of the file
+  }
 }
 
 Text rebuiltIndexFile(const FieldTable& fields, const std::vector<KeptRecord>& records, IndexLayout layout) {
@@ -91,7 +101,7 @@ Text rebuiltIndexFile(const FieldTable& fields, const std::vector<KeptRecord>& r
     const Text number = entryNumberPart(t, k.number);
     number.copy(&t.entries[(static_cast<size_t>(position) - 1) * static_cast<size_t>(t.entryLength) + numberAt],
                 number.size());
-    splitRecord(fields, k.record, texts);
+    keyTextsOf(fields, k.record, texts);
     setEntryKeys(t, position, fields, texts);
   }
   return t.entries;
@@ -118,10 +128,13 @@ RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
     return {refusal};
   SideFile newData = openSideFile(sideFilePath(paths.data), FileRole::Data, calls);
   if (newData.lock == LockResult::InUse) return {RebuildRefusal::InUse};
-  const long oldRecords = static_cast<long>((old.data.size() + old.fields.recordLength - 1) / old.fields.recordLength);
+  const size_t length = static_cast<size_t>(old.fields.recordLength);
+  const long oldRecords = static_cast<long>((old.data->bytes().size() + length - 1) / length);
   Text packed;
+  packed.reserve(old.kept.size() * length);
   for (size_t i = 0; i < old.kept.size(); ++i) {
     packed += old.kept[i].record;
+    packed.resize((i + 1) * length, '\0');  // a last partial record as it reads
     old.kept[i].number = static_cast<int>(i) + 1;
   }
   fillSideFile(newData.file, packed);

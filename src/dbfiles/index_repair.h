@@ -3,6 +3,7 @@
 // its deleted records. The new files are written beside the old ones, synced, and renamed into
 // place; the old ones are kept as NAME.INX.BAK and NAME.DTA.BAK.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -22,9 +23,13 @@ std::string packedIndexPath(const std::string& indexPath);
 // the holes never written, in record order, with their record numbers.
 struct KeptRecord {
   int number = 0;
-  Text record;
+  std::string_view record;  // in the data; a last partial record is short, and reads on as code 0
 };
-std::vector<KeptRecord> recordsToKeep(const FieldTable& fields, const Text& data);
+std::vector<KeptRecord> recordsToKeep(const FieldTable& fields, std::string_view data);
+
+// The first two characters of each field of a record, all that setEntryKeys takes of a working
+// text: the texts the key of a stored record comes from, as adding keys it.
+void keyTextsOf(const FieldTable& fields, std::string_view record, WorkingTexts& texts);
 
 // The index file of those records, one entry each in order, made as adding makes it: the entry
 // appended in the end marker's slot, its key from the record's fields, its number the record's.

@@ -85,7 +85,7 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   }
 }
 
-std::vector<int> exportRecords(const Database& db, const Text& data, const CodePage& cp, const ExportOptions& options,
+std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
                                std::ostream& out) {
   RowWriter writer{options, exportedFieldNames(db.fields, cp), out, {}, 0};
   writer.begin();
@@ -106,7 +106,7 @@ std::vector<int> exportRecords(const Database& db, const Text& data, const CodeP
       if (!isDeleted(e)) unreadable.push_back(p);
       continue;
     }
-    std::string_view record = std::string_view(data).substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
+    std::string_view record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
     if (record.size() < length) {  // past the end of the file records read as code 0
       padded.assign(record);
       padded.resize(length, '\0');

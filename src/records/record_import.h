@@ -27,7 +27,8 @@ struct ImportFault {
 
 struct ImportRows {
   std::optional<ImportFault> fault;
-  std::vector<WorkingTexts> rows;  // each row's value per field, in the code page
+  int count = 0;  // the rows read
+  Text records;   // their data records end to end: the fields joined and the trailing blank
 };
 
 // The rows of the file's contents, checked against the fields: the columns' names, the number
@@ -42,7 +43,7 @@ int importRoom(const IndexTable& index);
 // Appends the rows to the loaded database: the data records in one write, synced, then the
 // index rewritten. When that fails the data file is given back its old contents and length,
 // unless the index file already holds the new entries.
-void appendImportedRows(Database& db, const std::vector<WorkingTexts>& rows);
+void appendImportedRows(Database& db, const ImportRows& rows);
 
 // CSV unless the name ends in ".tsv" or ".tab", or the first line holds a tab and no comma.
 const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents);

@@ -169,16 +169,23 @@ TEST(RepairAndPack, AFailingWriteOrSyncLeavesTheOldDatabase) {
   EXPECT_EQ(database(d), before);
 }
 
-TEST(RecordsToKeep, TakesAPartialLastRecordAsReadOnWithCodeZero) {
+TEST(RecordsToKeep, TakesAPartialLastRecordWhoseKeyReadsOnAsCodeZero) {
   FieldTable fields;
   fields.count = 1;
   fields.fields[1].width = 3;
+  fields.fields[1].start = 1;
   fields.recordLength = 4;
-  const std::vector<KeptRecord> kept = recordsToKeep(fields, std::string("abc ") + "////" + std::string(4, '\0') + "de");
+  const std::string data = std::string("abc ") + "////" + std::string(4, '\0') + "d";
+  const std::vector<KeptRecord> kept = recordsToKeep(fields, data);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].number, 1);
   EXPECT_EQ(kept[1].number, 4);
-  EXPECT_EQ(kept[1].record, std::string("de\0\0", 4));
+  EXPECT_EQ(kept[1].record, "d");
+  WorkingTexts texts;
+  keyTextsOf(fields, kept[1].record, texts);
+  EXPECT_EQ(texts[1], std::string("d\0", 2));
+  keyTextsOf(fields, kept[0].record, texts);
+  EXPECT_EQ(texts[1], "ab");
 }
 
 }  // namespace

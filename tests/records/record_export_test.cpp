@@ -38,10 +38,10 @@ Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  const Text data = readWholeFile(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
+  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
   std::ostringstream out;
   Exported e;
-  e.unreadable = exportRecords(l.db, data, cp, options, out);
+  e.unreadable = exportRecords(l.db, data.bytes(), cp, options, out);
   e.text = out.str();
   return e;
 }

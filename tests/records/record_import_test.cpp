@@ -22,7 +22,7 @@ std::optional<ImportFault> importInto(const std::string& name, const std::string
   openDataFile(l.db, name);
   if (calls != nullptr) l.db.dataFile.calls = l.db.indexFile.calls = calls;
   const ImportRows rows = readImportRows(l.db.fields, cp, contents, options, importRoom(l.db.index));
-  if (!rows.fault) appendImportedRows(l.db, rows.rows);
+  if (!rows.fault) appendImportedRows(l.db, rows);
   return rows.fault;
 }
 
@@ -161,6 +161,34 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
     ASSERT_EQ(importInto(fresh.sales(), out.str(), options), std::nullopt) << out.str();
     EXPECT_EQ(fresh.read("SALES.DTA"), d.read("SALES.DTA"));
     EXPECT_EQ(fresh.read("SALES.INX").substr(0, 4 * 8), d.read("SALES.INX").substr(0, 4 * 8));
+  }
+}
+
+// A file of several pieces (the reader takes about 256 KB at a time): lines counted on across
+// them, quoted values and line ends of each kind wherever a piece ends.
+TEST(Import, ReadsALargeFileInPiecesWithTheLinesCountedOn) {
+  std::string file = "LASTNAME,CITY\r\n";
+  const std::string padding(300, ' ');  // trailing blanks do not count against the width
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (int row = 1; row <= 2000; ++row)
+    file += "\"N," + std::to_string(row) + "\",C" + std::to_string(row) + padding + ends[row % 3];
+  for (const int bad : {0, 1900}) {
+    FileDir d;
+    ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+    std::string contents = file;
+    if (bad != 0) contents.replace(contents.find("\"N," + std::to_string(bad) + "\""), 1, "x");
+    const std::optional<ImportFault> fault = importInto(d.sales(), contents);
+    if (bad == 0) {
+      ASSERT_EQ(fault, std::nullopt);
+      const std::string dta = d.read("SALES.DTA");
+      ASSERT_EQ(dta.size(), 2000u * 36);
+      EXPECT_EQ(dta.substr(1999 * 36), dataRecord(kSalesFields, {"N,2000", "C2000"}));
+    } else {
+      ASSERT_TRUE(fault.has_value());
+      EXPECT_EQ(fault->line, bad + 1);
+      EXPECT_EQ(fault->text, "character 8: a quote inside a value that does not begin with one");
+      EXPECT_EQ(d.read("SALES.DTA"), "");
+    }
   }
 }
 
