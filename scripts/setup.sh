@@ -26,11 +26,13 @@ need_package_tools() {
 
 case "$target" in
   build|demo|install) ;;
-  # The end-to-end tests drive the program in tmux; one test builds and installs the package.
+  # The end-to-end tests drive the program in tmux; one test builds and installs the package;
+  # the exports are read back by SQLite's .import.
   test)
     need_file /usr/include/gtest/gtest.h libgtest-dev
     need_file /usr/include/gmock/gmock.h libgmock-dev
     need_command tmux tmux
+    need_command sqlite3 sqlite3
     need_package_tools ;;
   bench) need_file /usr/include/benchmark/benchmark.h libbenchmark-dev ;;
   fuzz)

@@ -118,8 +118,9 @@ CsvContents readCsv(std::string_view contents, const CsvFormat& format) {
 }
 
 Text csvField(std::string_view field, const CsvFormat& format) {
-  const char special[] = {format.delimiter, '"', '\r', '\n'};
-  const bool quoted = field.find_first_of(std::string_view(special, sizeof special)) != std::string_view::npos ||
+  // One pass over the field for each character (memchr), rather than one search per character.
+  const auto holds = [&](char c) { return field.find(c) != std::string_view::npos; };
+  const bool quoted = holds(format.delimiter) || holds('"') || holds('\r') || holds('\n') ||
                       field.starts_with(' ') || field.ends_with(' ');
   if (!quoted) return Text(field);
   Text out = "\"";

@@ -8,6 +8,9 @@ constexpr char32_t kReplacement = U'\uFFFD';
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Bytes 32-126 are ASCII in every code page, and most of what a database holds.
+bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
+
 }  // namespace
 
 void appendUtf8(std::string& out, char32_t u) {
@@ -53,9 +56,19 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t offset) {
 
 std::string toUtf8(const CodePage& cp, const Text& t) {
   std::string out;
-  out.reserve(t.size());
-  for (const char c : t) appendUtf8(out, glyphOf(cp, static_cast<std::uint8_t>(c)));
+  appendAsUtf8(out, cp, t);
   return out;
+}
+
+void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
+  out.reserve(out.size() + t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t ascii = i;
+    while (ascii < t.size() && isPrintableAscii(static_cast<std::uint8_t>(t[ascii]))) ++ascii;
+    out.append(t.substr(i, ascii - i));
+    if (ascii < t.size()) appendUtf8(out, glyphOf(cp, static_cast<std::uint8_t>(t[ascii++])));
+    i = ascii;
+  }
 }
 
 FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
@@ -63,6 +76,14 @@ FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
   r.bytes.reserve(utf8.size());
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
+    std::size_t ascii = i;
+    while (ascii < utf8.size() && isPrintableAscii(static_cast<unsigned char>(utf8[ascii]))) ++ascii;
+    if (ascii > i) {  // a run of ASCII, the same bytes in every code page
+      r.bytes.append(utf8.substr(i, ascii - i));
+      position += static_cast<int>(ascii - i) - 1;
+      i = ascii;
+      continue;
+    }
     const Utf8Char c = decodeUtf8(utf8, i);
     i += c.length;
     if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, {}, position};

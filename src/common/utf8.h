@@ -39,6 +39,8 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t offset);
 
 // A database text as UTF-8: each byte as its glyph in code page cp.
 std::string toUtf8(const CodePage& cp, const Text& t);
+// The same appended to out.
+void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t);
 
 enum class FromUtf8Outcome : std::uint8_t {
   kConverted,

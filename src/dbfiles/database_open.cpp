@@ -1,10 +1,12 @@
 #include "dbfiles/database_open.h"
 
 #include "dbfiles/file_names.h"
+#include "dbfiles/index_repair.h"
 
 namespace tablorix {
 
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps) {
+  finishStoppedPack(name);
   db.fields = readFieldTable(databaseFile(name, ".HDR"));
   const std::string indexPath = databaseFile(name, ".INX");
   db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index)

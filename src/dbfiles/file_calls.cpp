@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace tablorix {
 
 ssize_t FileCalls::pwrite(int fd, const void* data, std::size_t size, off_t offset) {
@@ -9,6 +11,12 @@ ssize_t FileCalls::pwrite(int fd, const void* data, std::size_t size, off_t offs
 }
 
 int FileCalls::fdatasync(int fd) { return ::fdatasync(fd); }
+
+int FileCalls::rename(const char* from, const char* to) { return std::rename(from, to); }
+
+int FileCalls::link(const char* existing, const char* name) { return ::link(existing, name); }
+
+int FileCalls::unlink(const char* name) { return ::unlink(name); }
 
 FileCalls& systemFileCalls() {
   static FileCalls calls;

@@ -11,6 +11,10 @@ struct FileCalls {
   virtual ~FileCalls() = default;
   virtual ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
   virtual int fdatasync(int fd);
+  // The directory changes by which a rebuilt file takes the place of the old one.
+  virtual int rename(const char* from, const char* to);
+  virtual int link(const char* existing, const char* name);
+  virtual int unlink(const char* name);
 };
 
 // The calls that reach the system.

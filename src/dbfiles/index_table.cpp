@@ -15,13 +15,6 @@ unsigned byteAt(std::string_view t, int position) {
                                                    : 0U;
 }
 
-Text numberPart(const IndexTable& t, int n) {
-  if (t.layout == IndexLayout::Binary) return {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04d", n % 10000);
-  return digits;
-}
-
 // Only record entries change: the end marker's slot and those after it belong to no record.
 bool isRecordSlot(const IndexTable& t, int position) { return position >= 1 && position < t.endPos; }
 
@@ -30,6 +23,13 @@ char* entryData(IndexTable& t, int position) {
 }
 
 }  // namespace
+
+Text entryNumberPart(const IndexTable& t, int n) {
+  if (t.layout == IndexLayout::Binary) return {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", n % 10000);
+  return digits;
+}
 
 int indexEntryLength(int fieldCount, IndexLayout layout) {
   return 2 * fieldCount + (layout == IndexLayout::Decimal ? 4 : 2);
@@ -71,7 +71,7 @@ int appendIndexEntry(IndexTable& t) {
   const Text marker(entryAt(t, t.endPos));
   const int position = t.endPos++;
   t.entries.resize(static_cast<size_t>(t.endPos) * static_cast<size_t>(t.entryLength));
-  const Text entry = Text(static_cast<size_t>(t.keyLength), ' ') + numberPart(t, position);
+  const Text entry = Text(static_cast<size_t>(t.keyLength), ' ') + entryNumberPart(t, position);
   entry.copy(entryData(t, position), entry.size());
   marker.copy(entryData(t, t.endPos), marker.size());
   return position;
@@ -88,7 +88,8 @@ void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const W
   char* entry = entryData(t, position);
   // Only what the record holds counts: an add form's working text runs on past its field's width.
   for (int i = 1; i <= fields.count && 2 * i <= t.keyLength; ++i) {
-    const Text pair = entryKeyPair(substring(texts[static_cast<size_t>(i)], 1, fieldAt(fields, i).width), i);
+    // Two characters are all a key takes of the field's width.
+    const Text pair = entryKeyPair(substring(texts[static_cast<size_t>(i)], 1, std::min(2, fieldAt(fields, i).width)), i);
     pair.copy(entry + 2 * (i - 1), 2);
   }
   t.changed = true;

@@ -32,6 +32,8 @@ int indexEntryLength(int fieldCount, IndexLayout layout);
 // An empty table of the layout, for the field count.
 IndexTable makeIndexTable(int fieldCount, IndexLayout layout);
 
+// The number part of an entry naming record n, in the table's layout.
+Text entryNumberPart(const IndexTable& t, int n);
 // The entry at a position; positions outside 1..endPos read as the empty entry.
 std::string_view entryAt(const IndexTable& t, int position);
 int entryRecordNumber(const IndexTable& t, std::string_view entry);

@@ -1,5 +1,7 @@
 #include "dbfiles/record_image.h"
 
+#include <algorithm>
+
 #include "dbfiles/index_table.h"
 
 namespace tablorix {
@@ -30,7 +32,13 @@ void splitRecord(const FieldTable& fields, const Text& record, WorkingTexts& tex
 
 Text joinFields(const FieldTable& fields, const WorkingTexts& texts) {
   Text joined;
-  for (int i = 1; i <= fields.count; ++i) joined += leftJustify(texts[static_cast<size_t>(i)], fieldAt(fields, i).width);
+  joined.reserve(static_cast<size_t>(fields.recordLength));
+  for (int i = 1; i <= fields.count; ++i) {
+    const Text& t = texts[static_cast<size_t>(i)];
+    const size_t width = static_cast<size_t>(std::max(0, fieldAt(fields, i).width));
+    const size_t kept = std::min(t.size(), width);
+    joined.append(t, 0, kept).append(width - kept, ' ');  // as leftJustify, without a copy of each text
+  }
   return joined;
 }
 

@@ -7,4 +7,8 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/index_file.cpp
   src/dbfiles/record_image.cpp
   src/dbfiles/database_open.cpp
+  src/dbfiles/file_ops.cpp
+  src/dbfiles/database_create.cpp
+  src/dbfiles/database_check.cpp
+  src/dbfiles/index_repair.cpp
 )

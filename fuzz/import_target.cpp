@@ -1,0 +1,84 @@
+// Fuzz target: the import command on arbitrary bytes as the file to import. The input names the
+// options, the code page and up to four fields' widths, then gives the file. The database
+// starts with two records. Then either the import is refused and the files are as they were, or
+// it is complete: the old records and entries unchanged, one new record and entry for each row,
+// and the integrity check finds nothing wrong.
+#include <sstream>
+
+#include "common/csv.h"
+#include "control/database_commands.h"
+#include "dbfiles/database_check.h"
+#include "fuzz_support.h"
+#include "harness/fixtures.h"
+
+using namespace tablorix;
+using tablorix::fuzz::require;
+
+namespace {
+
+struct ImportCase {
+  CommandLine line;
+  std::vector<testing::FieldSpec> fields;
+  std::string file;
+  std::string name = fuzz::workPath("FZ");
+};
+
+ImportCase readCase(const std::uint8_t* data, std::size_t size) {
+  fuzz::InputBytes in{data, size};
+  ImportCase c;
+  const std::uint8_t flags = fuzz::takeByte(in);
+  c.line.command = Command::Import;
+  c.line.noHeader = (flags & 1) != 0;
+  c.line.truncate = (flags & 2) != 0;
+  c.line.codePage = supportedCodePages()[static_cast<size_t>(flags >> 3) % supportedCodePages().size()];
+  const int count = 1 + fuzz::takeByte(in) % 4;
+  const char* const names[] = {"A", "B", "C", "D"};
+  for (int i = 0; i < count; ++i) c.fields.push_back({names[i], fuzz::takeByte(in) % 9});
+  c.file = std::string(fuzz::remainingBytes(in));
+  c.line.operands = {c.name, fuzz::workPath((flags & 4) != 0 ? "in.tsv" : "in.csv")};
+  return c;
+}
+
+// The rows the file holds, as the import reads them; -1 when it is no CSV or TSV.
+long rowsIn(const ImportCase& c) {
+  const CsvContents csv = readCsv(c.file, c.line.operands[1].ends_with(".tsv") ? kTsv : kCsv);
+  if (csv.fault != CsvFault::kNone) return -1;
+  const long header = c.line.noHeader ? 0 : 1;
+  return static_cast<long>(csv.records.size()) - header;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const ImportCase c = readCase(data, size);
+  testing::DatabaseSpec db;
+  db.name = "FZ";
+  db.fields = c.fields;
+  db.records = {{{"ab", "cd", "ef", "gh"}}, {{"ij", "kl", "mn", "op"}}};
+  testing::writeDatabase(fuzz::workPath(""), db);
+  fuzz::writeFileBytes(c.line.operands[1], c.file);
+  const std::string hdr = fuzz::readFileBytes(c.name + ".HDR"), inx = fuzz::readFileBytes(c.name + ".INX"),
+                    dta = fuzz::readFileBytes(c.name + ".DTA");
+  std::ostringstream out, err;
+  const int status = runDatabaseCommand(c.line, out, err);
+  require(status == 0 || status == 1, "an import succeeds or is refused: " + err.str());
+  require(fuzz::readFileBytes(c.name + ".HDR") == hdr, "the header is never written");
+  const std::string newInx = fuzz::readFileBytes(c.name + ".INX"), newDta = fuzz::readFileBytes(c.name + ".DTA");
+  if (status == 1) {
+    require(newInx == inx && newDta == dta, "a refused import writes nothing");
+    require(err.str().starts_with("tablorix: ") && err.str().ends_with("\n"), "a refusal says why on one line");
+    return 0;
+  }
+  const long rows = rowsIn(c);
+  size_t length = 1;
+  for (const auto& f : c.fields) length += static_cast<size_t>(f.width);
+  require(rows >= 0 && newDta.size() == dta.size() + static_cast<size_t>(rows) * length, "one record for every row");
+  require(newDta.compare(0, dta.size(), dta) == 0, "the old records stay as they were");
+  const size_t entry = 2 * c.fields.size() + 4;
+  require(newInx.size() == inx.size() + static_cast<size_t>(rows) * entry, "one entry for every row");
+  require(newInx.compare(0, 2 * entry, inx, 0, 2 * entry) == 0, "the old entries stay as they were");
+  const CheckReport report = checkDatabase(c.name, *findCodePage(c.line.codePage));
+  require(report.findings.empty(), "an imported database is sound: " +
+                                       (report.findings.empty() ? std::string() : report.findings[0].text));
+  return 0;
+}

@@ -1,0 +1,214 @@
+#include "dbfiles/database_check.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/failure.h"
+#include "common/utf8.h"
+#include "dbfiles/file_names.h"
+#include "dbfiles/file_ops.h"
+#include "dbfiles/index_file.h"
+#include "dbfiles/index_repair.h"
+#include "dbfiles/index_table.h"
+#include "dbfiles/record_image.h"
+
+namespace tablorix {
+
+namespace {
+
+struct NoProgress final : IndexLoadProgress {
+  void entriesRead(int) override {}
+};
+
+std::string quoted(const CodePage& cp, const Text& t) {
+  std::string q(1, '"');
+  q += toUtf8(cp, t);
+  q += '"';
+  return q;
+}
+std::string number(long n) { return std::to_string(n); }
+
+Text withoutTrailingBlanks(Text t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+struct Checker {
+  const CodePage& cp;
+  CheckReport& report;
+  std::string headerPath, indexPath, dataPath;
+
+  void add(const std::string& file, const std::string& text) { report.findings.push_back({file, text}); }
+
+  // The field table, or nothing when the header itself is what is wrong.
+  std::optional<FieldTable> readHeader() {
+    FieldTable fields;
+    try {
+      fields = readFieldTable(headerPath);
+    } catch (const Failure& f) {
+      if (f.code == failure_code::ItemMissing) {
+        add(headerPath, "the last field name has no width after it");
+        return std::nullopt;
+      }
+      if (f.code == failure_code::OutOfRange) {
+        add(headerPath, "a width outside -32768..32767");
+        return std::nullopt;
+      }
+      throw;
+    }
+    if (!hasAcceptedFieldCount(fields)) {
+      add(headerPath, (fields.count > kMaxFields ? "more than 22" : number(fields.count)) + " fields; 1 to 22 allowed");
+      return std::nullopt;
+    }
+    if (const auto bad = firstBadWidth(fields)) {
+      add(headerPath, "field " + number(bad->field) + " (" + quoted(cp, withoutTrailingBlanks(fieldAt(fields, bad->field).label)) +
+                          "): width " + number(bad->width) + "; 0 to " + number(kMaxFieldWidth) + " allowed");
+      return std::nullopt;
+    }
+    return fields;
+  }
+
+  void checkDataLength(const FieldTable& fields, long length) {
+    const long r = fields.recordLength;
+    report.dataRecords = (length + r - 1) / r;
+    if (length % r != 0)
+      add(dataPath, "length " + number(length) + " is not a multiple of the record length " + number(r) + " (" +
+                        number(length / r) + " records and " + number(length % r) + " bytes)");
+  }
+
+  // Every entry against the record it names; the records that no entry names.
+  void checkEntries(const FieldTable& fields, const IndexTable& index, std::string_view data) {
+    const size_t length = static_cast<size_t>(fields.recordLength);
+    // Only a last partial record is copied, to read on as code 0.
+    Text padded;
+    const auto recordAt = [&](long n) {
+      std::string_view record = data.substr(static_cast<size_t>(n - 1) * length, length);
+      if (record.size() == length) return record;
+      padded.assign(record);
+      padded.resize(length, '\0');
+      return std::string_view(padded);
+    };
+    std::vector<int> liveEntryOf(static_cast<size_t>(report.dataRecords) + 1, 0);
+    std::vector<bool> named(static_cast<size_t>(report.dataRecords) + 1, false);
+    for (int p = 1; p < index.endPos; ++p) {
+      const std::string_view e = entryAt(index, p);
+      const std::string at = "entry " + number(p) + ": ";
+      const bool deleted = isDeleted(e);
+      if (deleted) ++report.deleted;
+      int n = 0;
+      try {
+        n = entryRecordNumber(index, e);
+      } catch (const Failure&) {
+        add(indexPath, at + "number part " + quoted(cp, Text(e.substr(static_cast<size_t>(index.keyLength)))) +
+                           " is no record number");
+        continue;
+      }
+      if (n < 1 || n > report.dataRecords) {
+        add(indexPath, at + (n < 1 ? "record number " + number(n)
+                                   : "record " + number(n) + " is past the end of the data file (" +
+                                         number(report.dataRecords) + " records)"));
+        continue;
+      }
+      named[static_cast<size_t>(n)] = true;
+      const std::string_view record = recordAt(n);
+      const std::string rec = "record " + number(n);
+      if (deleted) {
+        if (!isDeletedRecord(record)) add(indexPath, at + "deleted, but " + rec + " is not (it does not begin with \"/\")");
+        continue;
+      }
+      ++report.live;
+      if (isDeletedRecord(record)) {
+        add(indexPath, at + "live, but " + rec + " is deleted (it begins with \"/\")");
+        continue;
+      }
+      int& first = liveEntryOf[static_cast<size_t>(n)];
+      if (first != 0) add(indexPath, at + "names " + rec + ", as entry " + number(first) + " does");
+      if (first == 0) first = p;
+      const Text key(e.substr(0, static_cast<size_t>(index.keyLength)));
+      const Text expected = keyOfRecord(fields, record);
+      if (key != expected)
+        add(indexPath, at + "key " + quoted(cp, key) + " disagrees with " + rec + ", whose key is " + quoted(cp, expected));
+    }
+    for (long r = 1; r <= report.dataRecords;) {
+      const auto unnamed = [&](long k) {
+        if (k > report.dataRecords || named[static_cast<size_t>(k)]) return false;
+        const std::string_view record = recordAt(k);
+        return !isDeletedRecord(record) && !isUnwrittenRecord(record);
+      };
+      if (!unnamed(r)) {
+        ++r;
+        continue;
+      }
+      long last = r;
+      while (unnamed(last + 1)) ++last;
+      add(dataPath, (last == r ? "record " + number(r) : "records " + number(r) + " to " + number(last)) +
+                        ": named by no entry");
+      r = last + 1;
+    }
+  }
+
+  void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
+    IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
+    NoProgress progress;
+    if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
+      add(indexPath, "no end marker among the first " + number(kIndexLoadLimit) + " entries");
+      return;
+    }
+    report.indexRead = true;
+    report.entries = index.endPos - 1;
+    const long indexLength = fileLength(indexFile);
+    const long used = static_cast<long>(index.endPos) * index.entryLength;
+    if (indexLength > used) add(indexPath, number(indexLength - used) + " bytes after the end marker");
+    checkEntries(fields, index, data);
+  }
+};
+
+}  // namespace
+
+std::string checkSummary(const std::string& name, const CheckReport& report) {
+  const long n = static_cast<long>(report.findings.size());
+  std::string line = name + ": " + (n == 0 ? "ok" : number(n) + (n == 1 ? " problem" : " problems"));
+  if (report.indexRead)
+    line += "; " + number(report.entries) + " entries (" + number(report.live) + " live, " + number(report.deleted) +
+            " deleted), " + number(report.dataRecords) + " data records";
+  return line;
+}
+
+bool isDeletedRecord(std::string_view record) { return !record.empty() && record[0] == kDeletedMarker; }
+
+bool isUnwrittenRecord(std::string_view record) {
+  return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
+}
+
+Text keyOfRecord(const FieldTable& fields, std::string_view record) {
+  Text key;
+  for (int i = 1; i <= fields.count; ++i) {
+    const FieldDef& f = fieldAt(fields, i);
+    key += entryKeyPair(Text(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width)))), i);
+  }
+  return key;
+}
+
+CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
+  CheckReport report;
+  Checker c{cp, report, databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
+  RecordFile indexFile = openRecordFileForReading(c.indexPath, 0, FileRole::Index);
+  if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
+    report.inUse = true;
+    return report;
+  }
+  if (fileExists(packedIndexPath(c.indexPath))) {
+    c.add(packedIndexPath(c.indexPath), "a pack was stopped after its files were complete; the next command "
+                                        "or the editor puts them in place");
+    return report;
+  }
+  const std::optional<FieldTable> fields = c.readHeader();
+  if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
+  if (!fields) return report;
+  const MappedFile data(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
+  c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
+  if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
+  return report;
+}
+
+}  // namespace tablorix

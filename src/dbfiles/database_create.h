@@ -1,0 +1,45 @@
+#pragma once
+// A new, empty database: its header, an index of only the end marker, an empty data file.
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "dbfiles/file_calls.h"
+#include "dbfiles/index_table.h"
+
+namespace tablorix {
+
+struct NewField {
+  Text name;  // in the database's code page
+  int width = 0;
+};
+
+enum class CreateRefusal {
+  None,
+  FieldCount,  // no field, or more than 22
+  FieldWidth,  // outside 0..65
+  FieldName,   // one the header would read back otherwise (see headerReadsBack)
+  Exists,      // a file of the database is there already, in some letter case
+};
+
+struct CreateResult {
+  CreateRefusal refusal = CreateRefusal::None;
+  int field = 0;          // the field refused, 1-based
+  std::string existing;   // the file that is there already
+};
+
+// Whether the header's item rules read the name back as it is: at most 12 characters, no blank
+// at either end, no comma, double quote or control character (codes 0-31).
+bool headerReadsBack(const Text& name);
+
+// The end marker of a new index: "\" and blanks; in the Decimal layout four digits where the
+// number goes, so that the layout probe reads the index as Decimal while it holds no record.
+Text newIndexEndMarker(int fieldCount, IndexLayout layout);
+
+// Writes NAME.HDR (CRLF lines, name then width), NAME.INX and an empty NAME.DTA, each synced,
+// then their directory. Nothing is written when the fields are refused or a file exists; on a
+// failure the files made so far are removed again.
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields,
+                            FileCalls& calls = systemFileCalls());
+
+}  // namespace tablorix

@@ -1,0 +1,115 @@
+#include "dbfiles/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/failure.h"
+
+namespace tablorix {
+
+namespace {
+
+int openSite(FileRole role) { return role == FileRole::Index ? site::IndexOpen : site::DataOpen; }
+int writeSite(FileRole role) { return role == FileRole::Index ? site::IndexWrite : site::DataWrite; }
+int syncSite(FileRole role) { return role == FileRole::Index ? site::IndexSync : site::DataSync; }
+
+RecordFile recordFileOf(int fd, const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
+  RecordFile f;
+  f.fd = FileDescriptor(fd);
+  f.recordLength = recordLength;
+  f.path = path;
+  f.role = role;
+  f.calls = &calls;
+  return f;
+}
+
+// The errors by which a file system says it has no hard links.
+bool noHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
+}
+
+void copyFile(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+  const RecordFile from = openRecordFileForReading(path, 1, role);
+  if (from.missing) fail(ENOENT, openSite(role), path);
+  const int fd = open(backup.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno, openSite(role), backup);
+  RecordFile to = recordFileOf(fd, backup, 1, role, calls);
+  fillSideFile(to, Text(MappedFile(from).bytes()));
+}
+
+}  // namespace
+
+long fileLength(const RecordFile& f) {
+  if (f.missing) return 0;
+  struct stat st {};
+  if (fstat(f.fd.get(), &st) != 0) fail(errno, openSite(f.role), f.path);
+  return static_cast<long>(st.st_size);
+}
+
+MappedFile::MappedFile(const RecordFile& f) : size_(static_cast<size_t>(fileLength(f))) {
+  if (size_ == 0) return;
+  void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, f.fd.get(), 0);
+  if (p == MAP_FAILED) fail(errno, f.role == FileRole::Index ? site::IndexRead : site::DataRead, f.path);
+  data_ = static_cast<const char*>(p);
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno, openSite(role), path);
+  SideFile side{recordFileOf(fd, path, 1, role, calls)};
+  side.lock = lockDatabase(side.file, LockKind::Exclusive);
+  if (side.lock == LockResult::Locked && ftruncate(fd, 0) != 0) fail(errno, writeSite(role), path);
+  return side;
+}
+
+void fillSideFile(RecordFile& f, const Text& bytes) {
+  const int length = f.recordLength;
+  f.recordLength = 1;
+  writeRecordsAt(f, 1, bytes);
+  f.recordLength = length;
+  syncRecordFile(f);
+}
+
+void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+  if (calls.unlink(backup.c_str()) != 0 && errno != ENOENT) fail(errno, writeSite(role), backup);
+  if (calls.link(path.c_str(), backup.c_str()) != 0) {
+    if (!noHardLinks(errno)) fail(errno, writeSite(role), backup);
+    copyFile(path, backup, role, calls);
+  }
+  syncDirectoryOf(backup, role, calls);
+}
+
+bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls, bool missingIsDone) {
+  if (calls.rename(from.c_str(), to.c_str()) == 0) return true;
+  if (missingIsDone && errno == ENOENT) return false;
+  fail(errno, writeSite(role), to);
+}
+
+void syncDirectoryOf(const std::string& path, FileRole role, FileCalls& calls) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.isOpen()) fail(errno, syncSite(role), directory);
+  while (calls.fdatasync(fd.get()) != 0) {
+    if (errno != EINTR) fail(errno, syncSite(role), directory);
+  }
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace tablorix

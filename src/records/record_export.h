@@ -1,0 +1,35 @@
+#pragma once
+// The records of a database as rows of text for other programs: CSV, TSV, a JSON array or JSON
+// Lines, in UTF-8.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/code_page.h"
+#include "dbfiles/database.h"
+
+namespace tablorix {
+
+enum class RowFormat { Csv, Tsv, Json, JsonLines };
+
+struct ExportOptions {
+  RowFormat format = RowFormat::Csv;
+  bool withDeleted = false;  // the deleted records too, with a last column "deleted"
+};
+
+// The name of the column that says whether a row is a deleted record.
+inline constexpr const char* kDeletedColumn = "deleted";
+
+// The field names as the header row gives them: the labels without their trailing blanks.
+std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
+// Each field's value as exported, into values: without trailing blanks (code 0 counting as
+// one), in UTF-8.
+void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
+
+// Writes a header row and a row for every live record in index order: entries that are not
+// deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
+// a record below 1, which cannot be read, are left out and returned.
+std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+                               std::ostream& out);
+
+}  // namespace tablorix

@@ -1,0 +1,51 @@
+#pragma once
+// Rows of a CSV or TSV file appended to a database as records, each written as adding writes a
+// new record: its entry in the end marker's slot, its key from its fields, its data record the
+// fields joined. Either every row is appended or none.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/code_page.h"
+#include "common/csv.h"
+#include "dbfiles/database.h"
+
+namespace tablorix {
+
+struct ImportOptions {
+  const CsvFormat* format = &kCsv;
+  bool header = true;     // the first row names the fields, in any order
+  bool truncate = false;  // a value longer than its field is cut rather than refused
+};
+
+// Why the rows cannot be imported: the line of the file and what is wrong there.
+struct ImportFault {
+  int line = 0;
+  std::string text;
+};
+
+struct ImportRows {
+  std::optional<ImportFault> fault;
+  int count = 0;  // the rows read
+  Text records;   // their data records end to end: the fields joined and the trailing blank
+};
+
+// The rows of the file's contents, checked against the fields: the columns' names, the number
+// of values, each value's characters and length, and the room the index has for `room` more
+// records.
+ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
+                          const ImportOptions& options, int room);
+
+// The records the index still has room for, at most 3999 in all.
+int importRoom(const IndexTable& index);
+
+// Appends the rows to the loaded database: the data records in one write, synced, then the
+// index rewritten. When that fails the data file is given back its old contents and length,
+// unless the index file already holds the new entries.
+void appendImportedRows(Database& db, const ImportRows& rows);
+
+// CSV unless the name ends in ".tsv" or ".tab", or the first line holds a tab and no comma.
+const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents);
+
+}  // namespace tablorix

@@ -1,0 +1,79 @@
+// The databases of the fuzz corpus through the commands: each is checked and exported without a
+// crash, and once repaired its index checks clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "control/database_commands.h"
+#include "dbfiles/database_check.h"
+#include "dbfiles/unit_support.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> corpus(const std::string& target) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(fs::path(TABLORIX_FUZZ_CORPUS) / target)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int run(Command command, const std::string& name, ExportFormat format = ExportFormat::Csv) {
+  CommandLine line;
+  line.command = command;
+  line.exportFormat = format;
+  line.withDeleted = format == ExportFormat::Json;
+  line.operands = {name};
+  std::ostringstream out, err;
+  const int status = runDatabaseCommand(line, out, err);
+  EXPECT_TRUE(status >= 0 && status <= 2) << status;
+  // A refusal or failure says why; the check's findings go with its results.
+  if (status != 0) {
+    EXPECT_FALSE((command == Command::Check ? out : err).str().empty());
+  }
+  return status;
+}
+
+void checkExportAndRepair(const FileDir& d, const std::string& what) {
+  SCOPED_TRACE(what);
+  run(Command::Check, d.sales());
+  for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Json}) run(Command::Export, d.sales(), f);
+  if (run(Command::Repair, d.sales()) != 0) return;
+  // Only a data file's odd length, which the repair leaves to the pack, is left to report.
+  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings)
+    EXPECT_TRUE(f.text.starts_with("length ")) << f.file << ": " << f.text;
+}
+
+TEST(CommandsOnTheFuzzCorpus, HeadersAreCheckedExportedAndRepaired) {
+  for (const std::string& file : corpus("header")) {
+    FileDir d;
+    std::ifstream in(file, std::ios::binary);
+    d.write("SALES.HDR", std::string(std::istreambuf_iterator<char>(in), {}));
+    d.write("SALES.INX", "ABCD0001EFGH0002\\       ");
+    d.write("SALES.DTA", std::string(40, 'x') + std::string(20, '/'));
+    checkExportAndRepair(d, file);
+  }
+}
+
+// The index target's input: a byte for the field count, three more and two key characters per
+// field, then the index file.
+TEST(CommandsOnTheFuzzCorpus, IndexesAreCheckedExportedAndRepaired) {
+  for (const std::string& file : corpus("index")) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const int count = 1 + (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0])) % kMaxFields;
+    FileDir d;
+    d.write("SALES.HDR", headerFile(std::vector<FieldSpec>(static_cast<size_t>(count), {"F", 2})));
+    d.write("SALES.INX", bytes.size() > static_cast<size_t>(4 + 2 * count) ? bytes.substr(static_cast<size_t>(4 + 2 * count)) : "");
+    std::string data;
+    for (int r = 0; r < 5; ++r) data += std::string(static_cast<size_t>(2 * count), static_cast<char>('a' + r)) + " ";
+    d.write("SALES.DTA", data);
+    checkExportAndRepair(d, file);
+  }
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,192 @@
+#include "dbfiles/index_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dbfiles/database_check.h"
+#include "dbfiles/step_crash.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// SALES: NAME 10 and CITY 8, records of 19 characters.
+const std::vector<FieldSpec> kFields = {{"NAME", 10}, {"CITY", 8}};
+
+std::string record(const std::string& name, const std::string& city) { return dataRecord(kFields, {name, city}); }
+
+// Five records: two ordinary ones, the deleted fill, a hole never written, and one whose name
+// begins with the end marker's "\"; an index that has lost record 2, mis-keys record 1 and has
+// bytes after its end marker.
+void writeDamaged(const FileDir& d, IndexLayout layout = IndexLayout::Decimal) {
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.DTA", record("Smith", "Boston") + record("Jones", "Denver") + std::string(19, '/') +
+                           std::string(19, '\0') + record("\\Back", "Reno"));
+  const auto number = [&](int n) { return layout == IndexLayout::Decimal ? decimalNumber(n) : binaryNumber(n); };
+  d.write("SALES.INX", "XXBo" + number(1) + "/rXX" + number(3) + endMarker(layout == IndexLayout::Decimal ? 8 : 6) + "junk");
+}
+
+std::string database(const FileDir& d) {
+  return d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
+}
+
+TEST(Repair, RebuildsTheIndexFromEveryRecordKeptAndKeepsTheOldOne) {
+  FileDir d;
+  writeDamaged(d);
+  const std::string oldIndex = d.read("SALES.INX"), data = d.read("SALES.DTA");
+  const RebuildResult r = repairDatabase(d.sales());
+  EXPECT_EQ(r.refusal, RebuildRefusal::None);
+  EXPECT_EQ(r.kept, 3);
+  EXPECT_EQ(r.layout, IndexLayout::Decimal);
+  // Each entry as adding makes it; the record keeps its number; "\" first gives a blank.
+  EXPECT_EQ(d.read("SALES.INX"), "SmBo0001JoDe0002 BRe0005\\   0000");
+  EXPECT_EQ(d.read("SALES.INX.BAK"), oldIndex);
+  EXPECT_EQ(d.read("SALES.DTA"), data);
+  EXPECT_FALSE(d.exists("SALES.INX.NEW"));
+  const CheckReport check = checkDatabase(d.sales(), defaultCodePage());
+  EXPECT_TRUE(check.findings.empty()) << check.findings[0].text;
+  EXPECT_EQ(check.live, 3);
+}
+
+TEST(Repair, KeepsTheLayoutOfTheOldIndexAndMakesAMissingOneDecimal) {
+  FileDir d;
+  writeDamaged(d, IndexLayout::Binary);
+  EXPECT_EQ(repairDatabase(d.sales()).layout, IndexLayout::Binary);
+  EXPECT_EQ(d.read("SALES.INX"), "SmBo" + binaryNumber(1) + "JoDe" + binaryNumber(2) + " BRe" + binaryNumber(5) + "\\     ");
+
+  fs::remove(d.path("SALES.INX"));
+  fs::remove(d.path("SALES.INX.BAK"));
+  const RebuildResult r = repairDatabase(d.sales());
+  EXPECT_EQ(r.layout, IndexLayout::Decimal);
+  EXPECT_FALSE(r.indexBackedUp);
+  EXPECT_EQ(d.read("SALES.INX"), "SmBo0001JoDe0002 BRe0005\\   0000");
+  EXPECT_FALSE(d.exists("SALES.INX.BAK"));
+  LoadedDatabase loaded;
+  load(loaded, d.sales());
+  EXPECT_EQ(loaded.refusal, LoadRefusal::None);
+  EXPECT_EQ(loaded.db.index.layout, IndexLayout::Decimal);
+  EXPECT_EQ(loaded.db.index.endPos, 4);
+}
+
+TEST(Pack, DropsTheDeletedRecordsAndHolesAndRenumbers) {
+  FileDir d;
+  writeDamaged(d);
+  const std::string oldIndex = d.read("SALES.INX"), oldData = d.read("SALES.DTA");
+  const RebuildResult r = packDatabase(d.sales());
+  EXPECT_EQ(r.refusal, RebuildRefusal::None);
+  EXPECT_EQ(r.kept, 3);
+  EXPECT_EQ(r.dropped, 2);
+  EXPECT_EQ(d.read("SALES.DTA"), record("Smith", "Boston") + record("Jones", "Denver") + record("\\Back", "Reno"));
+  EXPECT_EQ(d.read("SALES.INX"), "SmBo0001JoDe0002 BRe0003\\   0000");
+  EXPECT_EQ(d.read("SALES.DTA.BAK"), oldData);
+  EXPECT_EQ(d.read("SALES.INX.BAK"), oldIndex);
+  for (const char* side : {"SALES.DTA.NEW", "SALES.INX.NEW", "SALES.INX.PACKED"}) EXPECT_FALSE(d.exists(side)) << side;
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).findings.empty());
+}
+
+TEST(RepairAndPack, RefuseWhatTheyCannotRebuild) {
+  FileDir d;
+  writeDamaged(d);
+  {
+    LoadedDatabase editor;
+    load(editor, d.sales());
+    EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::InUse);
+    EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::InUse);
+  }
+  d.write("SALES.HDR", "");
+  EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::FieldCount);
+  d.write("SALES.HDR", headerFile({{"NAME", 66}}));
+  EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::FieldWidth);
+  d.write("SALES.HDR", headerFile({{"N", 1}}));
+  d.write("SALES.DTA", std::string(4000 * 2, 'x'));
+  EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::TooManyRecords);
+  d.write("SALES.DTA", std::string(3999 * 2, 'x') + "/ ");
+  EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::None);
+  EXPECT_EQ(d.read("SALES.DTA").size(), 3999u * 2);
+}
+
+// A crash at any step leaves the old database or the new one, once whoever opens it next has
+// finished a pack whose files were complete.
+TEST(RepairAndPack, ACrashAtAnyStepLeavesTheOldDatabaseOrTheNewOne) {
+  const struct {
+    const char* what;
+    RebuildResult (*run)(const std::string&, FileCalls&);
+  } operations[] = {{"repair", repairDatabase}, {"pack", packDatabase}};
+  for (const auto& op : operations) {
+    FileDir reference;
+    writeDamaged(reference);
+    const std::string before = database(reference);
+    op.run(reference.sales(), systemFileCalls());
+    const std::string after = database(reference);
+    for (const bool afterTheCall : {false, true}) {
+      int oldSeen = 0, newSeen = 0;
+      for (int step = 1;; ++step) {
+        SCOPED_TRACE(std::string(op.what) + " crashing " + (afterTheCall ? "after" : "before") + " call " +
+                     std::to_string(step));
+        FileDir d;
+        writeDamaged(d);
+        StepCrash crash;
+        crash.crashAt = step;
+        crash.afterTheCall = afterTheCall;
+        bool crashed = false;
+        try {
+          op.run(d.sales(), crash);
+        } catch (const SimulatedCrash&) {
+          crashed = true;
+        }
+        finishStoppedPack(d.sales());
+        const std::string now = database(d);
+        EXPECT_TRUE(now == before || now == after);
+        ++(now == before ? oldSeen : newSeen);
+        if (!crashed) break;
+        // What a crash leaves beside the database is taken up again by the next run.
+        op.run(d.sales(), systemFileCalls());
+        EXPECT_EQ(database(d), after);
+      }
+      EXPECT_GT(oldSeen, 3) << op.what;
+      EXPECT_GT(newSeen, 0) << op.what;
+    }
+  }
+}
+
+TEST(RepairAndPack, AFailingWriteOrSyncLeavesTheOldDatabase) {
+  for (int sync = 1; sync <= 3; ++sync) {
+    FileDir d;
+    writeDamaged(d);
+    const std::string before = database(d);
+    FaultPlan plan{0, 0, FaultPlan::Outcome::Fails, sync, ENOSPC};
+    EXPECT_EQ(failureOf([&] { packDatabase(d.sales(), plan); }).first, ENOSPC) << sync;
+    finishStoppedPack(d.sales());
+    EXPECT_EQ(database(d), before) << sync;
+  }
+  FileDir d;
+  writeDamaged(d);
+  const std::string before = database(d);
+  FaultPlan plan{1, 3};  // the new index's write fails after 3 bytes
+  EXPECT_EQ(failureOf([&] { repairDatabase(d.sales(), plan); }).first, EIO);
+  EXPECT_EQ(database(d), before);
+}
+
+TEST(RecordsToKeep, TakesAPartialLastRecordWhoseKeyReadsOnAsCodeZero) {
+  FieldTable fields;
+  fields.count = 1;
+  fields.fields[1].width = 3;
+  fields.fields[1].start = 1;
+  fields.recordLength = 4;
+  const std::string data = std::string("abc ") + "////" + std::string(4, '\0') + "d";
+  const std::vector<KeptRecord> kept = recordsToKeep(fields, data);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].number, 1);
+  EXPECT_EQ(kept[1].number, 4);
+  EXPECT_EQ(kept[1].record, "d");
+  WorkingTexts texts;
+  keyTextsOf(fields, kept[1].record, texts);
+  EXPECT_EQ(texts[1], std::string("d\0", 2));
+  keyTextsOf(fields, kept[0].record, texts);
+  EXPECT_EQ(texts[1], "ab");
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,160 @@
+#include "records/record_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "dbfiles/file_ops.h"
+#include "dbfiles/unit_support.h"
+
+namespace tablorix::testing {
+namespace {
+
+// NAME 12, CITY 8, NOTE 6 (records of 27 characters) in code page 437: values that need quotes,
+// characters above 127, PC glyph bytes and code 0; a deleted entry, an entry naming record 0,
+// a live entry over a deleted record and one naming a record below 1.
+const std::vector<FieldSpec> kFields = {{"NAME", 12}, {"CITY", 8}, {"NOTE", 6}};
+
+void writeMixed(const FileDir& d) {
+  const auto rec = [](const std::vector<std::string>& v) { return dataRecord(kFields, v); };
+  const std::string deleted(27, '/');
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.DTA", rec({"Smith, Jr.", "Malm\x94", "a\"b"}) + rec({" lead", "x\x01y", std::string("p\0q\0", 4)}) +
+                           deleted + rec({"Tab\x09"}) + deleted);
+  d.write("SALES.INX", "SmMaa\"0001" " lx\x01p 0002" "/rXX  0003" "Ta    0004" "Zz    0000" "//////0005"
+                       "Yy    -003" + endMarker(10));
+}
+
+const std::vector<std::vector<std::string>> kLiveRows = {
+    {"NAME", "CITY", "NOTE"}, {"Smith, Jr.", "Malmö", "a\"b"}, {" lead", "x☺y", "p q"}, {"Tab○", "", ""}};
+
+struct Exported {
+  std::string text;
+  std::vector<int> unreadable;
+};
+
+Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage& cp = defaultCodePage()) {
+  LoadedDatabase l;
+  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  EXPECT_EQ(l.refusal, LoadRefusal::None);
+  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
+  std::ostringstream out;
+  Exported e;
+  e.unreadable = exportRecords(l.db, data.bytes(), cp, options, out);
+  e.text = out.str();
+  return e;
+}
+
+TEST(Export, WritesEachFormatByteForByte) {
+  FileDir d;
+  writeMixed(d);
+  const std::string slashes = "////////////,////////,//////";
+  const struct {
+    ExportOptions options;
+    std::string expected;
+  } cases[] = {
+      {{RowFormat::Csv, false},
+       "NAME,CITY,NOTE\r\n\"Smith, Jr.\",Malmö,\"a\"\"b\"\r\n\" lead\",x☺y,p q\r\nTab○,,\r\n"},
+      {{RowFormat::Csv, true},
+       "NAME,CITY,NOTE,deleted\r\n\"Smith, Jr.\",Malmö,\"a\"\"b\",0\r\n\" lead\",x☺y,p q,0\r\n" + slashes +
+           ",1\r\nTab○,,,0\r\n" + slashes + ",1\r\n"},
+      {{RowFormat::Tsv, false}, "NAME\tCITY\tNOTE\nSmith, Jr.\tMalmö\t\"a\"\"b\"\n\" lead\"\tx☺y\tp q\nTab○\t\t\n"},
+      {{RowFormat::Json, false},
+       "[\n{\"NAME\":\"Smith, Jr.\",\"CITY\":\"Malmö\",\"NOTE\":\"a\\\"b\"},\n"
+       "{\"NAME\":\" lead\",\"CITY\":\"x☺y\",\"NOTE\":\"p q\"},\n{\"NAME\":\"Tab○\",\"CITY\":\"\",\"NOTE\":\"\"}\n]\n"},
+      {{RowFormat::JsonLines, true},
+       "{\"NAME\":\"Smith, Jr.\",\"CITY\":\"Malmö\",\"NOTE\":\"a\\\"b\",\"deleted\":false}\n"
+       "{\"NAME\":\" lead\",\"CITY\":\"x☺y\",\"NOTE\":\"p q\",\"deleted\":false}\n"
+       "{\"NAME\":\"////////////\",\"CITY\":\"////////\",\"NOTE\":\"//////\",\"deleted\":true}\n"
+       "{\"NAME\":\"Tab○\",\"CITY\":\"\",\"NOTE\":\"\",\"deleted\":false}\n"
+       "{\"NAME\":\"////////////\",\"CITY\":\"////////\",\"NOTE\":\"//////\",\"deleted\":true}\n"},
+  };
+  for (const auto& c : cases) {
+    const Exported e = exportOf(d, c.options);
+    EXPECT_EQ(e.text, c.expected) << static_cast<int>(c.options.format) << c.options.withDeleted;
+    EXPECT_EQ(e.unreadable, std::vector<int>{7});
+  }
+}
+
+TEST(Export, AnEmptyDatabaseGivesTheHeaderRowOrAnEmptyArray) {
+  FileDir d;
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.INX", endMarker(6) + "0000");
+  EXPECT_EQ(exportOf(d, {RowFormat::Csv, false}).text, "NAME,CITY,NOTE\r\n");
+  EXPECT_EQ(exportOf(d, {RowFormat::Json, false}).text, "[]\n");
+  EXPECT_EQ(exportOf(d, {RowFormat::JsonLines, false}).text, "");
+}
+
+TEST(Export, ConvertsFromTheCodePageNamed) {
+  FileDir d;
+  writeMixed(d);
+  EXPECT_NE(exportOf(d, {RowFormat::Csv, false}, *findCodePage(1252)).text.find("Malm”"), std::string::npos);
+}
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string run(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
+std::string hex(const std::string& t) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string r;
+  for (const unsigned char c : t) {
+    r.push_back(kDigits[c >> 4]);
+    r.push_back(kDigits[c & 0xF]);
+  }
+  return r;
+}
+
+// Python's csv module and SQLite's .import read the export as the rows it holds.
+TEST(Export, OtherProgramsReadItUnchanged) {
+  FileDir d;
+  writeMixed(d);
+  d.write("export.csv", exportOf(d, {RowFormat::Csv, false}).text);
+  d.write("export.tsv", exportOf(d, {RowFormat::Tsv, false}).text);
+  d.write("export.json", exportOf(d, {RowFormat::Json, false}).text);
+  if (std::system("python3 -c '' >/dev/null 2>&1") == 0) {
+    // formats_check.py prints each record as COUNT:HEX,HEX,... and each JSON object as its
+    // names and values in turn.
+    std::string rows, objects;
+    for (size_t k = 0; k < kLiveRows.size(); ++k) {
+      const auto& r = kLiveRows[k];
+      rows += std::to_string(r.size()) + ":";
+      for (size_t i = 0; i < r.size(); ++i) rows += (i ? "," : "") + hex(r[i]);
+      rows += "\n";
+      if (k == 0) continue;
+      objects += std::to_string(2 * r.size()) + ":";
+      for (size_t i = 0; i < r.size(); ++i) objects += (i ? "," : "") + hex(kLiveRows[0][i]) + "," + hex(r[i]);
+      objects += "\n";
+    }
+    for (std::string* s : {&rows, &objects})
+      for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string script = "python3 " + shellQuoted(TABLORIX_FORMATS_CHECK);
+    EXPECT_EQ(run(script + " read csv " + shellQuoted(d.path("export.csv"))), rows);
+    EXPECT_EQ(run(script + " read tsv " + shellQuoted(d.path("export.tsv"))), rows);
+    EXPECT_EQ(run(script + " json-array " + shellQuoted(d.path("export.json"))), objects);
+  } else {
+    ADD_FAILURE() << "python3 is not installed";
+  }
+  if (std::system("sqlite3 -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::string query = "SELECT hex(NAME), hex(CITY), hex(NOTE) FROM t";
+  std::string expected;
+  for (size_t i = 1; i < kLiveRows.size(); ++i)
+    expected += hex(kLiveRows[i][0]) + "|" + hex(kLiveRows[i][1]) + "|" + hex(kLiveRows[i][2]) + "\n";
+  EXPECT_EQ(run("sqlite3 :memory: -cmd '.mode csv' -cmd " + shellQuoted(".import " + d.path("export.csv") + " t") +
+                " '.mode list' " + shellQuoted(query)),
+            expected);
+  EXPECT_EQ(run("sqlite3 :memory: -cmd '.mode tabs' -cmd " + shellQuoted(".import " + d.path("export.tsv") + " t") +
+                " '.mode list' " + shellQuoted(query)),
+            expected);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
