@@ -1,50 +1,71 @@
-// tablorix: edit the record files of a PC-FILE database in a terminal.
+// tablorix: edit the record files of a PC-FILE database in a terminal, or create, export,
+// import, check and repair them from the command line.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "control/browse_cycle.h"
 #include "console/terminal_backend.h"
+#include "control/browse_cycle.h"
+#include "control/command_line.h"
+#include "control/database_commands.h"
 
 namespace {
 
-const char* const kUsage =
-    "Usage: tablorix [NAME[/3]]\n"
-    "Edit the PC-FILE database NAME (the files NAME.HDR, NAME.INX and NAME.DTA).\n"
-    "Without NAME the program asks for one. /3 reads the index with binary record numbers.\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "See tablorix(1) for the keys.\n";
+using namespace tablorix;
 
-constexpr int kNotATerminal = 3;
+constexpr const char* kUsageLine =
+    "Usage: tablorix [OPTION]... [NAME[/3]]\n"
+    "Try 'tablorix --help' for more information.\n";
 
-}  // namespace
+// The command tail as DOS passed it: a separating blank, then the words.
+Text commandTailOf(const std::vector<std::string>& words) {
+  Text tail;
+  for (const std::string& w : words) tail += " " + w;
+  return tail;
+}
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tablorix %s\n", TABLORIX_VERSION);
-    return 0;
-  }
+int editDatabase(const CommandLine& line) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tablorix: standard input and output must be a terminal\n", stderr);
-    return kNotATerminal;
+    return exit_status::NotATerminal;
   }
   // A file-size limit then makes the write fail with EFBIG, which the error report shows,
   // instead of killing the program with the terminal left raw.
   std::signal(SIGXFSZ, SIG_IGN);
-  tablorix::Program program;
-  // The command tail as DOS passed it: a separating blank, then the arguments.
-  for (int i = 1; i < argc; ++i) program.commandTail += std::string(" ") + argv[i];
-  auto backend = tablorix::makeTerminalBackend();
+  Program program;
+  program.commandTail = commandTailOf(line.operands);
+  program.readOnly = line.readOnly;
+  auto backend = makeTerminalBackend();
   program.console.backend = backend.get();
-  const int status = tablorix::runProgram(program);
-  if (!program.fatalMessage.empty()) std::fprintf(stderr, "tablorix: %s\n", program.fatalMessage.c_str());
+  const int status = runProgram(program);
+  for (const Text& message : {program.fatalMessage, program.fileMessage})
+    if (!message.empty()) std::fprintf(stderr, "tablorix: %s\n", message.c_str());
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  try {
+    line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tablorix: %s\n%s", e.message.c_str(), kUsageLine);
+    return exit_status::Usage;
+  }
+  switch (line.command) {
+    case Command::Help:
+      std::fputs(helpText(), stdout);
+      return exit_status::Normal;
+    case Command::Version:
+      std::printf("tablorix %s\n", TABLORIX_VERSION);
+      return exit_status::Normal;
+    case Command::Edit:
+      return editDatabase(line);
+    default:
+      return runDatabaseCommand(line);
+  }
 }

@@ -20,6 +20,8 @@ namespace exit_status {
 inline constexpr int Normal = 0;
 inline constexpr int Refused = 1;       // a refusal of the load
 inline constexpr int ErrorReport = 2;   // the error report
+inline constexpr int NotATerminal = 3;  // editing asked for without a terminal
+inline constexpr int Usage = 64;        // a command line the program cannot take
 inline constexpr int SignalBase = 128;  // plus the signal's number
 }  // namespace exit_status
 
