@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "common/code_page.h"
 #include "console/terminal_capabilities.h"
 #include "largest_database.h"
 
@@ -193,7 +193,7 @@ struct ChangedCells {
 };
 
 std::size_t glyphBytes(std::uint8_t c) {
-  const char32_t u = cp437Glyph(c);
+  const char32_t u = glyphOf(defaultCodePage(), c);
   return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page.h"
 #include "console/terminal_backend.h"
 #include "control/browse_cycle.h"
 #include "control/command_line.h"
@@ -38,7 +39,7 @@ int editDatabase(const CommandLine& line) {
   Program program;
   program.commandTail = commandTailOf(line.operands);
   program.readOnly = line.readOnly;
-  auto backend = makeTerminalBackend();
+  auto backend = makeTerminalBackend(*findCodePage(line.codePage));
   program.console.backend = backend.get();
   const int status = runProgram(program);
   for (const Text& message : {program.fatalMessage, program.fileMessage})
