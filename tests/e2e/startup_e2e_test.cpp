@@ -153,20 +153,23 @@ TEST_P(StartUp, RefusedLoadEndsWithStatusOneAndTheMessage) {
 struct Broken {
   const char* name;
   void (*spoil)(TmuxPane&);
-  bool whileBrowsing;  // met on the way from record 1 to record 2
+  bool whileBrowsing;     // met on the way from record 1 to record 2
+  const char* fileLine;   // what standard error then says of the file
 };
 
 const Broken kBroken[] = {
     {"header ends after a name item",
-     [](TmuxPane& p) { p.writeFile("PEOPLE.HDR", "NAME\r\n20\r\nCITY\r\n15\r\nPHONE\r\n"); }, false},
-    {"no header file", [](TmuxPane& p) { std::filesystem::remove(p.dir.path / "PEOPLE.HDR"); }, false},
+     [](TmuxPane& p) { p.writeFile("PEOPLE.HDR", "NAME\r\n20\r\nCITY\r\n15\r\nPHONE\r\n"); }, false,
+     "tablorix: PEOPLE.HDR: the header ends after a field name, without its width"},
+    {"no header file", [](TmuxPane& p) { std::filesystem::remove(p.dir.path / "PEOPLE.HDR"); }, false,
+     "tablorix: PEOPLE.HDR: No such file or directory"},
     {"index entry 2 names record -1",
      [](TmuxPane& p) {
        std::string inx = p.readFile("PEOPLE.INX");
        inx.replace(10 + 6, 4, "-001");
        p.writeFile("PEOPLE.INX", inx);
      },
-     true},
+     true, "tablorix: PEOPLE.DTA: a record number below 1"},
 };
 
 TEST_P(StartUp, ErrorReportStaysReadableAndTheTerminalIsRestored) {
@@ -188,8 +191,27 @@ TEST_P(StartUp, ErrorReportStaysReadableAndTheTerminalIsRestored) {
           return std::regex_search(s.text(), std::regex(R"(Error +-?\d+ +occurred at line +-?\d+)"));
         },
         "the error report"));
+    ASSERT_TRUE(pane->waitForText(b.fileLine));
     expectTerminalRestored();
   }
+}
+
+// The characters of a database in another code page show as its glyphs, and what is typed is
+// stored as its bytes.
+TEST_P(StartUp, TheCodePageAskedForShowsAndStoresItsCharacters) {
+  pane->runProgram({"--codepage=1252", "people"});
+  ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
+  pane->keys({"NPage", "NPage"});
+  ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+  // Every byte shows as the code page's character: 0x94 a closing quotation mark, and the
+  // labels' separator, 199, a C with a cedilla.
+  EXPECT_EQ(pane->last.row(4), "CITY        \u00C7Malm\u201D");
+  pane->type("\u00E9");  // e acute: 0xE9 in 1252, 0x82 in 437
+  ASSERT_TRUE(pane->waitForRow(3, "\u00E9rown"));
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Clark"));
+  endThroughMenu(0);
+  EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 3).substr(0, 5), "\xE9rown");
 }
 
 // Two copies on one database would each write back only their own index: the second is refused.

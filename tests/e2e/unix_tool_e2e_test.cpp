@@ -17,6 +17,35 @@ TEST(UnixTool, HelpAndVersionPrintAndEnd) {
   EXPECT_EQ(version.err, "");
 }
 
+// A command line the program cannot take: the reason and the usage line on standard error,
+// nothing on standard output, status 64, no file touched.
+TEST(UnixTool, AWrongCommandLineGetsTheUsageLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus"}, "tablorix: unrecognized option '--bogus'\n"},
+      {{"-x"}, "tablorix: invalid option -- 'x'\n"},
+      {{"people", "stray"}, "tablorix: extra operand 'stray'\n"},
+      {{"--export=xml", "people"}, "tablorix: unknown export format 'xml' (csv, tsv, json, jsonl)\n"},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {TABLORIX_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandResult r = runCommand(argv);
+    EXPECT_EQ(r.status, 64) << c.reason;
+    EXPECT_EQ(r.out, "") << c.reason;
+    EXPECT_EQ(r.err, std::string(c.reason) + "Usage: tablorix [OPTION]... [NAME[/3]]\nTry 'tablorix --help' for more information.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  const CommandResult shortHelp = runCommand({TABLORIX_PROGRAM, "-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out.rfind("Usage: tablorix", 0), 0u);
+  const CommandResult shortVersion = runCommand({TABLORIX_PROGRAM, "-V"});
+  EXPECT_EQ(shortVersion.out, std::string("tablorix ") + TABLORIX_VERSION + "\n");
+}
+
 // One line on standard error and status 3, nothing on standard output and no file touched.
 void expectRefusedWithoutTerminal(const CommandResult& r) {
   EXPECT_EQ(r.status, 3);
