@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,11 @@ std::string binaryNumber(int n) {
   return std::string{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
 }
 
-std::string endMarker(int entryLength) { return "\\" + std::string(static_cast<size_t>(entryLength - 1), ' '); }
+std::string endMarker(int entryLength) {
+  std::string marker = "\\";
+  marker.resize(static_cast<size_t>(std::max(1, entryLength)), ' ');
+  return marker;
+}
 
 void writeDatabase(const std::string& directory, const DatabaseSpec& db) {
   const std::string base = directory + "/" + db.name;
