@@ -25,9 +25,9 @@ enum class LoadRefusal {
   MissingIndex,       // no index file: none is made, which would hold no end marker
   InUse,              // another program holds the lock
   UnfinishedRewrite,  // read-only, and a rewrite was cut short: the index may be part old
-  FieldCount,   // no field, or more than 22
-  FieldWidth,   // a width the screen, the working texts or a record cannot hold
-  NoEndMarker,  // none among the first 4000 index records
+  FieldCount,         // no field, or more than 22
+  FieldWidth,         // a width the screen, the working texts or a record cannot hold
+  NoEndMarker,        // none among the first 4000 index records
 };
 
 struct OpenOptions {
