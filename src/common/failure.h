@@ -11,11 +11,11 @@ struct Failure {
   int code = 0;
   int location = 0;
   std::string file;
-  std::string keptIn;  // FileReplaced: the files the changes were kept in, joined by " and "
+  std::string keptIn = {};  // FileReplaced: the files the changes were kept in, joined by " and "
 };
 
 [[noreturn]] inline void fail(int code, int location, const std::string& file = {}) {
-  throw Failure{code, location, file, {}};
+  throw Failure{code, location, file};
 }
 
 // Codes of failures that are not system errors.

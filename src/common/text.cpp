@@ -69,9 +69,18 @@ Text formatNumber(long n) {
 
 unsigned char upperCased(unsigned char c) { return c > 90 ? static_cast<unsigned char>(c - 32) : c; }
 
-Text upperCased(Text t) {
-  for (auto& c : t) c = static_cast<char>(upperCased(static_cast<unsigned char>(c)));
+unsigned char upperCasedLetter(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+Text upperCasedLetters(Text t) {
+  for (auto& c : t) c = static_cast<char>(upperCasedLetter(static_cast<unsigned char>(c)));
   return t;
+}
+
+Text lastPathPart(const Text& path) {
+  const size_t slash = path.rfind('/');
+  return slash == Text::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace tablorix

@@ -30,8 +30,15 @@ double roundedNumericValue(const Text& t);
 // A number as printed at the cursor: sign position (blank or "-"), digits, one trailing blank.
 Text formatNumber(long n);
 
-// Every character above "Z" (90) loses 32 from its code; nothing else changes.
+// Every character above "Z" (90) loses 32 from its code; nothing else changes. The rule of the
+// single-key answers.
 unsigned char upperCased(unsigned char c);
-Text upperCased(Text t);
+
+// "a" to "z" become "A" to "Z"; nothing else changes. The rule of names.
+unsigned char upperCasedLetter(unsigned char c);
+Text upperCasedLetters(Text t);
+
+// What follows the last "/" of a path: the name itself.
+Text lastPathPart(const Text& path);
 
 }  // namespace tablorix

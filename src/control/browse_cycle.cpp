@@ -23,7 +23,7 @@ namespace {
 // still lead to the files open: the index is checked first, to keep only it when it is the one
 // replaced.
 void rewriteChangedIndex(Program& p) {
-  if (!p.db.index.changed) return;
+  if (!p.db.index.changed || p.readOnly) return;
   setCursor(p.console, 17, 10, false);
   printLine(p.console, "Re-writing INX file. Stand-by.");
   presentScreen(p.console);
@@ -47,9 +47,11 @@ void resetProgramState(Program& p) {
   p.record = RecordImage{};
   p.find = FindState{};
   p.databaseName.clear();
+  p.shownName.clear();
   p.nameSource = NameSource::FirstPrompt;
   p.exitStatus = exit_status::Normal;
   p.fatalMessage.clear();
+  p.fileMessage.clear();
 }
 
 void openDatabase(Program& p) {
@@ -58,9 +60,10 @@ void openDatabase(Program& p) {
   p.record = RecordImage{};
   p.browse.position = 0;
   selectDatabaseName(p);
-  loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{p.db.index.layout});
+  loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{p.db.index.layout, p.readOnly});
   pauseAfterLoad(p);
-  openDataFile(p.db, p.databaseName);
+  openDataFile(p.db, p.databaseName, p.readOnly);
+  p.readOnlyNoticeDue = p.readOnly;
 }
 
 void shutdown(Program& p) {
@@ -86,10 +89,14 @@ void advance(Program& p) {
   p.record.text = readDataRecord(p.db.dataFile, p.browse.recordNumber);
 }
 
+constexpr const char* kReadOnlyNotice = "Opened for looking only: no record can be changed, added or deleted.";
+
 void display(Program& p) {
   ProgramCommands commands(p);
   RecordSession s = recordSession(p);
-  showCurrentRecord(s, commands);
+  const char* notice = p.readOnlyNoticeDue ? kReadOnlyNotice : "";
+  p.readOnlyNoticeDue = false;
+  showCurrentRecord(s, commands, notice);
 }
 
 // The browse cycle with its resume points; returns when the program ends normally.
@@ -102,7 +109,7 @@ void runBrowseCycle(Program& p, BrowseStep step) {
           step = BrowseStep::Repaint;
           break;
         case BrowseStep::Repaint:
-          repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
+          repaintBrowseScreen(p.console, p.db.fields, p.shownName);
           step = BrowseStep::Advance;
           break;
         case BrowseStep::Advance:
@@ -162,8 +169,15 @@ void keepWhatWasWritten(Program& p, Failure& f) {
   }
 }
 
+// A number part of the index that cannot be read is a failure of the index file.
+Failure withItsFile(Failure f, const Program& p) {
+  if (f.file.empty() && f.location == site::IndexNumberRange) f.file = p.db.indexFile.path;
+  return f;
+}
+
 // The error report: the line at the cursor over whatever the screen shows.
-void endWithErrorReport(Program& p, Failure f) {
+void endWithErrorReport(Program& p, const Failure& failure) {
+  Failure f = withItsFile(failure, p);
   keepWhatWasWritten(p, f);
   reportError(p.console, f);
   closeAllFiles(p);
@@ -171,6 +185,7 @@ void endWithErrorReport(Program& p, Failure f) {
   p.console.backend->finish();
   p.exitStatus = exit_status::ErrorReport;
   p.fatalMessage = errorReportText(f);
+  p.fileMessage = failureFileMessage(f);
 }
 
 // The terminal closed or a signal asked the program to end: leave the database as the menu's

@@ -30,6 +30,9 @@ struct UsageError {
   std::string message;
 };
 
+// What --help prints.
+const char* helpText();
+
 // Throws UsageError for an unknown option, a missing or stray operand, an option that does not
 // go with the command, or an unknown code page or export format.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

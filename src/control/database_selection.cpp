@@ -51,24 +51,55 @@ Text readTypedName(Console& c) {
   return trimmedBlanks(name);
 }
 
-// The name from the command tail: everything after its first character, "/3" and what follows
-// it taken off (selecting the binary index layout), trailing blanks dropped so that
-// `tablorix sales /3` names SALES. A name with "." is taken as no name: restarting would read
-// the same tail again without end.
+constexpr std::string_view kBinaryLayoutSuffix = "/3";
+
+Text withoutTrailingBlanks(Text t) {
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+bool endsWithIgnoringCase(const Text& t, std::string_view suffix) {
+  if (t.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[t.size() - suffix.size() + i]);
+    if (upperCasedLetter(c) != static_cast<unsigned char>(suffix[i])) return false;
+  }
+  return true;
+}
+
+// A name the shell completed to one of the database's files names the database.
+Text withoutFileExtension(Text name) {
+  for (const std::string_view extension : {".HDR", ".INX", ".DTA"}) {
+    if (endsWithIgnoringCase(name, extension) && name.size() > extension.size() && name[name.size() - 5] != '/') {
+      name.resize(name.size() - extension.size());
+      break;
+    }
+  }
+  return name;
+}
+
+// Only a "." in the name itself counts, not one in the directories on the way to it.
+bool nameHasDot(const Text& name) { return lastPathPart(name).find('.') != Text::npos; }
+
 struct TailName {
   Text name;
   bool binaryLayout = false;
 };
 
+// The name from the command tail: everything after its first character, trailing blanks
+// dropped; a "/3" right after the name, or after a blank, taken off (selecting the binary
+// index layout), so that `tablorix sales/3` and `tablorix sales /3` name SALES; a file
+// extension taken off. A name with "." is taken as no name: restarting would read the same
+// tail again without end.
 TailName nameFromCommandTail(const Text& commandTail) {
   TailName t;
-  t.name = commandTail.size() > 1 ? commandTail.substr(1) : Text{};
-  if (const size_t option = t.name.find("/3"); option != Text::npos) {
+  t.name = withoutTrailingBlanks(commandTail.size() > 1 ? commandTail.substr(1) : Text{});
+  if (t.name.ends_with(kBinaryLayoutSuffix)) {
     t.binaryLayout = true;
-    t.name.erase(option);
+    t.name = withoutTrailingBlanks(t.name.substr(0, t.name.size() - kBinaryLayoutSuffix.size()));
   }
-  t.name.erase(t.name.find_last_not_of(' ') + 1);
-  if (t.name.find('.') != Text::npos) t.name.clear();
+  t.name = withoutFileExtension(t.name);
+  if (nameHasDot(t.name)) t.name.clear();
   return t;
 }
 
@@ -86,13 +117,15 @@ void selectDatabaseName(Program& p) {
   if (name.empty()) {
     setCursor(p.console, 4, 1);
     printText(p.console, kNamePrompt);
-    name = readTypedName(p.console);
+    name = withoutFileExtension(readTypedName(p.console));
     printLine(p.console);
-    if (name.find('.') != Text::npos) throw Restart{};
+    if (nameHasDot(name)) throw Restart{};
   } else {
     p.nameSource = NameSource::CommandLine;
   }
-  p.databaseName = upperCased(name);
+  // Letters only: "_", "\\" and "{" stay as they are in the names of files and directories.
+  p.databaseName = upperCasedLetters(name);
+  p.shownName = lastPathPart(p.databaseName);
 }
 
 void pauseAfterLoad(Program& p) {

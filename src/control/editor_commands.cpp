@@ -22,7 +22,7 @@ std::optional<EditorOutcome> finishNavigation(Console& c, const FieldEditor& sta
 
 std::optional<EditorOutcome> helpCommand(Program& p, FieldEditor& state) {
   showHelp(p.console);
-  drawBrowseFrame(p.console, p.db.fields, p.databaseName);
+  drawBrowseFrame(p.console, p.db.fields, p.shownName);
   state.typingAttribute = attribute::ValueArea;  // the field rows were drawn last
   returnFromHelp(p.browse, p.db.index);
   return finishNavigation(p.console, state);
@@ -30,7 +30,7 @@ std::optional<EditorOutcome> helpCommand(Program& p, FieldEditor& state) {
 
 std::optional<EditorOutcome> deleteCommand(Program& p, FieldEditor& state) {
   const int position = p.browse.position;
-  if (position < 1 || position > p.db.index.endPos - 1) {  // no current record
+  if (position < 1 || position > p.db.index.endPos - 1 || p.readOnly) {  // no current record, or none to delete
     shortTone(p.console);
     return std::nullopt;
   }
@@ -68,8 +68,7 @@ std::optional<EditorOutcome> endFindCommand(Program& p, const FindResult& result
 }
 
 // Comes back only after the menu's choice A, which repainted the browse screen.
-std::optional<EditorOutcome> menuCommand(Program& p, FieldEditor& state) {
-  ProgramCommands commands(p);
+std::optional<EditorOutcome> menuCommand(Program& p, EditorCommands& commands, FieldEditor& state) {
   RecordSession s = recordSession(p);
   runEndMenu(p);
   switch (state.mode) {
@@ -115,7 +114,7 @@ std::optional<EditorOutcome> ProgramCommands::run(EditorCommand command, FieldEd
     case EditorCommand::FindNext:
       return endFindCommand(p, runFindNext(s, p.find, *this), state);
     case EditorCommand::Menu:
-      return menuCommand(p, state);
+      return menuCommand(p, *this, state);
   }
   return std::nullopt;
 }

@@ -37,11 +37,12 @@ void showMenu(Console& c) {
   for (const MenuLine& line : kMenuText) putText(c, line.row, line.column, attribute::Menu, line.text);
 }
 
-char readChoice(Console& c) {
+// Adding is no choice for a database opened for looking only.
+char readChoice(Console& c, bool readOnly) {
   for (;;) {
     setCursor(c, 13, 23, true, c.scheme.cursorStartLine, c.scheme.cursorStopLine);
     const unsigned char choice = askKey(c, std::nullopt, false);
-    if (choice != 0 && std::strchr(kChoiceLetters, choice)) return static_cast<char>(choice);
+    if (choice != 0 && std::strchr(kChoiceLetters, choice) && !(readOnly && choice == 'A')) return static_cast<char>(choice);
     beep(c);
   }
 }
@@ -50,7 +51,7 @@ char readChoice(Console& c) {
 
 void runEndMenu(Program& p) {
   showMenu(p.console);
-  switch (readChoice(p.console)) {
+  switch (readChoice(p.console, p.readOnly)) {
     case 'E':
       resumeBrowsing(BrowseStep::Exit);
     case 'F':
@@ -64,7 +65,7 @@ void runEndMenu(Program& p) {
       p.nameSource = NameSource::ChangeRequested;
       resumeBrowsing(BrowseStep::OpenDatabase);
     default:
-      repaintBrowseScreen(p.console, p.db.fields, p.databaseName);
+      repaintBrowseScreen(p.console, p.db.fields, p.shownName);
   }
 }
 

@@ -1,11 +1,32 @@
 #include "control/error_report.h"
 
+#include <cstring>
+
 namespace tablorix {
+
+namespace {
+
+// The reason the program's own failure codes stand for.
+Text reasonOf(int code) {
+  switch (code) {
+    case failure_code::OutOfRange: return "a number outside -32768..32767";
+    case failure_code::BadRecordNumber: return "a record number below 1";
+    case failure_code::ItemMissing: return "the header ends after a field name, without its width";
+    default: return std::strerror(code);
+  }
+}
+
+}  // namespace
 
 Text errorReportText(const Failure& f) {
   return "Error " + formatNumber(f.code) + " occurred at line" + formatNumber(f.location);
 }
 
 void reportError(Console& c, const Failure& f) { printLine(c, errorReportText(f)); }
+
+Text failureFileMessage(const Failure& f) {
+  if (f.file.empty()) return {};
+  return f.file + ": " + reasonOf(f.code);
+}
 
 }  // namespace tablorix

@@ -30,14 +30,18 @@ struct Program {
   RecordImage record;  // rebuilt for each database
   FindState find;      // lives for the whole run, across databases
   Text databaseName;   // upper-cased, without extension
+  Text shownName;      // its last part, as the title row shows it
   NameSource nameSource = NameSource::FirstPrompt;
   Text commandTail;    // as the command line passed it, first character the separating blank
+  bool readOnly = false;  // for looking only: nothing is changed, added, deleted or written
+  bool readOnlyNoticeDue = false;  // the notice that says so, on the first record shown
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
+  Text fileMessage;    // after the error report: the file concerned and the system's message
 };
 
 inline RecordSession recordSession(Program& p) {
-  return RecordSession{p.console, p.db, p.browse, p.record, p.databaseName};
+  return RecordSession{p.console, p.db, p.browse, p.record, p.shownName, p.readOnly};
 }
 
 // resumeBrowsing: abandons every activity in progress; the browse cycle catches it and goes

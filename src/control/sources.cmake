@@ -1,5 +1,6 @@
 target_sources(tablorix_core PRIVATE
   src/control/browse_cycle.cpp
+  src/control/command_line.cpp
   src/control/database_load.cpp
   src/control/database_selection.cpp
   src/control/editor_commands.cpp

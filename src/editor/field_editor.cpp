@@ -42,6 +42,10 @@ std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v
     if (e.mode == EditorMode::Add) return EditorOutcome::Escape;
     return commands.run(EditorCommand::Menu, e);
   }
+  if (v.readOnly && e.mode == EditorMode::Edit) {
+    shortTone(v.console);
+    return std::nullopt;
+  }
   e.changed = true;  // whether or not the character is then taken
   if (c == kBackspace) {
     if (e.cursorColumn > kFirstValueColumn) {

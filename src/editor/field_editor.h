@@ -36,6 +36,7 @@ struct EditorView {
   Console& console;
   const FieldTable& fields;
   WorkingTexts& texts;
+  bool readOnly = false;  // the record on screen is for looking only: no key changes or adds it
 };
 
 // The commands the editor's keys give. They are run by the program around the editor.

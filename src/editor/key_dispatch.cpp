@@ -96,6 +96,11 @@ KeyAction actionOf(std::uint8_t scanCode) {
 
 bool isFunctionKey(std::uint8_t scanCode) { return scanCode >= scan::F1 && scanCode <= scan::F10; }
 
+// The keys that change the record on screen or start adding; typing aside.
+bool changesRecords(std::uint8_t scanCode) {
+  return scanCode == scan::Del || scanCode == scan::CtrlEnd || scanCode == scan::F2 || scanCode == scan::AltA;
+}
+
 }  // namespace
 
 std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, EditorCommands& commands,
@@ -103,6 +108,7 @@ std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorVie
   KeyContext k{e, v, commands};
   // The add form takes no function key; F10 aside, Alt-Q opens the menu there.
   if (e.mode == EditorMode::Add && isFunctionKey(scanCode)) return refuse(k);
+  if (v.readOnly && e.mode == EditorMode::Edit && changesRecords(scanCode)) return refuse(k);
   return actionOf(scanCode)(k);
 }
 

@@ -26,10 +26,12 @@ void drawRecord(RecordSession& s) {
 
 }  // namespace
 
-void showCurrentRecord(RecordSession& s, EditorCommands& commands) {
+void showCurrentRecord(RecordSession& s, EditorCommands& commands, std::string_view notice) {
   for (;;) {
     if (!s.record.text.empty() && s.record.text[0] == kDeletedMarker) return;
     drawRecord(s);
+    putText(s.console, kMessageRow, 1, attribute::Message, Text(notice));
+    notice = {};
     FieldEditor run;
     const EditorOutcome outcome = runEditor(run, EditorMode::Edit, editorView(s), commands);
     if (isAddOutcome(outcome)) {

@@ -16,8 +16,11 @@ struct RecordSession {
   BrowseState& browse;
   RecordImage& record;
   const Text& databaseName;  // as the title row shows it
+  bool readOnly = false;     // for looking only: no record changed, added or deleted
 };
 
-inline EditorView editorView(RecordSession& s) { return EditorView{s.console, s.db.fields, s.browse.workingTexts}; }
+inline EditorView editorView(RecordSession& s) {
+  return EditorView{s.console, s.db.fields, s.browse.workingTexts, s.readOnly};
+}
 
 }  // namespace tablorix

@@ -69,12 +69,28 @@ TEST(FormatNumber, SignDigitsTrailingBlank) {
 }
 
 TEST(UpperCased, SubtractsThirtyTwoAboveZ) {
-  EXPECT_EQ(upperCased(std::string("my_db")), "MY?DB");
-  EXPECT_EQ(upperCased(std::string("c:\\data\\x")), "C:<DATA<X");
-  EXPECT_EQ(upperCased(std::string("{Z1")), "[Z1");
+  EXPECT_EQ(upperCased('a'), 'A');
+  EXPECT_EQ(upperCased('_'), '?');
+  EXPECT_EQ(upperCased('\\'), '<');
+  EXPECT_EQ(upperCased('{'), '[');
+  EXPECT_EQ(upperCased('1'), '1');
   EXPECT_EQ(upperCased(static_cast<unsigned char>(200)), 168);
   EXPECT_EQ(upperCased(static_cast<unsigned char>(255)), 223);
   EXPECT_EQ(upperCased(static_cast<unsigned char>(90)), 90);
+}
+
+TEST(UpperCasedLetters, OnlyAToZ) {
+  EXPECT_EQ(upperCasedLetters("my_db"), "MY_DB");
+  EXPECT_EQ(upperCasedLetters("c:\\data\\x{1}"), "C:\\DATA\\X{1}");
+  EXPECT_EQ(upperCasedLetters("./dir.d/Sales"), "./DIR.D/SALES");
+  EXPECT_EQ(upperCasedLetters("caf\xe9"), "CAF\xe9");
+}
+
+TEST(LastPathPart, TheNameAfterTheLastSlash) {
+  EXPECT_EQ(lastPathPart("SALES"), "SALES");
+  EXPECT_EQ(lastPathPart("../x/SALES"), "SALES");
+  EXPECT_EQ(lastPathPart("/"), "");
+  EXPECT_EQ(lastPathPart(""), "");
 }
 
 }  // namespace

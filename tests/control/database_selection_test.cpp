@@ -74,6 +74,13 @@ TEST(DatabaseSelection, OptionSlash3SelectsTheBinaryLayout) {
     EXPECT_EQ(h.program.databaseName, "SALES");
     EXPECT_EQ(rowText(h.lastWait(), 3, 14, 18), "Smith");
   }
+  for (const char* asked : {"sales.hdr/3", "SALES.DTA /3"}) {
+    Harness h;  // right after a file's name too
+    writeSales(h, db);
+    h.run({asked}, {});
+    EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary) << asked;
+    EXPECT_EQ(h.program.databaseName, "SALES") << asked;
+  }
   {
     Harness h;  // a tail of only "/3": the prompt, and the typed database read as Binary
     writeSales(h, db);
@@ -97,13 +104,18 @@ TEST(DatabaseSelection, CommandTailBlanks) {
   run();
   EXPECT_EQ(h.program.databaseName, "SALES");  // the blank before /3 is dropped
   EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary);
+  h.program.db.index.layout = IndexLayout::Decimal;
+  h.program.commandTail = " /data/3rd/sales";
+  run();
+  EXPECT_EQ(h.program.databaseName, "/DATA/3RD/SALES");  // "/3" inside the name selects nothing
+  EXPECT_EQ(h.program.db.index.layout, IndexLayout::Decimal);
 }
 
-TEST(DatabaseSelection, TypedNamesAreUpperCasedByTheProgramsRule) {
+TEST(DatabaseSelection, TypedNamesHaveTheirLettersUpperCased) {
   const std::pair<std::string, std::string> cases[] = {
-      {"my_db", "MY?DB"},
-      {"c:\\data\\x", "C:<DATA<X"},
-      {"{z}", "[Z]"},
+      {"my_db", "MY_DB"},
+      {"c:\\data\\x", "C:\\DATA\\X"},
+      {"{z}", "{Z}"},
   };
   for (const auto& [typed, name] : cases) {
     Harness h;
@@ -128,11 +140,57 @@ TEST(DatabaseSelection, TypedNameWithADotStartsOver) {
 TEST(DatabaseSelection, NameWithADotOnTheCommandLineAsksForAName) {
   Harness h;
   writeSales(h, threeSales());
-  auto r = h.run({"sales.hdr"}, {"sales", "Enter", "x"});
+  auto r = h.run({"sales.x"}, {"sales", "Enter", "x"});
   EXPECT_TRUE(r.scriptEnded);
   EXPECT_EQ(row(h.shownAtWait(0), 4), "Enter database name (without extension)?");
   EXPECT_EQ(row(h.shownAtWait(6), 25), "Press any key to continue:");
   EXPECT_EQ(h.program.databaseName, "SALES");
+}
+
+// A name completed by the shell to one of the files, a path through directories with dots or
+// "_" in them, on the command line or typed: the database opens, and the title row shows its
+// own name.
+TEST(DatabaseSelection, NamesOfFilesAndPathsOpenTheDatabase) {
+  struct Case {
+    std::string directory;  // where SALES is, under the working directory
+    std::vector<std::string> args;
+    std::vector<std::string> typed;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"", {"sales.hdr"}, {}, "SALES"},
+      {"", {"SALES.DTA"}, {}, "SALES"},
+      {"", {"Sales.Inx"}, {}, "SALES"},
+      {"data", {"./data/SALES.INX"}, {}, "./DATA/SALES"},
+      {"dir.d", {"dir.d/sales"}, {}, "DIR.D/SALES"},
+      {"my_dir", {"my_dir/sales"}, {}, "MY_DIR/SALES"},
+      {"3rd", {"3rd/sales"}, {}, "3RD/SALES"},  // "/3" inside the path asks for nothing
+      {"", {}, {"sales.hdr", "Enter", "x"}, "SALES"},
+      {"dir.d", {}, {"./dir.d/sales", "Enter", "x"}, "./DIR.D/SALES"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    const std::string what = c.args.empty() ? c.typed.front() : c.args.front();
+    std::filesystem::create_directories(h.dir.path / c.directory);
+    writeDatabase((h.dir.path / c.directory).string(), threeSales());
+    const RunResult r = h.run(c.args, c.typed);
+    EXPECT_TRUE(r.scriptEnded) << what;
+    EXPECT_EQ(h.program.databaseName, c.name) << what;
+    EXPECT_EQ(h.program.db.index.layout, IndexLayout::Decimal) << what;
+    EXPECT_EQ(rowText(h.lastWait(), 1, 26, 49), "Data Base - SALES       ") << what;
+    EXPECT_EQ(rowText(h.lastWait(), 3, 14, 18), "Smith") << what;
+  }
+}
+
+TEST(DatabaseSelection, TheTitleRowShowsTwelveCharactersOfTheNameItself) {
+  Harness h;
+  std::filesystem::create_directories(h.dir.path / "a_long_directory");
+  DatabaseSpec db = threeSales();
+  db.name = "CUSTOMERS2026X";
+  writeDatabase((h.dir.path / "a_long_directory").string(), db);
+  h.run({"a_long_directory/customers2026x"}, {});
+  EXPECT_EQ(rowText(h.lastWait(), 1, 26, 49), "Data Base - CUSTOMERS202");
+  EXPECT_EQ(rowText(h.lastWait(), 1, 50, 54), "Date ");
 }
 
 TEST(DatabaseSelection, MissingHeaderEndsInTheErrorReport) {
@@ -142,6 +200,7 @@ TEST(DatabaseSelection, MissingHeaderEndsInTheErrorReport) {
   EXPECT_EQ(row(h.screen(), 6), "Loading HDR file");
   EXPECT_EQ(row(h.screen(), 7), "Error  2  occurred at line 100");
   EXPECT_EQ(r.fatalMessage, "Error  2  occurred at line 100 ");
+  EXPECT_EQ(r.fileMessage, "NOSUCH.HDR: No such file or directory");
 }
 
 TEST(LoadReport, TooManyFieldsIsRefusedAfterTheCounts) {

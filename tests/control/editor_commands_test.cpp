@@ -162,7 +162,7 @@ TEST(EditorCommands, TypingAfterADeleteOnTheFindFormShowsInTheNormalAttribute) {
 
 TEST(EditorCommands, HelpOnTheFindFormKeepsTheFormGoing) {
   ProgramBench b({5, 5}, {}, Find);
-  b.p.databaseName = "SALES";
+  b.p.shownName = "SALES";
   b.run(Find, {"ab", "Alt-H", "Text: ", "c", "F1", "Text: ", "Enter"});
   ASSERT_EQ(b.backend.shownAtKeyWait.size(), 8u);
   EXPECT_EQ(rowText(b.backend.shownAtKeyWait[3], 25, 1, 26), "Press any key to continue:");

@@ -33,7 +33,7 @@ TEST(FileNames, EachPartOfThePathMatchesRegardlessOfCase) {
   EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.HDR").string()), (d.path / "Data" / "sales.hdr").string());
   EXPECT_EQ(databaseFile((d.path / "DATA" / "SALES").string(), ".HDR"), (d.path / "Data" / "sales.hdr").string());
   // The whole path as the program's upper-casing leaves it.
-  const std::string upper = upperCased((d.path / "data" / "sales.hdr").string());
+  const std::string upper = upperCasedLetters((d.path / "data" / "sales.hdr").string());
   EXPECT_EQ(resolveDatabaseFile(upper), (d.path / "Data" / "sales.hdr").string());
 }
 

@@ -64,6 +64,7 @@ RunResult Harness::run(const std::vector<std::string>& args, const std::vector<s
   }
   std::filesystem::current_path(previous);
   result.fatalMessage = program.fatalMessage;
+  result.fileMessage = program.fileMessage;
   return result;
 }
 

@@ -22,6 +22,7 @@ struct RunResult {
   int exitStatus = -1;
   bool scriptEnded = false;  // the program asked for a key after the script ran out
   std::string fatalMessage;
+  std::string fileMessage;
 };
 
 struct Harness {

@@ -1,0 +1,110 @@
+// The program opened for looking only (-R).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "control/database_load.h"
+#include "control/sales_fixture.h"
+
+namespace tablorix::testing {
+namespace {
+
+constexpr const char* kNotice = "Opened for looking only: no record can be changed, added or deleted.";
+
+struct ReadOnlyRun {
+  Harness h;
+  std::string header, index, data;
+  explicit ReadOnlyRun(const DatabaseSpec& db = threeSales()) {
+    writeSales(h, db);
+    header = h.readFile("SALES.HDR");
+    index = h.readFile("SALES.INX");
+    data = h.readFile("SALES.DTA");
+    h.program.readOnly = true;
+  }
+  void expectFilesUnchanged(const std::string& what) const {
+    EXPECT_EQ(h.readFile("SALES.HDR"), header) << what;
+    EXPECT_EQ(h.readFile("SALES.INX"), index) << what;
+    EXPECT_EQ(h.readFile("SALES.DTA"), data) << what;
+  }
+};
+
+TEST(ReadOnly, TheMessageRowSaysSoOnTheFirstRecordOnly) {
+  ReadOnlyRun r;
+  r.h.run({"sales"}, {"PgDn", "Esc", "E"});
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(0), 2), kNotice);
+  EXPECT_EQ(cellAt(r.h.shownAtWait(0), 2, 1).attribute, 4);
+  EXPECT_EQ(recordShown(r.h.shownAtWait(1)), 2);
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(1), 2), "");
+}
+
+TEST(ReadOnly, KeysThatWouldChangeARecordAreRefused) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"x"}, 1},          {{"Backspace"}, 1}, {{"Del"}, 1},    {{"Ctrl-End"}, 1}, {{"Tab"}, 1},
+      {{"F2"}, 1},         {{"Alt-A"}, 1},     {{"F6"}, 1},     {{"Alt-D"}, 1},
+      {{"F8", "F6"}, 1},   // delete from the find form
+      {{"Right", "Ins", "y", "Down", "z"}, 2},
+  };
+  for (const auto& [keys, tones] : cases) {
+    ReadOnlyRun r;
+    std::vector<std::string> script = keys;
+    script.insert(script.end(), {"Esc", "Esc", "E"});
+    const RunResult result = r.h.run({"sales"}, script);
+    EXPECT_EQ(result.exitStatus, exit_status::Normal) << keys.front();
+    EXPECT_EQ(r.h.shortTones(), tones) << keys.front();
+    EXPECT_EQ(rowText(r.h.shownAtWait(keys.size()), 3, 14, 18), keys.front() == "F8" ? "     " : "Smith") << keys.front();
+    r.expectFilesUnchanged(keys.front());
+  }
+}
+
+TEST(ReadOnly, TheMenuRefusesAddingAndTheRestWorks) {
+  ReadOnlyRun r;
+  const RunResult result = r.h.run({"sales"}, {"Ctrl-PgDn", "Enter", "A", "F", "F8", "Jo", "Enter", "PgDn", "Esc", "E"});
+  EXPECT_EQ(result.exitStatus, exit_status::Normal);
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(3), 13), "         Enter choice:");  // A refused: the menu waits again
+  EXPECT_EQ(r.h.beeps(), 1);
+  EXPECT_EQ(recordShown(r.h.shownAtWait(4)), 1);  // F: from the first record
+  EXPECT_EQ(recordShown(r.h.shownAtWait(8)), 2);  // the find shows Jones
+  EXPECT_EQ(rowText(r.h.shownAtWait(8), 3, 14, 18), "Jones");
+  r.expectFilesUnchanged("menu");
+}
+
+TEST(ReadOnly, NoFileIsCreated) {
+  Harness h;
+  h.program.readOnly = true;
+  writeSales(h, threeSales());
+  std::filesystem::remove(h.dir.path / "SALES.DTA");
+  const RunResult r = h.run({"sales"}, {"Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  EXPECT_FALSE(h.fileExists("SALES.DTA"));
+  EXPECT_EQ(rowText(h.shownAtWait(0), 3, 14, 18), std::string(5, '\0'));  // reads as empty
+}
+
+// Readers share the database with each other; an editor holds it alone.
+TEST(ReadOnly, ReadersShareTheDatabaseAndAnEditorHoldsItAlone) {
+  Harness files;
+  writeSales(files, threeSales());
+  const std::string name = (files.dir.path / "SALES").string();
+  const auto holding = [&](bool readOnly) {
+    auto holder = std::make_unique<Harness>();
+    loadReportedDatabase(holder->program.console, holder->program.db, name, OpenOptions{IndexLayout::Decimal, readOnly});
+    return holder;
+  };
+  {
+    const auto reader = holding(true);
+    Harness second;
+    second.program.readOnly = true;
+    EXPECT_TRUE(second.run({name}, {}).scriptEnded);
+    EXPECT_EQ(rowText(second.lastWait(), 3, 14, 18), "Smith");
+    Harness editor;
+    EXPECT_EQ(editor.run({name}, {"x"}).fatalMessage, "Database is in use by another TABLORIX.");
+  }
+  const auto editor = holding(false);
+  Harness reader;
+  reader.program.readOnly = true;
+  const RunResult refused = reader.run({name}, {"x"});
+  EXPECT_EQ(refused.exitStatus, exit_status::Refused);
+  EXPECT_EQ(refused.fatalMessage, "Database is in use by another TABLORIX.");
+}
+
+}  // namespace
+}  // namespace tablorix::testing
