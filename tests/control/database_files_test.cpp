@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "control/sales_fixture.h"
+#include "dbfiles/index_journal.h"
 
 namespace tablorix::testing {
 namespace {
@@ -44,22 +45,22 @@ TEST(DatabaseFiles, AFileOthersPlantedIsRefusedAndNothingIsWrittenThroughIt) {
   HangGuard guard;
   const struct {
     const char* what;
-    const char* file;
+    const char* fileMessage;
     std::function<void(Harness&)> plant;
   } cases[] = {
-      {"a FIFO as the header", "SALES.HDR",
+      {"a FIFO as the header", "SALES.HDR: not a regular file",
        [](Harness& h) {
          fs::remove(h.dir.path / "SALES.HDR");
          mkfifo((h.dir.path / "SALES.HDR").c_str(), 0666);
        }},
-      {"/dev/zero as the header", "SALES.HDR",
+      {"/dev/zero as the header", "SALES.HDR: not a regular file",
        [](Harness& h) {
          fs::remove(h.dir.path / "SALES.HDR");
          fs::create_symlink("/dev/zero", h.dir.path / "SALES.HDR");
        }},
       // In a directory anyone may write to, another user's link to a file only the user running
       // the program may write: the edit would have gone into that file.
-      {"another user's link as the data file", "SALES.DTA",
+      {"another user's link as the data file", "SALES.DTA: symbolic link not owned by you or by the file's owner",
        [](Harness& h) {
          chmod(h.dir.path.c_str(), 01777);
          fs::create_directory(h.dir.path / "private");
@@ -69,7 +70,7 @@ TEST(DatabaseFiles, AFileOthersPlantedIsRefusedAndNothingIsWrittenThroughIt) {
          fs::create_symlink(h.dir.path / "private/notes", h.dir.path / "SALES.DTA");
          lchown((h.dir.path / "SALES.DTA").c_str(), 1000, 1000);
        }},
-      {"another user's link as the index", "SALES.INX",
+      {"another user's link as the index", "SALES.INX: symbolic link not owned by you or by the file's owner",
        [](Harness& h) {
          chmod(h.dir.path.c_str(), 01777);
          fs::create_directory(h.dir.path / "private");
@@ -88,11 +89,11 @@ TEST(DatabaseFiles, AFileOthersPlantedIsRefusedAndNothingIsWrittenThroughIt) {
     MeddlingConsole console;
     const RunResult r = runWith(h, console, {"Qq", "PgDn", "Esc", "E"});
     EXPECT_EQ(r.exitStatus, exit_status::ErrorReport) << c.what;
+    EXPECT_EQ(r.fileMessage, c.fileMessage) << c.what;
     EXPECT_TRUE(console.shownAtKeyWait.empty()) << c.what << ": no record is shown";
     EXPECT_EQ(h.readFile("SALES.INX"), index) << c.what;
     EXPECT_EQ(h.fileExists("private/notes") ? h.readFile("private/notes") : "", notes) << c.what;
     EXPECT_FALSE(h.fileExists("SALES.INX.JOURNAL")) << c.what;
-    EXPECT_EQ(r.fatalMessage, h.program.fatalMessage) << c.what;
   }
 }
 
@@ -109,6 +110,9 @@ TEST(DatabaseFiles, AMissingIndexIsRefusedWithHowToMakeItAndNoFileIsMade) {
   EXPECT_FALSE(h.fileExists("SALES.DTA"));
 }
 
+const std::string kBothKept =
+    "replaced or removed while open, so not written; the changes are kept in SALES.DTA.SAVED and SALES.INX.SAVED";
+
 TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBesideIt) {
   // Another process renames a copy over the file, or removes it, while the program has it open:
   // what the program wrote went into the old file, reported a success, and a second copy of the
@@ -124,12 +128,15 @@ TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBeside
     std::function<void(Harness&)> replace;
     size_t atWait;  // 0: while record 1 is on screen; 2: once its edit was written
     bool dataKept;
+    std::string fileMessage;
   } cases[] = {
-      {"the index, before the edit is written", renameCopyOver("SALES.INX"), 0, true},
-      {"the data file, before the edit is written", renameCopyOver("SALES.DTA"), 0, true},
-      {"the data file removed", [](Harness& h) { fs::remove(h.dir.path / "SALES.DTA"); }, 0, true},
-      {"the index, before the rewrite", renameCopyOver("SALES.INX"), 2, false},
-      {"the data file, before the rewrite", renameCopyOver("SALES.DTA"), 2, true},
+      {"the index, before the edit is written", renameCopyOver("SALES.INX"), 0, true, "SALES.INX: " + kBothKept},
+      {"the data file, before the edit is written", renameCopyOver("SALES.DTA"), 0, true, "SALES.DTA: " + kBothKept},
+      {"the data file removed", [](Harness& h) { fs::remove(h.dir.path / "SALES.DTA"); }, 0, true,
+       "SALES.DTA: " + kBothKept},
+      {"the index, before the rewrite", renameCopyOver("SALES.INX"), 2, false,
+       "SALES.INX: replaced or removed while open, so not written; the changes are kept in SALES.INX.SAVED"},
+      {"the data file, before the rewrite", renameCopyOver("SALES.DTA"), 2, true, "SALES.DTA: " + kBothKept},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -147,6 +154,7 @@ TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBeside
     };
     const RunResult r = runWith(h, console, {"Q", "PgDn", "Esc", "E"});
     EXPECT_EQ(r.exitStatus, exit_status::ErrorReport) << c.what;
+    EXPECT_EQ(r.fileMessage, c.fileMessage) << c.what;
     // Nothing more reaches the files under the database's names.
     EXPECT_EQ(h.readFile("SALES.INX"), indexThere) << c.what;
     EXPECT_EQ(h.readFile("SALES.DTA"), dataThere) << c.what;
@@ -161,6 +169,32 @@ TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBeside
     if (c.atWait == 2) kept[0] = 'Q';
     EXPECT_EQ(h.readFile("SALES.INX.SAVED"), kept) << c.what;
   }
+}
+
+TEST(DatabaseFiles, AReaderFindingARewriteCutShortIsRefusedAndTheNextEditorFinishesIt) {
+  Harness reader;
+  writeSales(reader, threeSales());
+  // The new index, record 2 deleted, stands whole in the journal; the index file may be part
+  // old, part new.
+  std::string index = reader.readFile("SALES.INX");
+  index[8] = '/';
+  writeJournal(openRecordFile((reader.dir.path / "SALES.INX").string(), 0, FileRole::Index), index);
+  const std::string journal = reader.readFile("SALES.INX.JOURNAL");
+  const std::string old = reader.readFile("SALES.INX");
+  reader.program.readOnly = true;
+  const RunResult refused = reader.run({"sales"}, {});
+  EXPECT_EQ(refused.exitStatus, exit_status::Refused);
+  EXPECT_EQ(refused.fatalMessage, "SALES.INX was not fully rewritten; opening SALES to edit finishes it.");
+  EXPECT_EQ(reader.beeps(), 1);
+  EXPECT_EQ(reader.readFile("SALES.INX"), old);
+  EXPECT_EQ(reader.readFile("SALES.INX.JOURNAL"), journal);
+
+  Harness editor;
+  for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"}) editor.writeFile(f, reader.readFile(f));
+  const RunResult edited = editor.run({"sales"}, {"Esc", "E"});
+  EXPECT_EQ(edited.exitStatus, exit_status::Normal);
+  EXPECT_EQ(editor.readFile("SALES.INX"), index);
+  EXPECT_FALSE(editor.fileExists("SALES.INX.JOURNAL"));
 }
 
 TEST(DatabaseFiles, AFailureOfTheDataFileStillRewritesTheIndexSoThatTheRecordsWrittenStayReachable) {
