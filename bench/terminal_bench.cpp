@@ -1,17 +1,23 @@
 // The built program in a pseudo-terminal of 80 x 25 on the largest database: the time to its
 // first screen beside a bare C program that writes one screen (directly, and through curses),
-// the bytes the terminal backend sends for the first screen, a typed character, a cursor move
-// and PgDn to the next record, and the peak resident memory.
+// measured in the same rounds; the bytes the terminal backend sends for the first screen, a
+// typed character, a cursor move and PgDn to the next record, PgDn's against a floor that no
+// output can go under, and the peak resident memory.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
+#include "console/cp437.h"
+#include "console/terminal_capabilities.h"
 #include "largest_database.h"
 
 namespace tablorix::bench {
@@ -114,36 +120,126 @@ void addUp(benchmark::State& state, const char* name, double value) {
   c.flags = benchmark::Counter::kAvgIterations;
 }
 
-// From the start of the process to the last byte of the screen with the first record: the
-// program's, and those of the programs it is compared with.
-void firstScreen(benchmark::State& state, const char* program, void (*end)(const PtyProgram&)) {
-  for (auto _ : state) {
-    const PtyProgram p = startInPty(program);
-    const Output screen = readUntilQuiet(p, 300);
-    state.SetIterationTime(seconds(screen.last - p.started));
-    state.PauseTiming();
-    addUp(state, "bytes", static_cast<double>(screen.bytes));
-    addUp(state, "peak_rss_kB", peakResidentKilobytes(p));
-    end(p);
-    state.ResumeTiming();
-  }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
-BENCHMARK_CAPTURE(firstScreen, program, TABLORIX_PROGRAM, endProgram)
-    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, bareProgram, BARE_SCREEN_PROGRAM, endComparison)
-    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, cursesProgram, CURSES_SCREEN_PROGRAM, endComparison)
-    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The cells that PgDn from record 1 to record 2 changes, counted on the headless screen.
-int cellsChangedByPgDn() {
+// The program and the programs it is compared with, each as the first screen's measure needs it.
+struct Contender {
+  const char* name;
+  const char* path;
+  void (*end)(const PtyProgram&);
+};
+constexpr Contender kContenders[] = {
+    {"program", TABLORIX_PROGRAM, endProgram},
+    {"bare", BARE_SCREEN_PROGRAM, endComparison},
+    {"curses", CURSES_SCREEN_PROGRAM, endComparison},
+};
+constexpr int kRounds = 31;
+
+// From the start of the process to the last byte of the screen with the first record: the
+// program's, the bare C program's and the same drawn through curses, one after the other in
+// every round, the order rotated from round to round so that none always comes first; the
+// ratios to the bare program are taken per round, so that the machine's speed of the moment
+// cancels out. Reported: the medians, and the ratios' range.
+void firstScreen(benchmark::State& state) {
+  constexpr std::size_t n = std::size(kContenders);
+  std::array<std::vector<double>, n> times;
+  std::vector<double> programRatio, cursesRatio;
+  std::array<double, n> bytes{}, peak{};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::array<double, n> t{};
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (static_cast<std::size_t>(round) + k) % n;
+        const PtyProgram p = startInPty(kContenders[i].path);
+        const Output screen = readUntilQuiet(p, 200);
+        t[i] = seconds(screen.last - p.started);
+        bytes[i] = static_cast<double>(screen.bytes);
+        peak[i] = std::max(peak[i], peakResidentKilobytes(p));
+        kContenders[i].end(p);
+        times[i].push_back(t[i]);
+      }
+      programRatio.push_back(t[0] / t[1]);
+      cursesRatio.push_back(t[2] / t[1]);
+    }
+    state.SetIterationTime(median(times[0]));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = kContenders[i].name;
+    state.counters[name + "_ms"] = median(times[i]) * 1000;
+    state.counters[name + "_bytes"] = bytes[i];
+    state.counters[name + "_peak_rss_kB"] = peak[i];
+  }
+  state.counters["ratio"] = median(programRatio);
+  state.counters["ratio_min"] = *std::min_element(programRatio.begin(), programRatio.end());
+  state.counters["ratio_max"] = *std::max_element(programRatio.begin(), programRatio.end());
+  state.counters["curses_ratio"] = median(cursesRatio);
+  state.counters["curses_ratio_min"] = *std::min_element(cursesRatio.begin(), cursesRatio.end());
+  state.counters["curses_ratio_max"] = *std::max_element(cursesRatio.begin(), cursesRatio.end());
+}
+BENCHMARK(firstScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What PgDn from record 1 to record 2 changes, counted on the headless screen, and a floor under
+// the bytes any output needs for it: each changed cell's glyph, and before each run of changed
+// cells the shortest way there that xterm's capabilities offer (an absolute move, moves along
+// the row, carriage return and line feeds, or the unchanged characters on the way written
+// again), colours left out.
+struct ChangedCells {
+  int cells = 0;
+  int runs = 0;
+  std::size_t floorBytes = 0;
+};
+
+std::size_t glyphBytes(std::uint8_t c) {
+  const char32_t u = cp437Glyph(c);
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
+
+ChangedCells changedByPgDn() {
   HeadlessRun r;
   r.console.keepScreens = true;
   r.run({"x", "Right", "PgDn"});
   const TextScreen& before = r.console.shownAtKeyWait.at(2);
   const TextScreen& after = r.console.shownAtKeyWait.at(3);
-  int changed = 0;
-  for (size_t i = 0; i < before.cells.size(); ++i) changed += before.cells[i] == after.cells[i] ? 0 : 1;
+  const TerminalCapabilities caps = readCapabilities("xterm-256color").value();
+  // The shortest move along a row, from column `from` to `to` (1-based).
+  const auto along = [&](int row, int from, int to) {
+    if (from == to) return std::size_t{0};
+    std::size_t best = withParameters(caps.columnAddress, to - 1).size();
+    if (to > from) {
+      best = std::min(best, withParameters(caps.cursorForward, to - from).size());
+      std::size_t again = 0;
+      for (int c = from; c < to; ++c) again += glyphBytes(cellAt(after, row, c).character);
+      best = std::min(best, again);
+    } else {
+      best = std::min(best, withParameters(caps.cursorBack, from - to).size());
+    }
+    return best;
+  };
+  ChangedCells changed;
+  int row = 0, column = 0;  // where the last run left the cursor
+  for (int rw = 1; rw <= kScreenRows; ++rw) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (cellAt(before, rw, c) == cellAt(after, rw, c)) continue;
+      if (rw != row || c != column) {
+        ++changed.runs;
+        std::size_t move = withParameters(caps.cursorAddress, rw - 1, c - 1).size();
+        if (row == rw) move = std::min(move, along(rw, column, c));
+        if (row > 0 && rw > row) {
+          const std::size_t down = static_cast<std::size_t>(rw - row) * caps.cursorDown.size();
+          move = std::min({move, down + along(rw, std::min(column, kScreenColumns), c),
+                           caps.carriageReturn.size() + down + along(rw, 1, c)});
+        }
+        changed.floorBytes += move;
+      }
+      ++changed.cells;
+      changed.floorBytes += glyphBytes(cellAt(after, rw, c).character);
+      row = rw;
+      column = c + 1;
+    }
+  }
   return changed;
 }
 
@@ -169,7 +265,12 @@ void terminalKeystrokeBytes(benchmark::State& state) {
     endProgram(p);
     state.ResumeTiming();
   }
-  state.counters["pgdn_changed_cells"] = cellsChangedByPgDn();
+  const ChangedCells changed = changedByPgDn();
+  state.counters["pgdn_changed_cells"] = changed.cells;
+  state.counters["pgdn_changed_runs"] = changed.runs;
+  state.counters["pgdn_floor_bytes"] = static_cast<double>(changed.floorBytes);
+  state.counters["pgdn_over_floor_pct"] =
+      (state.counters["pgdn_bytes"].value / static_cast<double>(state.iterations()) / static_cast<double>(changed.floorBytes) - 1) * 100;
 }
 BENCHMARK(terminalKeystrokeBytes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

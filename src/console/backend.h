@@ -14,6 +14,10 @@ struct InputClosed {
   int signal = 0;
 };
 
+// Thrown by waitForKey when the user leaves at a screen that cannot be shown (the window is
+// too small): the program ends as the menu's E ends it.
+struct LeaveRequested {};
+
 struct ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Takes over the display and keyboard (prepareScreen) and gives them back (restoreScreen,

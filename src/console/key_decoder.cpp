@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
-#include "console/cp437.h"
 
 namespace tablorix {
 
@@ -186,13 +186,25 @@ Key linuxFunctionKey(KeyDecoder& d) {
   return unknownKey();
 }
 
-// ESC [ ...: xterm's keys with their modifiers, the Linux console's F1-F5, rxvt's forms.
-Key csiKey(KeyDecoder& d) {
+bool isPasteMark(const Sequence& s, int number) {
+  return s.plain && s.final == '~' && s.count == 1 && s.numbers[0] == number;
+}
+
+constexpr int kPasteStart = 200, kPasteEnd = 201;
+
+// ESC [ ...: xterm's keys with their modifiers, the Linux console's F1-F5, rxvt's forms, and
+// the marks of a bracketed paste, which are no key.
+std::optional<Key> csiKey(KeyDecoder& d) {
   const auto first = soonSequenceByte(d);
   if (!first) return unknownKey();  // Alt-[
   if (*first == '[') return linuxFunctionKey(d);
   const auto s = readSequence(d, *first);
   if (!s || !s->plain) return unknownKey();
+  if (isPasteMark(*s, kPasteStart)) {
+    d.pasting = true;
+    return std::nullopt;
+  }
+  if (isPasteMark(*s, kPasteEnd)) return std::nullopt;
   const int number = s->numbers[0];
   switch (s->final) {
     case '~': return numberedKey(number, modifiersFrom(modifierAt(*s, 1)));
@@ -256,12 +268,12 @@ Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
     code = code << 6 | (*b & 0x3fu);
   }
   if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return unknownKey();
-  const auto byte = cp437Byte(code);
-  return byte ? charKey(*byte) : unknownKey();
+  const auto byte = byteOf(*d.codePage, code);
+  return byte && *byte >= 0x20 ? charKey(*byte) : unknownKey();
 }
 
 // After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
-Key escapeKey(KeyDecoder& d) {
+std::optional<Key> escapeKey(KeyDecoder& d) {
   const auto b = soonByte(d);
   if (!b) return charKey(27);
   if (*b == kEsc) {  // Esc twice: the second one is a key of its own
@@ -276,13 +288,42 @@ Key escapeKey(KeyDecoder& d) {
   return unknownKey();
 }
 
-}  // namespace
+// An Esc inside a paste: the end mark, or bytes that are dropped with it. The terminal sends
+// the end mark whole, so its bytes are waited for however they arrive.
+void pasteEscape(KeyDecoder& d) {
+  for (const char expected : std::string_view("[201~")) {
+    const std::uint8_t b = nextByte(d);
+    if (b == static_cast<std::uint8_t>(expected)) continue;
+    if (b == kEsc) d.held = b;  // it may begin the end mark
+    return;
+  }
+  d.pasting = false;
+}
 
-Key decodeKey(KeyDecoder& d) {
+std::optional<Key> pastedKey(KeyDecoder& d) {
+  const std::uint8_t b = nextByte(d);
+  if (b == kEsc) {
+    pasteEscape(d);
+    return std::nullopt;
+  }
+  if (b >= 0x80) return utf8Key(d, b);
+  if (b < 0x20 || b == 0x7f) return std::nullopt;
+  return charKey(b);
+}
+
+std::optional<Key> typedKey(KeyDecoder& d) {
   const std::uint8_t b = nextByte(d);
   if (b == kEsc) return escapeKey(d);
   if (b >= 0x80) return utf8Key(d, b);
   return characterKey(b);
+}
+
+}  // namespace
+
+Key decodeKey(KeyDecoder& d) {
+  for (;;) {
+    if (const std::optional<Key> key = d.pasting ? pastedKey(d) : typedKey(d)) return *key;
+  }
 }
 
 }  // namespace tablorix

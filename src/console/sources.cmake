@@ -6,7 +6,9 @@ target_sources(tablorix_core PRIVATE
   src/console/prompts.cpp
   src/console/terminal_backend.cpp
   src/console/key_decoder.cpp
-  src/console/cp437.cpp
   src/console/terminal_colours.cpp
   src/console/terminal_signals.cpp
+  src/console/terminal_capabilities.cpp
+  src/console/terminal_modes.cpp
+  src/console/terminal_output.cpp
 )

@@ -12,28 +12,25 @@ enum class ColourDepth {
 
 ColourDepth colourDepthFor(bool hasColours, int colours, int colourPairs);
 
-// The curses colour number of CGA colour 0-15: CGA has blue in bit 0, curses has red there.
-short cursesColour(int cga);
+// The terminal's colour number (ANSI order, as setaf and setab take it) of CGA colour 0-15: CGA
+// has blue in bit 0, ANSI has red there.
+int terminalColour(int cga);
+
+inline constexpr int kOwnColour = -1;  // the terminal's own foreground or background
 
 struct CellLook {
-  short pair = 0;  // the colour pair; 0 on the monochrome display
+  int foreground = kOwnColour;  // a terminal colour number
+  int background = kOwnColour;
   bool bold = false;
   bool underline = false;
   bool reverse = false;
   bool operator==(const CellLook&) const = default;
 };
 
-// Foreground attribute & 15, background (attribute >> 4) & 7. The monochrome display shows
-// 0x70 as reverse video, a bright foreground as bold and blue (1) as underlined.
+// Foreground attribute & 15, background (attribute >> 4) & 7. With 8 colours a bright
+// foreground is its base colour in bold. The monochrome display keeps the terminal's own
+// colours and shows 0x70 as reverse video, a bright foreground as bold and blue (1) as
+// underlined.
 CellLook cellLook(std::uint8_t attribute, ColourDepth depth);
-
-// The pairs cellLook uses are 0 (ncurses' own light grey on black) and 1 to pairCount, each a
-// CGA foreground on a CGA background.
-int pairCount(ColourDepth depth);
-struct PairColours {
-  int foreground = 7;
-  int background = 0;
-};
-PairColours pairColours(int pair, ColourDepth depth);
 
 }  // namespace tablorix

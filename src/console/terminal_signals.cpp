@@ -15,18 +15,31 @@ namespace {
 // Program, and belong to the process rather than to a run.
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopAsked = 0;
+volatile std::sig_atomic_t gContinued = 0;
 std::array<int, 2> gWakePipe = {-1, -1};  // the self-pipe: read end, write end
 
-// The raw terminal types Ctrl-C and Ctrl-\ as characters, so SIGINT and SIGQUIT come only from
-// kill; they end the program like SIGTERM, with the index written and the terminal given back.
-constexpr std::array<int, 5> kSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH};
-std::array<struct sigaction, kSignals.size()> gEarlierActions{};
+// The raw terminal types Ctrl-C, Ctrl-\ and Ctrl-Z as characters, so these come only from kill.
+// The first four end the program like SIGTERM whatever their action was; the others where they
+// would have ended it. Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) are
+// not caught: noting one and going on would meet it again.
+constexpr std::array<int, 4> kAlwaysEnding = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+constexpr std::array<int, 10> kAlsoEnding = {SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE, SIGVTALRM,
+                                             SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr std::array<int, 2> kTerminalEvents = {SIGWINCH, SIGCONT};
+
+std::array<struct sigaction, NSIG> gEarlierActions{};
+std::array<bool, NSIG> gHandled{};
 bool gCaught = false;
 
 void noteSignal(int signal) {
   const int savedErrno = errno;
   if (signal == SIGWINCH) {
     gResized = 1;
+  } else if (signal == SIGTSTP) {
+    gStopAsked = 1;
+  } else if (signal == SIGCONT) {
+    gContinued = 1;
   } else if (gEndSignal == 0) {
     gEndSignal = signal;
   }
@@ -37,32 +50,73 @@ void noteSignal(int signal) {
   errno = savedErrno;
 }
 
+struct sigaction noting() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+void handle(int signal, bool unlessIgnored) {
+  const struct sigaction action = noting();
+  struct sigaction& earlier = gEarlierActions[static_cast<std::size_t>(signal)];
+  if (sigaction(signal, &action, &earlier) != 0) return;
+  if (unlessIgnored && earlier.sa_handler == SIG_IGN) {
+    sigaction(signal, &earlier, nullptr);
+    return;
+  }
+  gHandled[static_cast<std::size_t>(signal)] = true;
+}
+
 }  // namespace
 
 void catchTerminalSignals() {
   if (gCaught) return;
   if (gWakePipe[0] < 0 && pipe2(gWakePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe = {-1, -1};
-  struct sigaction action {};
-  action.sa_handler = noteSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int s : kSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &gEarlierActions[i]);
+  // A stop or a return noted before belongs to an earlier hold of the terminal.
+  gStopAsked = 0;
+  gContinued = 0;
+  for (const int s : kAlwaysEnding) handle(s, false);
+  for (const int s : kTerminalEvents) handle(s, false);
+  handle(SIGTSTP, true);  // a shell without job control may have it ignored: then it stays so
+  for (const int s : kAlsoEnding) handle(s, true);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, true);
   gCaught = true;
 }
 
 void releaseTerminalSignals() {
   if (!gCaught) return;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &gEarlierActions[i], nullptr);
+  for (std::size_t s = 0; s < gHandled.size(); ++s) {
+    if (!gHandled[s]) continue;
+    sigaction(static_cast<int>(s), &gEarlierActions[s], nullptr);
+    gHandled[s] = false;
+  }
   gCaught = false;
 }
 
 int endSignal() { return gEndSignal; }
 
-bool takeResize() {
-  if (gResized == 0) return false;
-  gResized = 0;
+namespace {
+bool take(volatile std::sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
   return true;
+}
+}  // namespace
+
+bool takeResize() { return take(gResized); }
+bool takeStop() { return take(gStopAsked); }
+bool takeContinue() { return take(gContinued); }
+
+void stopAsAsked() {
+  struct sigaction own {};
+  own.sa_handler = SIG_DFL;
+  sigemptyset(&own.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &own, &ours);
+  raise(SIGTSTP);  // in an orphaned process group the kernel drops it, and the program goes on
+  sigaction(SIGTSTP, &ours, nullptr);
 }
 
 int signalWakeDescriptor() { return gWakePipe[0]; }

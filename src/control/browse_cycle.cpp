@@ -221,6 +221,13 @@ int runProgram(Program& p) {
     } catch (const InputClosed& closed) {
       endOnSignal(p, closed.signal);
       return p.exitStatus;
+    } catch (const LeaveRequested&) {
+      try {
+        exitProgram(p);  // as the menu's E
+      } catch (const Failure& f) {
+        endWithErrorReport(p, f);
+      }
+      return p.exitStatus;
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <iconv.h>
 
 #include <array>
+#include <clocale>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,6 +47,17 @@ TEST(CodePage, BytesBelow128AreTheSameInEveryCodePage) {
     for (unsigned b = 32; b < 127; ++b) EXPECT_EQ(glyphOf(cp, static_cast<std::uint8_t>(b)), b) << n << " byte " << b;
     EXPECT_EQ(glyphOf(cp, 127), kHouse) << n;
   }
+}
+
+// Every glyph takes one column, so that each cell stays in its column on the terminal.
+TEST(CodePage, EveryGlyphIsOneColumnWide) {
+  const char* earlier = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = earlier ? earlier : "C";
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (const int n : kExpectedNumbers)
+    for (int b = 0; b < 256; ++b)
+      EXPECT_EQ(wcwidth(static_cast<wchar_t>(glyphOf(codePage(n), static_cast<std::uint8_t>(b)))), 1) << n << " byte " << b;
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 // Every byte comes back from its glyph, except byte 0 (its blank is byte 32), the bytes the

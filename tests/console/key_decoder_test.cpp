@@ -40,11 +40,15 @@ struct BurstSource : ByteSource {
   }
 };
 
-std::vector<Key> decodeAll(const std::vector<std::string>& bursts) {
+std::vector<Key> decodeAll(const std::vector<std::string>& bursts, const CodePage& codePage = defaultCodePage()) {
   BurstSource source(bursts);
-  KeyDecoder d{&source, {}};
+  KeyDecoder d{&source, {}, false, &codePage};
   std::vector<Key> keys;
-  while (!source.exhausted() || d.held) keys.push_back(decodeKey(d));
+  try {
+    while (!source.exhausted() || d.held) keys.push_back(decodeKey(d));
+  } catch (const NoMoreBytes&) {
+    // the bytes ended inside something that is no key (a paste's marks)
+  }
   return keys;
 }
 
@@ -171,7 +175,6 @@ TEST(KeyDecoder, UnrecognisedSequencesAreOneKey) {
       {"Ctrl-Up and Ctrl-Down", {"\x1b[1;5A\x1b[1;5B"}, {kUnknown, kUnknown}},
       {"Alt-Left and Ctrl-Del", {"\x1b[1;3D\x1b[3;5~"}, {kUnknown, kUnknown}},
       {"Shift-Tab", {"\x1b[Z"}, {kUnknown}},
-      {"a paste bracket", {"\x1b[200~ab\x1b[201~"}, {kUnknown, ch('a'), ch('b'), kUnknown}},
       {"a private form", {"\x1b[?1;2c"}, {kUnknown}},
       {"an intermediate byte", {"\x1b[1 q"}, {kUnknown}},
       {"more numbers than any key", {"\x1b[1;2;3;4;5~"}, {kUnknown}},
@@ -193,7 +196,8 @@ TEST(KeyDecoder, Utf8InputIsItsCodePage437Byte) {
       {"e acute", {"\xc3\xa9"}, {ch(0x82)}},
       {"no-break space", {"\xc2\xa0"}, {ch(0xff)}},
       {"light shade", {"\xe2\x96\x91"}, {ch(0xb0)}},
-      {"smiley is byte 1", {"\xe2\x98\xba"}, {ch(0x01)}},
+      {"glyphs of control codes (smiley, arrow of Esc, note of Enter, Backspace's) are no characters",
+       {"\xe2\x98\xba", "\xe2\x86\x90", "\xe2\x99\xaa", "\xe2\x97\x98"}, {kUnknown, kUnknown, kUnknown, kUnknown}},
       {"house is byte 127", {"\xe2\x8c\x82"}, {ch(0x7f)}},
       {"euro sign has no glyph", {"\xe2\x82\xac"}, {kUnknown}},
       {"a four-byte character has no glyph", {"\xf0\x9f\x98\x80"}, {kUnknown}},
@@ -205,6 +209,44 @@ TEST(KeyDecoder, Utf8InputIsItsCodePage437Byte) {
       {"a surrogate", {"\xed\xa0\x80"}, {kUnknown}},
       {"cut short by a pause", {"\xc3", "a"}, {kUnknown, ch('a')}},
       {"cut short by a letter", {"\xe2\x98" "a"}, {kUnknown, ch('a')}},
+  });
+}
+
+// A typed character is stored as the byte of the code page the database is in, or is no
+// character where that code page has none.
+TEST(KeyDecoder, Utf8InputIsTheCodePagesByte) {
+  const struct {
+    int codePage;
+    const char* typed;
+    std::vector<Key> keys;
+  } cases[] = {
+      {850, "\xc3\xb8", {ch(0x9b)}},                  // o with a stroke
+      {437, "\xc3\xb8", {kUnknown}},
+      {437, "\xc2\xa2", {ch(0x9b)}},                  // cent sign
+      {1252, "\xe2\x82\xac", {ch(0x80)}},            // euro sign
+      {858, "\xe2\x82\xac", {ch(0xd5)}},
+      {852, "\xc5\x99", {ch(0xfd)}},                  // r with a caron
+      {865, "\xc3\xb8", {ch(0x9b)}},
+      {1252, "\xe2\x86\x90", {kUnknown}},            // Esc's arrow stays no character
+      {1252, "\xef\xbf\xbd", {kUnknown}},            // the mark of a byte without a character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeAll({c.typed}, *findCodePage(c.codePage)), c.keys) << c.codePage << " " << c.typed;
+}
+
+// Between the marks of a bracketed paste only characters are typed: its line ends, tabs,
+// control bytes and sequences do nothing, and a glyph of a control code is refused.
+TEST(KeyDecoder, BracketedPasteTypesOnlyCharacters) {
+  checkCases({
+      {"a paste types its characters", {"\x1b[200~ab\x1b[201~x"}, {ch('a'), ch('b'), ch('x')}},
+      {"line ends, tabs and control bytes do nothing", {"\x1b[200~a\r\nb\t\x01\x7f" "c\x1b[201~\r"},
+       {ch('a'), ch('b'), ch('c'), ch(13)}},
+      {"the glyph of Esc in a pasted text", {"\x1b[200~Caf\xc3\xa9 \xe2\x86\x90" "Exit\x1b[201~"},
+       {ch('C'), ch('a'), ch('f'), ch(0x82), ch(' '), kUnknown, ch('E'), ch('x'), ch('i'), ch('t')}},
+      {"keys inside a paste are none", {"\x1b[200~\x1b[A\x1bq\x1b" "d\x1b[201~"}, {}},
+      {"a paste split across reads", {"\x1b[200~ab", "cd\x1b[2", "01~e"}, {ch('a'), ch('b'), ch('c'), ch('d'), ch('e')}},
+      {"an empty paste", {"\x1b[200~\x1b[201~y"}, {ch('y')}},
+      {"an end mark alone is nothing", {"\x1b[201~z"}, {ch('z')}},
   });
 }
 

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "console/terminal_emulator.h"
 
 namespace tablorix {
 namespace {
@@ -203,6 +204,19 @@ struct PtyChild {
 
 bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 
+// A terminal of the type the child runs under, fed with what the child sent.
+testing::EmulatedTerminal emulated(const char* term, int rows, int columns) {
+  const auto caps = readCapabilities(term);
+  if (!caps) ADD_FAILURE() << "no terminfo entry for " << term;
+  return testing::EmulatedTerminal(caps.value_or(TerminalCapabilities{}), rows, columns);
+}
+
+std::string rowText(const testing::EmulatedTerminal& t, int row, int from, int count) {
+  std::string out;
+  for (int c = from; c < from + count; ++c) out += static_cast<char>(t.at(row, c).glyph);
+  return out;
+}
+
 void putString(TextScreen& s, int row, int column, const std::string& text, std::uint8_t attribute) {
   for (std::size_t i = 0; i < text.size(); ++i)
     cellAt(s, row, column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
@@ -255,19 +269,25 @@ TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
     b->finish();
   });
   EXPECT_EQ(child.nextReport(), "icanon=0 echo=0 isig=0 ixon=0 icrnl=0");
-  EXPECT_EQ(child.nextReport(), "HTWI") << "SIGTSTP keeps its default action";
+  EXPECT_EQ(child.nextReport(), "HTWIZ") << "SIGTSTP gives the terminal back before the stop";
 
+  testing::EmulatedTerminal terminal = emulated("xterm-256color", 25, 80);
   const std::string first = child.untilMark("first");
-  EXPECT_TRUE(contains(first, "HELLO"));
-  EXPECT_TRUE(contains(first, "\x1b[93m")) << "yellow: " << PtyChild::printable(first);
-  EXPECT_TRUE(contains(first, "\x1b[44m")) << "on blue: " << PtyChild::printable(first);
-  EXPECT_TRUE(contains(first, "\x1b[?25l")) << "the cursor is hidden";
+  terminal.feed(first);
+  EXPECT_EQ(rowText(terminal, 0, 0, 6), "HELLO ");
+  EXPECT_EQ(terminal.at(0, 4).foreground, 11) << "yellow: " << PtyChild::printable(first);
+  EXPECT_EQ(terminal.at(0, 4).background, 4) << "on blue: " << PtyChild::printable(first);
+  EXPECT_TRUE(terminal.alternate);
+  EXPECT_EQ(first.find("\x1b[?1049"), first.rfind("\x1b[?1049")) << "the alternate screen entered once";
+  EXPECT_FALSE(terminal.cursorVisible);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
 
   child.letGo();
   const std::string second = child.untilMark("second");
-  EXPECT_TRUE(contains(second, "\xe2\x98\xba")) << "byte 1 shows as its glyph under LC_ALL=C";
-  // The cell's place, its colours, its glyph and ncurses' return to the terminal's colours.
-  EXPECT_LT(second.size(), 40u) << PtyChild::printable(second);
+  terminal.feed(second);
+  EXPECT_EQ(terminal.at(9, 39).glyph, U'\u263A') << "byte 1 shows as its glyph under LC_ALL=C";
+  // The cell's place, its colours and its glyph.
+  EXPECT_LE(second.size(), 20u) << PtyChild::printable(second);
   EXPECT_FALSE(contains(second, "HELLO"));
   EXPECT_EQ(child.untilMark("unchanged"), "");
 
@@ -328,6 +348,17 @@ TEST(TerminalBackend, HangUpAndTerminationEndTheKeyWait) {
       {"SIGTERM", [](PtyChild& c) { kill(c.pid, SIGTERM); }, "closed 15"},
       {"SIGINT", [](PtyChild& c) { kill(c.pid, SIGINT); }, "closed 2"},
       {"SIGQUIT", [](PtyChild& c) { kill(c.pid, SIGQUIT); }, "closed 3"},
+      {"SIGUSR1", [](PtyChild& c) { kill(c.pid, SIGUSR1); }, "closed 10"},
+      {"SIGUSR2", [](PtyChild& c) { kill(c.pid, SIGUSR2); }, "closed 12"},
+      {"SIGALRM", [](PtyChild& c) { kill(c.pid, SIGALRM); }, "closed 14"},
+      {"SIGPIPE", [](PtyChild& c) { kill(c.pid, SIGPIPE); }, "closed 13"},
+      {"SIGVTALRM", [](PtyChild& c) { kill(c.pid, SIGVTALRM); }, "closed 26"},
+      {"SIGPROF", [](PtyChild& c) { kill(c.pid, SIGPROF); }, "closed 27"},
+      {"SIGXCPU", [](PtyChild& c) { kill(c.pid, SIGXCPU); }, "closed 24"},
+      {"SIGPOLL", [](PtyChild& c) { kill(c.pid, SIGPOLL); }, "closed 29"},
+      {"SIGPWR", [](PtyChild& c) { kill(c.pid, SIGPWR); }, "closed 30"},
+      {"SIGRTMIN", [](PtyChild& c) { kill(c.pid, SIGRTMIN); }, nullptr},
+      {"SIGRTMAX", [](PtyChild& c) { kill(c.pid, SIGRTMAX); }, nullptr},
       {"terminal closed",
        [](PtyChild& c) {
          close(c.slave);
@@ -354,7 +385,9 @@ TEST(TerminalBackend, HangUpAndTerminationEndTheKeyWait) {
     });
     child.untilMark("ready");
     c.act(child);
-    EXPECT_EQ(child.nextReport(), c.expected) << c.name;
+    const std::string expected = c.expected != nullptr ? c.expected : "closed " + std::to_string(
+        std::string(c.name) == "SIGRTMIN" ? SIGRTMIN : SIGRTMAX);
+    EXPECT_EQ(child.nextReport(), expected) << c.name;
     EXPECT_EQ(child.nextReport(), "") << c.name << ": the handlers are gone after finish";
     EXPECT_EQ(child.exitStatus(), 0) << c.name;
   }
@@ -383,6 +416,81 @@ TEST(TerminalBackend, ASmallWindowShowsANoticeAndDropsKeysUntilItGrows) {
   EXPECT_TRUE(child.pump([&] { return contains(child.output, "BOTTOM"); })) << "redrawn after the resize";
   child.type("b");
   EXPECT_EQ(child.nextReport(), "c 98") << "the key typed at the notice was dropped";
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// At the notice the ways out leave the program as the menu's E does; a terminal that takes
+// xterm's window-size request is asked once for a window that holds the screen.
+TEST(TerminalBackend, AtTheNoticeEscF10AltQAndCtrlQLeave) {
+  struct Case {
+    const char* term;
+    const char* name;
+    std::string bytes;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "Esc", "\x1b", true},
+      {"xterm", "F10", "\x1b[21~", true},
+      {"screen", "Alt-Q", "\x1bq", false},
+      {"linux", "Ctrl-Q", "\x11", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child(c.term, 80, 24, [](const ChildPipes& p) {
+      auto b = makeTerminalBackend();
+      b->start();
+      TextScreen s;
+      b->present(s);
+      mark("notice");
+      try {
+        report(p, keyText(b->waitForKey(s)));
+      } catch (const LeaveRequested&) {
+        report(p, "leave");
+      }
+      b->finish();
+    });
+    const std::string notice = child.untilMark("notice");
+    testing::EmulatedTerminal terminal = emulated(c.term, 24, 80);
+    terminal.feed(notice);
+    std::string text;
+    for (int row = 0; row < 3; ++row) {
+      std::string line = rowText(terminal, row, 0, 80);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += (row > 0 && !line.empty() ? " " : "") + line;
+    }
+    EXPECT_EQ(text,
+              "TABLORIX needs a window of at least 80 x 25; this one is 80 x 24. Esc, F10, Alt-Q or Ctrl-Q leaves "
+              "TABLORIX.");
+    EXPECT_EQ(contains(notice, "\x1b[8;25;80t"), c.asked) << PtyChild::printable(notice);
+    child.typeAndWaitUntilRead("x");  // dropped
+    child.type(c.bytes);
+    EXPECT_EQ(child.nextReport(), "leave");
+    EXPECT_EQ(child.exitStatus(), 0);
+  }
+}
+
+// Only the screen's cells exist: a window of any size, however large, costs nothing more.
+TEST(TerminalBackend, AHugeWindowCostsNothingMore) {
+  PtyChild child("xterm-256color", 46341, 46341, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    b->start();
+    TextScreen s;
+    putString(s, 1, 1, "CORNER", 0x07);
+    putString(s, 25, 78, "END", 0x70);
+    b->present(s);
+    mark("shown");
+    report(p, keyText(b->waitForKey(s)));
+    b->finish();
+  });
+  const std::string shown = child.untilMark("shown");
+  EXPECT_TRUE(contains(shown, "CORNER") && contains(shown, "END")) << PtyChild::printable(shown);
+  EXPECT_LT(shown.size(), 2000u);
+  winsize size{};
+  size.ws_col = size.ws_row = 65535;
+  ioctl(child.master, TIOCSWINSZ, &size);
+  EXPECT_TRUE(child.pump([&] { return contains(child.output, "END"); })) << "redrawn after the resize";
+  child.type("k");
+  EXPECT_EQ(child.nextReport(), "c 107");
   EXPECT_EQ(child.exitStatus(), 0);
 }
 
@@ -450,13 +558,14 @@ TEST(TerminalBackend, ColoursByTerminal) {
     const char* term;
     bool monochrome;
     std::uint8_t attribute;
-    std::string sent;
+    testing::EmulatedCell look;  // of the T
   };
   const Case cases[] = {
-      {"xterm-256color", false, 0x0F, "\x1b[97m"},  // bright white as itself
-      {"screen", false, 0x0F, "\x1b[0;1m"},         // 8 colours: bright as bold
-      {"xterm-mono", true, 0x70, "\x1b[7m"},        // no colours: the monochrome display
-      {"xterm-mono", true, 0x01, "\x1b[4m"},
+      {"xterm-256color", false, 0x0F, {U'T', 15, 0, false, false, false}},  // bright white as itself
+      {"screen", false, 0x0F, {U'T', 7, 0, true, false, false}},            // 8 colours: bright as bold
+      {"linux", false, 0x1E, {U'T', 3, 4, true, false, false}},             // yellow on blue
+      {"xterm-mono", true, 0x70, {U'T', -1, -1, false, false, true}},       // no colours: the monochrome display
+      {"xterm-mono", true, 0x01, {U'T', -1, -1, false, true, false}},
   };
   for (const Case& c : cases) {
     const std::uint8_t attribute = c.attribute;
@@ -471,10 +580,12 @@ TEST(TerminalBackend, ColoursByTerminal) {
       b->finish();
     });
     EXPECT_EQ(child.nextReport(), c.monochrome ? "monochrome" : "colour") << c.term;
+    testing::EmulatedTerminal terminal = emulated(c.term, 25, 80);
     const std::string shown = child.untilMark("shown");
-    const std::size_t text = shown.find("TEXT");
-    ASSERT_NE(text, std::string::npos) << c.term;
-    EXPECT_TRUE(contains(shown.substr(0, text), c.sent)) << c.term << ": " << PtyChild::printable(shown);
+    terminal.feed(shown);
+    EXPECT_EQ(rowText(terminal, 2, 2, 4), "TEXT") << c.term;
+    EXPECT_EQ(terminal.at(2, 2), c.look) << c.term << ": " << PtyChild::printable(shown);
+    EXPECT_TRUE(terminal.errors.empty()) << c.term << ": " << terminal.errors.front();
   }
 }
 
@@ -492,20 +603,25 @@ TEST(TerminalBackend, AnUncaughtExceptionGivesTheTerminalBack) {
   EXPECT_EQ(child.exitStatus(), 128 + SIGABRT);
 }
 
-TEST(TerminalBackend, AnUnknownTerminalTypeIsAFailure) {
-  PtyChild child("no-such-terminal-type", 80, 25, [](const ChildPipes& p) {
-    auto b = makeTerminalBackend();
-    try {
-      b->start();
-      report(p, "started");
-    } catch (const Failure& f) {
-      report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
-    }
-  });
-  EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart));
-  EXPECT_EQ(child.exitStatus(), 0);
-  child.pump([&] { return contains(child.output, "\n"); });
-  EXPECT_TRUE(contains(child.output, "cannot use the terminal type \"no-such-terminal-type\"")) << child.output;
+// A terminal type terminfo does not know, or one that cannot address the cursor, fails the
+// start with one line naming it.
+TEST(TerminalBackend, AnUnknownOrUnaddressableTerminalTypeIsAFailure) {
+  for (const char* type : {"no-such-terminal-type", "dumb"}) {
+    PtyChild child(type, 80, 25, [](const ChildPipes& p) {
+      auto b = makeTerminalBackend();
+      try {
+        b->start();
+        report(p, "started");
+      } catch (const Failure& f) {
+        report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
+      }
+    });
+    EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart)) << type;
+    EXPECT_EQ(child.exitStatus(), 0);
+    child.pump([&] { return contains(child.output, "\n"); });
+    EXPECT_EQ(child.output, "tablorix: cannot use the terminal type \"" + std::string(type) + "\" (TERM)\r\n")
+        << "that line and nothing else";
+  }
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ inline testing::DatabaseSpec peopleDatabase() {
 inline std::string dataRecordOf(const std::string& dta, int n) { return dta.substr(static_cast<size_t>(n - 1) * 48, 48); }
 inline std::string indexEntryOf(const std::string& inx, int n) { return inx.substr(static_cast<size_t>(n - 1) * 10, 10); }
 
-// The terminal types the suite runs under: tmux's own and the two most others set.
-inline const std::vector<std::string> kTerminalTypes = {"tmux-256color", "screen-256color", "xterm-256color"};
+// The terminal types the suite runs under: tmux's own, the two most others set, and xterm and
+// the Linux console with their 8 colours.
+inline const std::vector<std::string> kTerminalTypes = {"tmux-256color", "screen-256color", "xterm-256color", "xterm",
+                                                        "linux"};
 
 inline std::string termName(const ::testing::TestParamInfo<std::string>& info) {
   std::string n = info.param;

@@ -154,15 +154,15 @@ TEST_P(Keys, ControlCharactersAreTypedLikeOthers) {
 }
 
 // The cursor is an underline in overwrite typing and a block in insert typing; where the
-// terminal cannot set the shape (screen), insert shows its "very visible" cursor. The
-// terminal's own shape comes back at the end.
+// terminal cannot set the shape (screen, the Linux console), insert shows its "very visible"
+// cursor. The terminal's own shape comes back at the end.
 TEST_P(Keys, InsertTypingChangesTheCursorShape) {
   struct Shapes {
     std::string insert, overwrite, atEnd;
   };
-  const Shapes shapes = GetParam().starts_with("screen")
-                            ? Shapes{"\x1b[34l", "\x1b[34h", "\x1b[?25h"}
-                            : Shapes{"\x1b[2 q", "\x1b[4 q", "\x1b[0 q"};
+  const Shapes shapes = GetParam().starts_with("screen") ? Shapes{"\x1b[34l", "\x1b[34h", "\x1b[?25h"}
+                        : GetParam() == "linux"          ? Shapes{"\x1b[?8c", "\x1b[?0c", "\x1b[?25h"}
+                                                         : Shapes{"\x1b[2 q", "\x1b[4 q", "\x1b[0 q"};
   openPeople();
   pane->recordOutput("output.log");
   pane->key("IC");

@@ -287,6 +287,7 @@ TmuxPane::TmuxPane(std::string t) : term(std::move(t)) {
   const std::string dirName = dir.path.filename().string();
   server = "tablorix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serverCount++) + "-" +
            dirName.substr(dirName.rfind('-') + 1);
+  viewer = server + "-viewer";
 }
 
 TmuxPane::~TmuxPane() {
@@ -331,6 +332,7 @@ void TmuxPane::startPane(const std::vector<std::string>& command) {
   }
   tmux(args);
   serverUp = true;
+  startViewer();
   // Should this test process die before it kills the server (a crash, ctest's timeout), the
   // server ends with it instead of keeping the program waiting in a pane.
   const std::string serverPid = tmux({"display", "-p", "#{pid}"});
@@ -339,6 +341,29 @@ void TmuxPane::startPane(const std::vector<std::string>& command) {
   tmux({"run-shell", "-b",
         "while kill -0 " + watch + " 2>/dev/null && kill -0 " + pid + " 2>/dev/null; do sleep 1; done; kill " + pid +
             " 2>/dev/null; true"});
+}
+
+void TmuxPane::startViewer() {
+  const auto conf = dir.path / "viewer.conf";
+  std::ofstream(conf) << "set -g default-terminal tmux-256color\n"
+                      << "set -s escape-time 0\n"
+                      << "set -g status off\n"
+                      << "set -g history-limit 0\n";
+  const std::string attach = "exec env -u TMUX tmux -u -L " + server + " attach -r -t e2e";
+  const CommandResult r =
+      runCommand({"tmux", "-L", viewer, "-f", conf.string(), "new-session", "-d", "-s", "view", "-x",
+                  std::to_string(kColumns), "-y", std::to_string(kRows), "-e", "LC_ALL=C.UTF-8", attach});
+  if (r.status != 0) {
+    ADD_FAILURE() << "the viewing tmux server did not start: " << r.err;
+    return;
+  }
+  viewerUp = true;
+  const std::string watch = std::to_string(getpid());
+  const std::string viewerPid = runCommand({"tmux", "-L", viewer, "display", "-p", "#{pid}"}).out;
+  const std::string pid = viewerPid.substr(0, viewerPid.find('\n'));
+  runCommand({"tmux", "-L", viewer, "run-shell", "-b",
+              "while kill -0 " + watch + " 2>/dev/null && kill -0 " + pid + " 2>/dev/null; do sleep 1; done; kill " +
+                  pid + " 2>/dev/null; true"});
 }
 
 void TmuxPane::runShell(const std::string& snippet) { startPane({"/bin/sh", "-c", kPrologue + snippet + kEpilogue}); }
@@ -375,6 +400,13 @@ void TmuxPane::recordOutput(const std::string& file) {
 }
 
 void TmuxPane::killServer() {
+  if (viewerUp) {
+    const std::string socket = runCommand({"tmux", "-L", viewer, "display", "-p", "#{socket_path}"}).out;
+    runCommand({"tmux", "-L", viewer, "kill-server"});
+    viewerUp = false;
+    std::error_code ignored;
+    if (!socket.empty()) std::filesystem::remove(socket.substr(0, socket.find('\n')), ignored);
+  }
   if (!serverUp) return;
   // tmux leaves the socket of a killed server behind; the test takes it away too.
   const std::string socket = tmux({"display", "-p", "#{socket_path}"}, false);
@@ -385,13 +417,13 @@ void TmuxPane::killServer() {
 }
 
 Shot TmuxPane::shot() {
-  // One client call for the cells and the cursor, so that both are of the same moment.
-  const std::string out = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e", ";", "display", "-p",
-                                "-t", "e2e", "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{pane_height}"});
+  // The cursor and the modes from the pane, the cells as the attached viewer shows them.
+  const std::string status =
+      tmux({"display", "-p", "-t", "e2e", "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{pane_height}"});
+  const std::string capture =
+      viewerUp ? runCommand({"tmux", "-L", viewer, "capture-pane", "-p", "-e", "-N", "-t", "view"}).out
+               : tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
   Shot s;
-  const auto lastLineEnd = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
-  const std::string capture = lastLineEnd == std::string::npos ? "" : out.substr(0, lastLineEnd + 1);
-  const std::string status = lastLineEnd == std::string::npos ? out : out.substr(lastLineEnd + 1);
   int shown = 0, alternate = 0, height = kRows;
   std::sscanf(status.c_str(), "%d %d %d %d %d", &s.cursor.x, &s.cursor.y, &shown, &alternate, &height);
   s.cursor.shown = shown == 1;

@@ -75,6 +75,11 @@ struct TmuxPane {
   std::string term;       // TERM inside the pane
   std::string server;     // the private socket name, used by this pane alone
   bool serverUp = false;
+  // A second server whose pane runs a read-only client of the first: its capture is what an
+  // attached terminal shows (the pane's own capture leaves out cells that an erase coloured
+  // past a row's last character).
+  std::string viewer;
+  bool viewerUp = false;
 
   // Starts a shell snippet in the pane; "$TABLORIX" names the program under test. When the
   // snippet ends, its status goes to the file `status`; the terminal modes before and after it
@@ -128,6 +133,7 @@ struct TmuxPane {
   // One tmux client call on this server; its standard output.
   std::string tmux(std::vector<std::string> args, bool mustSucceed = true);
   void startPane(const std::vector<std::string>& command);
+  void startViewer();
 };
 
 // Single-quotes a text for the shell.

@@ -57,22 +57,24 @@ TEST(UnixTool, HalfATerminalIsRefusedToo) {
   }
 }
 
-// A terminal type without a terminfo entry: one line naming it, the error report's status, and
-// the terminal left as it was.
-TEST(UnixTool, UnknownTerminalTypeIsReported) {
+// A terminal type without a terminfo entry, or one that cannot address the cursor: one line
+// naming it, the error report's status, and the terminal left as it was.
+TEST(UnixTool, UnknownOrUnaddressableTerminalTypeIsReported) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TmuxPane pane("tmux-256color");
-  testing::writeDatabase(pane.dir.path.string(), peopleDatabase());
-  // ncurses keeps the allocation of a terminal it failed to set up; in a build with the leak
-  // checker that would change the status.
-  pane.writeFile("lsan.supp", "leak:new_prescr\n");
-  pane.runShell("LSAN_OPTIONS=suppressions=$PWD/lsan.supp TERM=no-such-terminal \"$TABLORIX\" people 2> err.txt");
-  const auto status = pane.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 2);
-  EXPECT_EQ(pane.readFile("err.txt").rfind("tablorix: cannot use the terminal type \"no-such-terminal\" (TERM)\n", 0), 0u)
-      << pane.readFile("err.txt");
-  EXPECT_EQ(pane.readFile("stty-after.txt"), pane.readFile("stty-before.txt"));
+  for (const std::string type : {"no-such-terminal", "dumb"}) {
+    SCOPED_TRACE(type);
+    TmuxPane pane("tmux-256color");
+    testing::writeDatabase(pane.dir.path.string(), peopleDatabase());
+    const std::string index = pane.readFile("PEOPLE.INX");
+    pane.runShell("TERM=" + type + " \"$TABLORIX\" people 2> err.txt");
+    const auto status = pane.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(pane.readFile("err.txt").rfind("tablorix: cannot use the terminal type \"" + type + "\" (TERM)\n", 0), 0u)
+        << pane.readFile("err.txt");
+    EXPECT_EQ(pane.readFile("stty-after.txt"), pane.readFile("stty-before.txt"));
+    EXPECT_EQ(pane.readFile("PEOPLE.INX"), index);
+  }
 }
 
 }  // namespace

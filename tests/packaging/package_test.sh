@@ -58,8 +58,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer: $(field Maintainer)"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/[(|].*//')
-# The program links the system's C++ runtime and the wide-character curses.
-for library in libc6 libstdc++6 libncursesw6; do
+# The program links the system's C++ runtime and terminfo.
+for library in libc6 libstdc++6 libtinfo6; do
   echo "$depends" | grep -qx "$library" || fail "Depends has no $library: $(field Depends)"
 done
 
