@@ -1,8 +1,6 @@
 // Fuzz target: the header reader on arbitrary bytes. A header is read into the field table, or
 // refused, or is a failure; a table that is accepted holds together as the records and the
 // screen need it.
-#include <filesystem>
-
 #include "common/failure.h"
 #include "dbfiles/database_open.h"
 #include "fuzz_support.h"
@@ -33,7 +31,7 @@ void checkAcceptedTable(const Database& db) {
     start += f.width;
   }
   require(t.recordLength == start, "the record length is 1 + the sum of the widths");
-  // The index file did not exist: the probe creates it empty and reads code 0 at the number.
+  // The index file is empty: the probe reads code 0 at the number.
   require(db.index.layout == IndexLayout::Binary && db.index.entryLength == 2 * t.count + 2,
           "an empty index file is probed as binary");
 }
@@ -43,7 +41,7 @@ void checkAcceptedTable(const Database& db) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = fuzz::workPath("FZ");
   fuzz::writeFileBytes(name + ".HDR", {reinterpret_cast<const char*>(data), size});
-  std::filesystem::remove(name + ".INX");
+  fuzz::writeFileBytes(name + ".INX", "");
   Database db;
   LoadSteps steps;
   try {
@@ -58,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(hasAcceptedFieldCount(db.fields) && !everyWidthAccepted(db.fields), "only a bad width is refused as such");
         break;
       case LoadRefusal::None:
+      case LoadRefusal::MissingIndex:
       case LoadRefusal::InUse:
-        fuzz::violated("an empty index neither loads nor is in use");
+      case LoadRefusal::UnfinishedRewrite:
+        fuzz::violated("an empty index neither loads, nor is missing, in use or half rewritten");
     }
   } catch (const Failure& f) {
     require(f.location >= site::HeaderOpen && f.location < site::IndexOpen,

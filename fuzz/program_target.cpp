@@ -2,15 +2,19 @@
 // made from the input: random field widths, either index layout, live, deleted and number-0
 // entries, a data file that may end early and bytes after the end marker. After the input's
 // keys the console answers Esc, E until the program ends; the menu's change of database is
-// answered with the same database, which is then left and opened again. Then:
+// answered with the same database, which is then left and opened again. A few input bytes are
+// signals to end (SIGHUP, SIGTERM, SIGINT, SIGQUIT) at a key wait, which end the program as the
+// menu's E does, with 128 plus the signal as the status. Then:
 // - the data file differs from its start only in records that the program wrote: the deleted
 //   fill of a record whose entry is marked deleted, or a record written back or appended, whose
 //   entry's key part is made of the record's own first characters;
 // - no character typed into a find form is in the data file (see the alphabets below);
 // - the index file holds the entries it held, each unchanged, re-keyed from its record or marked
 //   deleted, with its number part kept, then the appended entries, then the end marker, and
-//   every byte after that untouched.
+//   every byte after that untouched;
+// - no journal of the rewrite and no copy kept beside a file is left.
 #include <algorithm>
+#include <csignal>
 #include <vector>
 
 #include "control/program.h"
@@ -43,7 +47,10 @@ const std::vector<Key> kCommandKeys = keysFromScript(
      "Ctrl-Left", "Ctrl-Right", "Ctrl-End", "Ctrl-PgDn", "Ctrl-Home", "Ctrl-PgUp", "Alt-D", "Alt-F", "Alt-N",
      "Alt-U", "Alt-H", "Alt-A", "Alt-S", "Alt-Q", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
      "Alt-F3", "Unknown"});
-constexpr int kCommandBytes = 80;  // input bytes below this are command keys, the rest characters
+constexpr int kCommandBytes = 80;  // input bytes below this are command keys or signals, the rest characters
+// The last of the command bytes are signals to end.
+const std::vector<int> kEndSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+constexpr int kSignalBytes = kCommandBytes - 4;
 
 // The name typed when the menu's change of database asks for one: the database under test.
 const std::vector<Key> kSameDatabase = keysFromScript({"FZ", "Enter"});
@@ -162,6 +169,7 @@ int numberAt(const GeneratedDatabase& db, int s) { return s < db.endPos ? db.num
 struct FuzzConsole final : ScriptedBackend {
   fuzz::InputBytes* input = nullptr;
   size_t closingKeysUsed = 0;
+  int signalled = 0;  // the signal that ended the run, if one did
 
   // The find form's message shows only while a find form's run waits for its keys, so that
   // the find alphabet goes into find forms alone.
@@ -178,6 +186,10 @@ struct FuzzConsole final : ScriptedBackend {
       keys.insert(keys.end(), kSameDatabase.begin(), kSameDatabase.end());
     } else if (keys.empty() && !fuzz::exhausted(*input)) {
       const std::uint8_t b = fuzz::takeByte(*input);
+      if (b >= kSignalBytes && b < kCommandBytes) {
+        signalled = kEndSignals[static_cast<size_t>(b - kSignalBytes)];
+        throw InputClosed{signalled};
+      }
       const std::string& chars = findFormOpen(screen) ? kFindAlphabet : kRecordAlphabet;
       keys.push_back(b < kCommandBytes ? kCommandKeys[b % kCommandKeys.size()]
                                        : charKey(static_cast<std::uint8_t>(chars[(b - kCommandBytes) % chars.size()])));
@@ -251,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.input = &in;
   h.program.console.backend = &console;
   const testing::RunResult r = h.run({db.binaryOption ? "FZ/3" : "FZ"}, {});
-  require(!r.scriptEnded && r.exitStatus == exit_status::Normal, "Esc, E ends the program from any state");
+  require(!r.scriptEnded && r.exitStatus == (console.signalled ? exit_status::SignalBase + console.signalled : exit_status::Normal),
+          "Esc, E ends the program from any state, and a signal with its status");
   const IndexTable& index = h.program.db.index;
   require(index.layout == db.layout && index.entryLength == db.entryLength && h.program.db.fields.recordLength == db.recordLength,
           "the database is read with its layout and lengths");
@@ -259,5 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDataFile(db, index, dataAfter);
   checkIndexTable(db, index, dataAfter);
   checkIndexFile(db, index, h.readFile("FZ.INX"));
+  for (const char* left : {"FZ.INX.JOURNAL", "FZ.INX.SAVED", "FZ.DTA.SAVED"})
+    require(!h.fileExists(left), "no journal and no kept copy is left");
   return 0;
 }

@@ -11,6 +11,7 @@ struct Failure {
   int code = 0;
   int location = 0;
   std::string file;
+  std::string keptIn = {};  // FileReplaced: the files the changes were kept in, joined by " and "
 };
 
 [[noreturn]] inline void fail(int code, int location, const std::string& file = {}) {
@@ -22,6 +23,11 @@ namespace failure_code {
 inline constexpr int OutOfRange = 1001;    // a number outside -32768..32767
 inline constexpr int BadRecordNumber = 1002;  // a record number below 1
 inline constexpr int ItemMissing = 1003;   // a header that ends after a name item
+inline constexpr int NotARegularFile = 1004;  // a FIFO, a device or a directory where a file belongs
+inline constexpr int UnsafeLink = 1005;    // a symbolic link owned by another user than the file's
+inline constexpr int FileReplaced = 1006;  // the name no longer leads to the file that is open
+inline constexpr int ForeignJournal = 1007;  // an unfinished rewrite's journal another user left
+inline constexpr int ForeignPack = 1008;     // the files of an unfinished pack another user left
 }  // namespace failure_code
 
 // Failure sites, the location the error report prints.

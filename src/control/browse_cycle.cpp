@@ -6,8 +6,10 @@
 #include "control/end_menu.h"
 #include "control/error_report.h"
 #include "control/load_report.h"
+#include "console/terminal_signals.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_file.h"
+#include "dbfiles/kept_copy.h"
 #include "records/adding.h"
 #include "records/browse_screen.h"
 #include "records/navigation.h"
@@ -16,6 +18,20 @@
 namespace tablorix {
 
 namespace {
+
+// With its message on row 17. The index names records of the data file, so both names must
+// still lead to the files open: the index is checked first, to keep only it when it is the one
+// replaced.
+void rewriteChangedIndex(Program& p) {
+  if (!p.db.index.changed || p.readOnly) return;
+  setCursor(p.console, 17, 10, false);
+  printLine(p.console, "Re-writing INX file. Stand-by.");
+  presentScreen(p.console);
+  checkBeforeWrite(p.db.indexFile, 1, p.db.index.entries);
+  if (p.db.dataFile.writable) checkBeforeWrite(p.db.dataFile);
+  rewriteIndexFile(p.db.indexFile, p.db.index);
+  p.db.index.changed = false;  // the file holds it: a signal's end need not write it again
+}
 
 void closeAllFiles(Program& p) {
   closeRecordFile(p.db.indexFile);
@@ -127,15 +143,42 @@ void startUp(Program& p) {
   runBrowseCycle(p, BrowseStep::OpenDatabase);
 }
 
+bool inIndexFile(const Failure& f) {
+  return (f.location >= site::IndexOpen && f.location < site::DataOpen) || f.location == site::IndexRecordNumber;
+}
+
+void addKept(Failure& f, const std::string& file) {
+  if (!file.empty()) f.keptIn += (f.keptIn.empty() ? "" : " and ") + file;
+}
+
+// What reached the data file stays reachable: the index is rewritten (without what never
+// reached it), unless the failure is in the index file itself. When a file was replaced,
+// nothing more is written under the database's names: the index is kept beside its file, and
+// the failure names the copies.
+void keepWhatWasWritten(Program& p, Failure& f) {
+  if (!p.db.indexFile.writable) return;
+  try {
+    if (f.code == failure_code::FileReplaced) {
+      if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
+    } else if (!inIndexFile(f)) {
+      dropUnwrittenAppends(p.db.index, p.db.dataFile);
+      rewriteIndexFile(p.db.indexFile, p.db.index);
+    }
+  } catch (const Failure&) {
+    // The failure reported is the one that ended the program.
+  }
+}
+
 // A number part of the index that cannot be read is a failure of the index file.
 Failure withItsFile(Failure f, const Program& p) {
   if (f.file.empty() && f.location == site::IndexNumberRange) f.file = p.db.indexFile.path;
   return f;
 }
 
-// The error report: the line at the cursor over whatever the screen shows; no index rewrite.
+// The error report: the line at the cursor over whatever the screen shows.
 void endWithErrorReport(Program& p, const Failure& failure) {
-  const Failure f = withItsFile(failure, p);
+  Failure f = withItsFile(failure, p);
+  keepWhatWasWritten(p, f);
   reportError(p.console, f);
   closeAllFiles(p);
   presentScreen(p.console);
@@ -149,7 +192,8 @@ void endWithErrorReport(Program& p, const Failure& failure) {
 // E does, so that nothing the user did is lost.
 void endOnSignal(Program& p, int signal) {
   try {
-    exitProgram(p);
+    rewriteChangedIndex(p);
+    shutdown(p);
     p.exitStatus = exit_status::SignalBase + signal;
   } catch (const Failure& f) {
     endWithErrorReport(p, f);
@@ -159,11 +203,9 @@ void endOnSignal(Program& p, int signal) {
 }  // namespace
 
 void rewriteIndex(Program& p) {
-  if (!p.db.index.changed || p.readOnly) return;
-  setCursor(p.console, 17, 10, false);
-  printLine(p.console, "Re-writing INX file. Stand-by.");
-  presentScreen(p.console);
-  rewriteIndexFile(p.db.indexFile, p.db.index);
+  rewriteChangedIndex(p);
+  // A signal that came while the index was written is honoured now, not only at a key wait.
+  if (const int signal = endSignal()) throw InputClosed{signal};
 }
 
 int runProgram(Program& p) {

@@ -107,9 +107,21 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
     }
     case LoadRefusal::NoEndMarker:
       return "the index has no end marker among its first 4000 entries (--check tells more, --repair rebuilds it)";
-    default:
-      return "the database cannot be opened";
+    case LoadRefusal::MissingIndex:
+      return "missing (--repair makes it from the data file)";
+    case LoadRefusal::UnfinishedRewrite:
+      return "a rewrite or a pack of it was cut short (opening the database to edit finishes it)";
+    case LoadRefusal::InUse:
+    case LoadRefusal::None:
+      break;
   }
+  return {};
+}
+
+// The file a refusal concerns: the index for what the index holds, else the header.
+bool concernsTheIndex(LoadRefusal refusal) {
+  return refusal == LoadRefusal::NoEndMarker || refusal == LoadRefusal::MissingIndex ||
+         refusal == LoadRefusal::UnfinishedRewrite;
 }
 
 // Loads the database for a command; a refusal is told and ends the command.
@@ -118,7 +130,7 @@ std::optional<int> loadForCommand(const Run& r, Database& db, bool readOnly) {
   const LoadRefusal refusal = loadDatabase(db, r.name, OpenOptions{IndexLayout::Decimal, readOnly}, steps);
   if (refusal == LoadRefusal::None) return std::nullopt;
   if (refusal == LoadRefusal::InUse) return r.inUse();
-  return r.refuse(refusal == LoadRefusal::NoEndMarker ? db.indexFile.path : databaseFile(r.name, ".HDR"),
+  return r.refuse(concernsTheIndex(refusal) ? db.indexFile.path : databaseFile(r.name, ".HDR"),
                   loadRefusalReason(refusal, db.fields));
 }
 

@@ -1,11 +1,13 @@
 #include "control/database_load.h"
 
 #include "control/load_report.h"
-#include "dbfiles/database_open.h"
+#include "console/terminal_signals.h"
 
 namespace tablorix {
 
 namespace {
+
+constexpr size_t kMessageWidth = 79;  // a message on a line of its own, the last column left free
 
 struct ReportedSteps final : LoadSteps {
   Console& console;
@@ -19,19 +21,35 @@ struct ReportedSteps final : LoadSteps {
     presentScreen(console);  // the report is seen while the index loads
   }
   // The figure is drawn once for every block read: the terminal shows the report before the
-  // load and after it, so the figures between are never seen.
-  void entriesRead(int count) override { reportIndexProgress(console, count); }
+  // load and after it, so the figures between are never seen. A signal to end is honoured
+  // between the blocks, so that a slow disk does not keep the program deaf to it.
+  void entriesRead(int count) override {
+    reportIndexProgress(console, count);
+    if (const int signal = endSignal()) throw InputClosed{signal};
+  }
   void indexRead() override { reportIndexEnd(console); }
 };
 
-Text refusalMessage(LoadRefusal refusal, const FieldTable& fields) {
+// The message with the database's name as given, or with the file's name alone when that
+// would not fit a line.
+Text fitted(const Text& message, const Text& shorter) { return message.size() <= kMessageWidth ? message : shorter; }
+
+Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
+  const Text& path = db.indexFile.path;
+  const Text file = path.substr(path.rfind('/') + 1);
   switch (refusal) {
+    case LoadRefusal::MissingIndex:
+      return fitted(file + " is missing; tablorix --repair " + name + " makes it.",
+                    file + " is missing; see tablorix --repair.");
+    case LoadRefusal::UnfinishedRewrite:
+      return fitted(file + " was not fully rewritten; opening " + name + " to edit finishes it.",
+                    file + " was not fully rewritten; opening it to edit finishes it.");
     case LoadRefusal::InUse:
       return "Database is in use by another TABLORIX.";
     case LoadRefusal::FieldCount:
       return "Too many FIELDs, 22 maximum.";
     case LoadRefusal::FieldWidth: {
-      const BadWidth bad = *firstBadWidth(fields);
+      const BadWidth bad = *firstBadWidth(db.fields);
       return "Width of field " + std::to_string(bad.field) + " is " + std::to_string(bad.width) + ", 0 to " +
              std::to_string(kMaxFieldWidth) + " allowed.";
     }
@@ -50,7 +68,7 @@ void loadReportedDatabase(Console& c, Database& db, const Text& name, const Open
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
   const LoadRefusal refusal = loadDatabase(db, name, options, steps);
-  if (refusal != LoadRefusal::None) reportFatal(c, refusalMessage(refusal, db.fields));
+  if (refusal != LoadRefusal::None) reportFatal(c, refusalMessage(refusal, db, name));
   reportRecordCount(c, db.index.endPos - 1, indexBytesFree(db.index));
 }
 

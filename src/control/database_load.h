@@ -8,8 +8,9 @@
 namespace tablorix {
 
 // Loads the database's header and index and reports each step; refuses (reportFatal) a
-// database in use, a field count or width the program cannot take, or an index without end
-// marker.
+// missing index file, a database in use or, to a reader, half rewritten, a field count or width
+// the program cannot take, or an index without end marker. A signal to end that comes while the
+// index loads ends the load (InputClosed).
 void loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options);
 
 }  // namespace tablorix

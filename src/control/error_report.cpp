@@ -12,6 +12,11 @@ Text reasonOf(int code) {
     case failure_code::OutOfRange: return "a number outside -32768..32767";
     case failure_code::BadRecordNumber: return "a record number below 1";
     case failure_code::ItemMissing: return "the header ends after a field name, without its width";
+    case failure_code::NotARegularFile: return "not a regular file";
+    case failure_code::UnsafeLink: return "symbolic link not owned by you or by the file's owner";
+    case failure_code::FileReplaced: return "replaced or removed while open, so not written";
+    case failure_code::ForeignJournal: return "journal of a rewrite cut short, owned by neither you nor the index's owner";
+    case failure_code::ForeignPack: return "file of a pack cut short, owned by neither you nor the index's owner";
     default: return std::strerror(code);
   }
 }
@@ -26,7 +31,7 @@ void reportError(Console& c, const Failure& f) { printLine(c, errorReportText(f)
 
 Text failureFileMessage(const Failure& f) {
   if (f.file.empty()) return {};
-  return f.file + ": " + reasonOf(f.code);
+  return f.file + ": " + reasonOf(f.code) + (f.keptIn.empty() ? "" : "; the changes are kept in " + f.keptIn);
 }
 
 }  // namespace tablorix

@@ -44,17 +44,14 @@ struct CreatedFiles {
 
 // Creates the file, which must not exist; nothing when it does.
 std::optional<RecordFile> createNew(const std::string& path, FileRole role, FileCalls& calls, CreatedFiles& made) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) return std::nullopt;
-  if (fd < 0) fail(errno, role == FileRole::Index ? site::IndexOpen : site::DataOpen, path);
-  made.paths.push_back(path);
-  RecordFile f;
-  f.fd = FileDescriptor(fd);
-  f.recordLength = 1;
-  f.path = path;
-  f.role = role;
-  f.calls = &calls;
-  return f;
+  try {
+    RecordFile f = createRecordFile(path, 1, role, calls);
+    made.paths.push_back(path);
+    return f;
+  } catch (const Failure& f) {
+    if (f.code == EEXIST) return std::nullopt;
+    throw;
+  }
 }
 
 }  // namespace

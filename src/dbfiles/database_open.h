@@ -22,28 +22,33 @@ struct LoadSteps : IndexLoadProgress {
 // Why a database cannot be opened, when its files could be read.
 enum class LoadRefusal {
   None,
-  InUse,        // another program holds the lock
-  FieldCount,   // no field, or more than 22
-  FieldWidth,   // a width the screen, the working texts or a record cannot hold
-  NoEndMarker,  // none among the first 4000 index records
+  MissingIndex,       // no index file: none is made, which would hold no end marker
+  InUse,              // another program holds the lock
+  UnfinishedRewrite,  // read-only, and a rewrite or a pack was cut short: the files may be part old
+  FieldCount,         // no field, or more than 22
+  FieldWidth,         // a width the screen, the working texts or a record cannot hold
+  NoEndMarker,        // none among the first 4000 index records
 };
 
 struct OpenOptions {
   IndexLayout layout = IndexLayout::Decimal;  // Binary when asked for; else from record 1
   bool readOnly = false;  // the lock shared with other readers, and no file written or created
+  FileCalls* calls = &systemFileCalls();  // for the writes of the index file
 };
 
-// Reads NAME.HDR, opens NAME.INX (created empty when absent, unless read-only) and takes its lock, settles its layout
-// (Binary when asked for, else from its record 1) and loads it. On a refusal the steps stop
-// there; a database in use has its index file closed again. Failures of the files end in the
-// error report.
+// Reads NAME.HDR, opens NAME.INX and takes its lock, finishes a rewrite a crash cut short (see
+// index_journal.h), settles the layout (Binary when asked for, else from record 1) and loads
+// the index. On a refusal the steps stop there; a database in use has its index file closed
+// again, a missing index file is not made. Failures of the files end in the error report.
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps);
 
-// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty.
+// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. Its
+// writes check that the index file's name still leads to the file locked.
 void openDataFile(Database& db, const std::string& name, bool readOnly = false);
 
 // The room the in-memory index still has, in bytes: what the database can still grow by
-// before adding is refused.
+// before adding is refused, which it is at 3999 records, the most an index file may hold and
+// still load.
 long indexBytesFree(const IndexTable& t);
 
 }  // namespace tablorix

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/file_descriptor.h"
+#include "dbfiles/checked_open.h"
 
 namespace tablorix {
 
@@ -130,8 +131,8 @@ void readFieldList(FieldTable& t, HeaderReader& r) {
 FieldTable readFieldTable(const std::string& path) {
   HeaderReader r;
   r.path = path;
-  r.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!r.fd.isOpen()) fail(errno, site::HeaderOpen, path);
+  r.fd = openCheckedFile(path, O_RDONLY, site::HeaderOpen).fd;
+  if (!r.fd.isOpen()) fail(ENOENT, site::HeaderOpen, path);
   FieldTable t;
   readFieldList(t, r);
   return t;

@@ -18,16 +18,6 @@ int openSite(FileRole role) { return role == FileRole::Index ? site::IndexOpen :
 int writeSite(FileRole role) { return role == FileRole::Index ? site::IndexWrite : site::DataWrite; }
 int syncSite(FileRole role) { return role == FileRole::Index ? site::IndexSync : site::DataSync; }
 
-RecordFile recordFileOf(int fd, const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
-  RecordFile f;
-  f.fd = FileDescriptor(fd);
-  f.recordLength = recordLength;
-  f.path = path;
-  f.role = role;
-  f.calls = &calls;
-  return f;
-}
-
 // The errors by which a file system says it has no hard links.
 bool noHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
@@ -36,9 +26,8 @@ bool noHardLinks(int error) {
 void copyFile(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
   const RecordFile from = openRecordFileForReading(path, 1, role);
   if (from.missing) fail(ENOENT, openSite(role), path);
-  const int fd = open(backup.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno, openSite(role), backup);
-  RecordFile to = recordFileOf(fd, backup, 1, role, calls);
+  // The backup's name was made free just before: a file planted there meanwhile is refused.
+  RecordFile to = createRecordFile(backup, 1, role, calls);
   fillSideFile(to, Text(MappedFile(from).bytes()));
 }
 
@@ -65,12 +54,11 @@ MappedFile::~MappedFile() {
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
+// Opened as every database file is, so that a link or a FIFO planted under the name is refused.
 SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno, openSite(role), path);
-  SideFile side{recordFileOf(fd, path, 1, role, calls)};
+  SideFile side{openRecordFile(path, 1, role, calls)};
   side.lock = lockDatabase(side.file, LockKind::Exclusive);
-  if (side.lock == LockResult::Locked && ftruncate(fd, 0) != 0) fail(errno, writeSite(role), path);
+  if (side.lock == LockResult::Locked && ftruncate(side.file.fd.get(), 0) != 0) fail(errno, writeSite(role), path);
   return side;
 }
 

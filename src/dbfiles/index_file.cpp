@@ -6,25 +6,13 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "dbfiles/index_journal.h"
 
 namespace tablorix {
 
 namespace {
 
 constexpr int kLoadChunk = 1000;  // entries per read while loading
-
-void writeSynced(RecordFile& f, int first, const Text& records) {
-  writeRecordsAt(f, first, records);
-  syncRecordFile(f);
-}
-
-// Entries first..last in one write.
-void writeEntries(RecordFile& f, const IndexTable& t, int first, int last) {
-  if (last < first) return;
-  Text block;
-  for (int position = first; position <= last; ++position) block += entryAt(t, position);
-  writeSynced(f, first, block);
-}
 
 }  // namespace
 
@@ -79,23 +67,32 @@ IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& t, IndexLoadPr
 
 void rewriteIndexFile(RecordFile& f, IndexTable& t) {
   if (!t.changed) return;
-  // The order keeps the file loadable whenever the writing stops, each step synced before the
-  // next: first the entries after the end marker the file has now, which the load does not
-  // reach; then the records before it, whose number parts never change; then the old end
-  // marker's slot gets its new entry behind a "\" that keeps it an end marker; last the whole
-  // entry, which differs from what the slot holds only in its first character, so that the
-  // slot turns from end marker into record in one byte. The file holds the old index or the
-  // new one, never fewer records.
-  const int oldEnd = std::min(std::max(t.fileEndPos, 1), t.endPos);
-  writeEntries(f, t, oldEnd + 1, t.endPos);
-  writeEntries(f, t, 1, oldEnd - 1);
-  if (oldEnd < t.endPos) {
-    Text stillEnd(entryAt(t, oldEnd));
-    stillEnd[0] = kEndMarker;
-    writeSynced(f, oldEnd, stillEnd);
+  // The file is to hold the old index or the new one whenever the writing stops. So the new one
+  // is first written whole to the journal and synced, and only then copied in place, which
+  // keeps the file's inode, owner, mode and links; the next open finishes a copy cut short.
+  checkBeforeWrite(f, 1, t.entries);
+  writeJournal(f, t.entries);
+  try {
+    writeRecordsAt(f, 1, t.entries);
+    syncRecordFile(f);
+  } catch (const Failure& x) {
+    // The file the name now leads to is another index, which the journal must not reach.
+    if (x.code == failure_code::FileReplaced) removeJournal(f);
+    throw;
   }
-  writeEntries(f, t, oldEnd, oldEnd);
+  removeJournal(f);
   t.fileEndPos = t.endPos;
+}
+
+void dropUnwrittenAppends(IndexTable& t, const RecordFile& dataFile) {
+  const long written = wholeRecords(dataFile);
+  const size_t length = static_cast<size_t>(t.entryLength);
+  while (t.endPos > std::max(t.fileEndPos, 1) && entryRecordNumber(t, entryAt(t, t.endPos - 1)) > written) {
+    const Text marker(entryAt(t, t.endPos));  // moves back up into the slot of the entry dropped
+    --t.endPos;
+    t.entries.resize(static_cast<size_t>(t.endPos) * length);
+    t.entries.replace(static_cast<size_t>(t.endPos - 1) * length, length, marker);
+  }
 }
 
 }  // namespace tablorix

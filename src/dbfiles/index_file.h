@@ -28,7 +28,13 @@ enum class IndexLoad { Complete, NoEndMarker };
 // NoEndMarker when none stands among the first 4000 records.
 IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& table, IndexLoadProgress& progress);
 
-// Writes entries 1..endPos back when the table has changed.
+// Writes entries 1..endPos back when the table has changed, through the journal (see
+// index_journal.h); the records after the end marker stay as they are.
 void rewriteIndexFile(RecordFile& indexFile, IndexTable& table);
+
+// After a failure of the data file: the entries appended since the index file was last written
+// whose records never reached the data file go again, last first, so that the index names no
+// record that is not there and the next record added takes their place.
+void dropUnwrittenAppends(IndexTable& table, const RecordFile& dataFile);
 
 }  // namespace tablorix

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+#include "dbfiles/checked_open.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_names.h"
@@ -33,9 +38,14 @@ struct OldDatabase {
   std::vector<KeptRecord> kept;
 };
 
-RebuildRefusal readOldDatabase(const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
+RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
   old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index);
   if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
+  if (hasStoppedPack(name)) {  // what a pack left is finished first, and the lock taken on its index
+    finishStoppedPack(name, calls);
+    old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index);
+    if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
+  }
   old.newIndex = openSideFile(sideFilePath(paths.index), FileRole::Index, calls);
   if (old.newIndex.lock == LockResult::InUse) return RebuildRefusal::InUse;
   old.fields = readFieldTable(paths.header);
@@ -108,10 +118,9 @@ Text rebuiltIndexFile(const FieldTable& fields, const std::vector<KeptRecord>& r
 }
 
 RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
-  finishStoppedPack(name, calls);
   const DatabasePaths paths(name);
   OldDatabase old;
-  if (const RebuildRefusal refusal = readOldDatabase(paths, old, calls); refusal != RebuildRefusal::None)
+  if (const RebuildRefusal refusal = readOldDatabase(name, paths, old, calls); refusal != RebuildRefusal::None)
     return {refusal};
   fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
   if (!old.indexFile.missing) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
@@ -121,10 +130,9 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
 }
 
 RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
-  finishStoppedPack(name, calls);
   const DatabasePaths paths(name);
   OldDatabase old;
-  if (const RebuildRefusal refusal = readOldDatabase(paths, old, calls); refusal != RebuildRefusal::None)
+  if (const RebuildRefusal refusal = readOldDatabase(name, paths, old, calls); refusal != RebuildRefusal::None)
     return {refusal};
   SideFile newData = openSideFile(sideFilePath(paths.data), FileRole::Data, calls);
   if (newData.lock == LockResult::InUse) return {RebuildRefusal::InUse};
@@ -149,10 +157,19 @@ RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
   return resultOf(old, oldRecords - static_cast<long>(old.kept.size()));
 }
 
+bool hasStoppedPack(const std::string& name) { return fileExists(packedIndexPath(databaseFile(name, ".INX"))); }
+
 void finishStoppedPack(const std::string& name, FileCalls& calls) {
   const DatabasePaths paths(name);
   const std::string packed = packedIndexPath(paths.index);
   if (!fileExists(packed)) return;
+  struct stat index {};
+  const uid_t indexOwner = lstat(paths.index.c_str(), &index) == 0 ? index.st_uid : geteuid();
+  for (const std::string& left : {packed, sideFilePath(paths.data)}) {
+    struct stat st {};
+    if (lstat(left.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) || !trustedOwner(st.st_uid, indexOwner)) fail(failure_code::ForeignPack, site::IndexOpen, left);
+  }
   renameFile(sideFilePath(paths.data), paths.data, FileRole::Data, calls, true);
   renameFile(packed, paths.index, FileRole::Index, calls, true);
   syncDirectoryOf(paths.index, FileRole::Index, calls);

@@ -55,8 +55,11 @@ struct RebuildResult {
 RebuildResult repairDatabase(const std::string& name, FileCalls& calls = systemFileCalls());
 // The same, after writing a data file of only the kept records, renumbered from 1.
 RebuildResult packDatabase(const std::string& name, FileCalls& calls = systemFileCalls());
-// Puts the files of a pack that stopped after they were complete into place; does nothing
-// when there is no such pack. Run before a database is opened.
+// Whether a pack stopped after its files were complete: its index stands under the packed name.
+bool hasStoppedPack(const std::string& name);
+// Puts the files of such a pack into place; does nothing when there is none. The caller holds
+// the database's lock, and takes it again on the index now in place. Files another user left
+// (owned by neither the user nor the index's owner) are a failure: they could put anything in.
 void finishStoppedPack(const std::string& name, FileCalls& calls = systemFileCalls());
 
 }  // namespace tablorix

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -34,7 +35,30 @@ void syncDescriptor(FileCalls& calls, int fd, FileRole role, const std::string& 
   }
 }
 
-// A file just created is only as durable as the directory entry that names it.
+off_t fileSize(const RecordFile& f) {
+  struct stat st {};
+  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  return st.st_size;
+}
+
+// A file of the role opened as openCheckedFile opens it; missing when there was none to open.
+RecordFile openChecked(const std::string& path, int recordLength, FileRole role, int flags, FileCalls& calls) {
+  RecordFile f;
+  f.recordLength = recordLength;
+  f.path = path;
+  f.role = role;
+  f.calls = &calls;
+  CheckedFile opened = openCheckedFile(path, flags, sitesOf(role).open);
+  f.missing = !opened.fd.isOpen();
+  f.writable = (flags & O_ACCMODE) == O_RDWR && !f.missing;
+  f.fd = std::move(opened.fd);
+  f.identity = opened.identity;
+  if (opened.created) syncDirectoryOf(calls, path, role);
+  return f;
+}
+
+}  // namespace
+
 void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -43,45 +67,20 @@ void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   syncDescriptor(calls, fd.get(), role, directory);
 }
 
-off_t fileSize(const RecordFile& f) {
-  struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
-  return st.st_size;
+RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
+  return openChecked(path, recordLength, role, O_RDWR | O_CREAT, calls);
 }
 
-}  // namespace
-
-RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
-  RecordFile f;
-  f.recordLength = recordLength;
-  f.path = path;
-  f.role = role;
-  f.calls = &calls;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  bool created = false;
-  if (fd < 0 && errno == ENOENT) {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);  // created meanwhile
-  }
-  if (fd < 0) fail(errno, sitesOf(role).open, path);
-  f.fd = FileDescriptor(fd);
-  if (created) syncDirectoryOf(calls, path, role);
-  return f;
+RecordFile openExistingRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
+  return openChecked(path, recordLength, role, O_RDWR, calls);
 }
 
 RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role) {
-  RecordFile f;
-  f.recordLength = recordLength;
-  f.path = path;
-  f.role = role;
-  f.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f.fd.isOpen() && errno == ENOENT) {
-    f.missing = true;
-  } else if (!f.fd.isOpen()) {
-    fail(errno, sitesOf(role).open, path);
-  }
-  return f;
+  return openChecked(path, recordLength, role, O_RDONLY, systemFileCalls());
+}
+
+RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
+  return openChecked(path, recordLength, role, O_RDWR | O_CREAT | O_EXCL, calls);
 }
 
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out) {
@@ -107,10 +106,30 @@ Text readRecordsAt(const RecordFile& f, long first, long count) {
   return out;
 }
 
+Text readWholeFile(const RecordFile& f, long limit) {
+  Text all(f.missing ? 0 : static_cast<size_t>(std::min<off_t>(fileSize(f), limit)), '\0');
+  readRecordsInto(f, 1, all);  // record 1 begins at byte 0 whatever the record length
+  return all;
+}
+
+long wholeRecords(const RecordFile& f) {
+  return f.missing || f.recordLength <= 0 ? 0 : static_cast<long>(fileSize(f) / f.recordLength);
+}
+
 Text readRecordAt(const RecordFile& f, long n) { return readRecordsAt(f, n, 1); }
+
+void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
+  if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
+  const std::string* replaced = identityAt(f.path) != f.identity ? &f.path
+                                : !f.lockPath.empty() && identityAt(f.lockPath) != f.lockIdentity ? &f.lockPath
+                                                                                                  : nullptr;
+  if (replaced == nullptr) return;
+  throw Failure{failure_code::FileReplaced, sitesOf(f.role).write, *replaced, keepCopyBeside(f, first, text)};
+}
 
 void writeRecordsAt(RecordFile& f, long first, const Text& text) {
   const off_t offset = offsetOf(f, first);
+  checkBeforeWrite(f, first, text);
   const off_t sizeBefore = fileSize(f);
   size_t done = 0;
   while (done < text.size()) {
@@ -137,6 +156,7 @@ void syncRecordFile(RecordFile& f) { syncDescriptor(*f.calls, f.fd.get(), f.role
 void closeRecordFile(RecordFile& f) {
   f.fd.close();
   f.missing = false;
+  f.writable = false;
 }
 
 bool isOpen(const RecordFile& f) { return f.fd.isOpen() || f.missing; }

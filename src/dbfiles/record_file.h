@@ -5,6 +5,7 @@
 
 #include "common/file_descriptor.h"
 #include "common/text.h"
+#include "dbfiles/checked_open.h"
 #include "dbfiles/file_calls.h"
 
 namespace tablorix {
@@ -18,28 +19,58 @@ struct RecordFile {
   std::string path;  // the name the file was opened under
   FileRole role = FileRole::Data;
   FileCalls* calls = &systemFileCalls();
-  bool missing = false;  // opened for reading where no file was: reads as empty
+  bool missing = false;  // opened where no file was, and none made: reads as empty
+  bool writable = false;  // opened for reading and writing
+  FileIdentity identity;  // the file opened, which the path must still lead to when it is written
+  // For the data file, the index file whose lock keeps other copies of the program out: its
+  // name too must still lead to the file locked.
+  std::string lockPath;
+  FileIdentity lockIdentity;
 };
 
+// The opens check the file first (see openCheckedFile); a failure ends in the error report at
+// the role's sites.
 // Opens the file for reading and writing, creating it empty (mode 0666 less the umask) when
-// absent, its directory entry synced. A failure ends in the error report at the role's sites.
+// absent, its directory entry synced.
 RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role,
                           FileCalls& calls = systemFileCalls());
+// Opens the file for reading and writing; a missing file is not created: it comes back marked
+// missing, and closed.
+RecordFile openExistingRecordFile(const std::string& path, int recordLength, FileRole role,
+                                  FileCalls& calls = systemFileCalls());
 // Opens the file for reading only; a missing file is not created and reads as an empty one.
 RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role);
+// Creates a new file under path, where no name may stand yet, for reading and writing, its
+// directory entry synced.
+RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
 Text readRecordAt(const RecordFile& f, long n);
 // Reads records first..first+count-1 in one go.
 Text readRecordsAt(const RecordFile& f, long first, long count);
 // The same into a buffer of whole records (the index load reads straight into its table).
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
+// Every byte of the file, at most limit of them.
+Text readWholeFile(const RecordFile& f, long limit);
+// The whole records the file holds.
+long wholeRecords(const RecordFile& f);
 // Writes text, left-justified to recordLength characters, as record n, extending the file as
-// needed. A write that fails part-way past the old end takes its part back.
+// needed. A write that fails part-way past the old end takes its part back. Every write is
+// checked first (checkBeforeWrite).
 void writeRecordAt(RecordFile& f, long n, const Text& text);
 // Writes consecutive records from first on in one go; text holds whole records.
 void writeRecordsAt(RecordFile& f, long first, const Text& text);
+// What every write is checked for. A file opened for reading only fails with EBADF. Another
+// process may rename a copy over the file, or remove it, while it is open: what the program
+// writes would then reach no one, and a second copy of the program could open the new file,
+// unlocked. So when the path (or the lock's path) no longer leads to the file opened, the file
+// as the program has it, with text written as records from first on, is kept beside it (see
+// keepCopyBeside) and the write fails with FileReplaced, naming the path replaced and the copy.
+void checkBeforeWrite(const RecordFile& f, long first = 1, const Text& text = {});
 // Makes what was written reach stable storage.
 void syncRecordFile(RecordFile& f);
+// A file created or removed is only as durable as its directory's entry: syncs the directory
+// that holds path.
+void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role);
 void closeRecordFile(RecordFile& f);
 // Whether the file is open, or stands for a missing one that reads as empty.
 bool isOpen(const RecordFile& f);

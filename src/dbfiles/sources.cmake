@@ -1,5 +1,8 @@
 target_sources(tablorix_core PRIVATE
   src/dbfiles/file_calls.cpp
+  src/dbfiles/checked_open.cpp
+  src/dbfiles/kept_copy.cpp
+  src/dbfiles/index_journal.cpp
   src/dbfiles/record_file.cpp
   src/dbfiles/file_names.cpp
   src/dbfiles/field_table.cpp

@@ -22,7 +22,8 @@ void drawBlankForm(RecordSession& s) {
   }
 }
 
-// The index has no slot left for the end marker to move into: nothing can be appended.
+// The index holds 3999 records: one more, and the index file would no longer load (its end
+// marker must stand among the first 4000 records), so nothing can be appended.
 void refuseFullIndex(Console& c) {
   clearRow(c, kMessageRow);
   setCursor(c, 2, 1);
@@ -46,7 +47,7 @@ void appendForm(RecordSession& s) {
 
 AddingEnd addRecords(RecordSession& s, EditorCommands& commands) {
   for (;;) {
-    if (s.db.index.endPos >= kIndexSlots) {
+    if (s.db.index.endPos >= kIndexLoadLimit) {
       refuseFullIndex(s.console);
       return stopAdding(s, AddingEnd{EditorOutcome::Escape, false});
     }

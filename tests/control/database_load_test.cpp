@@ -14,9 +14,9 @@ namespace tablorix::testing {
 namespace {
 
 // The refusal's message when the load was refused, nothing when it went through.
-std::optional<std::string> loadSales(Harness& h, const std::string& name) {
+std::optional<std::string> loadSales(Harness& h, const std::string& name, const OpenOptions& options = {}) {
   try {
-    loadReportedDatabase(h.program.console, h.program.db, name, OpenOptions{});
+    loadReportedDatabase(h.program.console, h.program.db, name, options);
   } catch (const Refusal& r) {
     return r.message;
   }
@@ -43,7 +43,7 @@ TEST(LoadReport, TheCountsInGreenAfterTheLoadingLineThenTheRecords) {
   EXPECT_EQ(h.row(10), "");
   EXPECT_EQ(cellAt(h.screen(), 7, 1).attribute, 2);
   EXPECT_EQ(h.row(11), "Loading INX file  3");
-  EXPECT_EQ(h.row(12), "Records in database:         3          31976  bytes free.");
+  EXPECT_EQ(h.row(12), "Records in database:         3          31968  bytes free.");
   EXPECT_GT(h.backend.presents, presentsBefore);  // the report is seen while the index loads
   EXPECT_TRUE(h.everShown(11, "Loading INX file"));
   EXPECT_EQ(h.beeps(), 0);
@@ -67,7 +67,12 @@ TEST(LoadReport, RefusalsStandWhereTheNextLineWouldHaveGone) {
     std::function<void(Harness&)> prepare;
     std::vector<std::pair<int, std::string>> rows;  // rows as shown when the beep sounds
   };
-  const auto header = [](const std::string& text) { return [text](Harness& h) { h.writeFile("SALES.HDR", text); }; };
+  const auto header = [](const std::string& text) {
+    return [text](Harness& h) {
+      h.writeFile("SALES.HDR", text);
+      h.writeFile("SALES.INX", "");
+    };
+  };
   const Case cases[] = {
       {"an empty header",
        header(""),
@@ -82,8 +87,11 @@ TEST(LoadReport, RefusalsStandWhereTheNextLineWouldHaveGone) {
        {{10, "Width of field 2 is -32768, 0 to 65 allowed."}}},
       {"4000 records", [](Harness& h) { writeSales(h, sales(4000)); },
        {{11, "Loading INX file  3999"}, {12, "Too many records, 4000 is maximum."}}},
-      {"a missing index", header(headerFile(kSalesFields)),
+      {"an empty index", header(headerFile(kSalesFields)),
        {{11, "Loading INX file  3999"}, {12, "Too many records, 4000 is maximum."}}},
+      // The name given is the whole path here, too long for the line with it.
+      {"a missing index", [](Harness& h) { h.writeFile("SALES.HDR", headerFile(kSalesFields)); },
+       {{6, "Loading HDR file"}, {7, "SALES.INX is missing; see tablorix --repair."}}},
       {"no end marker",
        [](Harness& h) {
          writeSales(h, sales(5));

@@ -29,7 +29,7 @@ TEST(DatabaseSelection, TypedNameShowsTheWholeLoadReportAndPauses) {
       "Length of index records:     8",
       "",
       "Loading INX file  3",
-      "Records in database:         3          31976  bytes free.",
+      "Records in database:         3          31968  bytes free.",
   };
   for (int i = 0; i < 12; ++i) EXPECT_EQ(row(pause, i + 1), expected[static_cast<size_t>(i)]) << "row " << i + 1;
   EXPECT_EQ(row(pause, 25), "Press any key to continue:");
@@ -214,6 +214,7 @@ TEST(DatabaseSelection, MissingHeaderEndsInTheErrorReport) {
 TEST(LoadReport, TooManyFieldsIsRefusedAfterTheCounts) {
   Harness h;
   h.writeFile("SALES.HDR", "");
+  h.writeFile("SALES.INX", "");
   auto r = h.run({"sales"}, {});
   EXPECT_EQ(r.exitStatus, exit_status::Refused);
   ASSERT_EQ(h.beeps(), 1);

@@ -22,6 +22,18 @@ TEST(ErrorReport, TheLineAndWhatStandardErrorSaysOfTheFile) {
        "SALES.DTA: a record number below 1"},
       {{failure_code::ItemMissing, site::HeaderWidthMissing, "SALES.HDR"}, "Error  1003  occurred at line 102 ",
        "SALES.HDR: the header ends after a field name, without its width"},
+      {{failure_code::NotARegularFile, site::HeaderOpen, "SALES.HDR"}, "Error  1004  occurred at line 100 ",
+       "SALES.HDR: not a regular file"},
+      {{failure_code::UnsafeLink, site::DataOpen, "SALES.DTA"}, "Error  1005  occurred at line 300 ",
+       "SALES.DTA: symbolic link not owned by you or by the file's owner"},
+      {{failure_code::FileReplaced, site::DataWrite, "SALES.INX", "SALES.DTA.SAVED and SALES.INX.SAVED"},
+       "Error  1006  occurred at line 302 ",
+       "SALES.INX: replaced or removed while open, so not written; the changes are kept in SALES.DTA.SAVED and "
+       "SALES.INX.SAVED"},
+      {{failure_code::FileReplaced, site::IndexWrite, "SALES.INX"}, "Error  1006  occurred at line 202 ",
+       "SALES.INX: replaced or removed while open, so not written"},
+      {{failure_code::ForeignJournal, site::IndexOpen, "SALES.INX.JOURNAL"}, "Error  1007  occurred at line 200 ",
+       "SALES.INX.JOURNAL: journal of a rewrite cut short, owned by neither you nor the index's owner"},
       {{ENOTTY, site::TerminalStart, ""}, "Error  25  occurred at line 400 ", ""},
   };
   for (const auto& c : cases) {

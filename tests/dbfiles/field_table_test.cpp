@@ -159,7 +159,7 @@ TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
 
   FileDir directory;
   std::filesystem::create_directory(directory.dir.path / "SALES.HDR");
-  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), std::pair(EISDIR, site::HeaderRead));
+  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), std::pair(failure_code::NotARegularFile, site::HeaderOpen));
 
   FileDir unreadable;
   unreadable.write("SALES.HDR", headerFile({{"A", 5}}));

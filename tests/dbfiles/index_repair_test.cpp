@@ -169,6 +169,61 @@ TEST(RepairAndPack, AFailingWriteOrSyncLeavesTheOldDatabase) {
   EXPECT_EQ(database(d), before);
 }
 
+// A pack stopped after its files were complete: the old files in place, the new ones under the
+// names a pack gives them; and what the whole pack makes.
+struct StoppedPack {
+  FileDir d;
+  std::string before, after;
+  StoppedPack() {
+    FileDir packed;
+    writeDamaged(packed);
+    packDatabase(packed.sales());
+    after = database(packed);
+    writeDamaged(d);
+    before = database(d);
+    d.write("SALES.DTA.NEW", packed.read("SALES.DTA"));
+    d.write("SALES.INX.PACKED", packed.read("SALES.INX"));
+  }
+};
+
+TEST(StoppedPack, TheEditorFinishesItUnderTheLockOfTheNewIndex) {
+  StoppedPack s;
+  LoadedDatabase editor;
+  load(editor, s.d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::None);
+  EXPECT_EQ(database(s.d), s.after);
+  EXPECT_FALSE(s.d.exists("SALES.INX.PACKED"));
+  // The lock stands on the index now in place: another editor is refused.
+  LoadedDatabase second;
+  load(second, s.d.sales());
+  EXPECT_EQ(second.refusal, LoadRefusal::InUse);
+}
+
+TEST(StoppedPack, AReaderIsRefusedAndNothingMoves) {
+  StoppedPack s;
+  LoadedDatabase reader;
+  load(reader, s.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
+  EXPECT_EQ(database(s.d), s.before);
+  EXPECT_TRUE(s.d.exists("SALES.INX.PACKED"));
+}
+
+TEST(StoppedPack, FilesAnotherUserLeftAreAFailure) {
+  for (const char* left : {"SALES.INX.PACKED", "SALES.DTA.NEW"}) {
+    StoppedPack s;
+    chown(s.d.path(left).c_str(), 1000, 1000);
+    LoadedDatabase editor;
+    try {
+      load(editor, s.d.sales());
+      ADD_FAILURE() << left << ": taken";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code, failure_code::ForeignPack) << left;
+      EXPECT_EQ(f.file, s.d.path(left)) << left;
+    }
+    EXPECT_EQ(database(s.d), s.before) << left;
+  }
+}
+
 TEST(RecordsToKeep, TakesAPartialLastRecordWhoseKeyReadsOnAsCodeZero) {
   FieldTable fields;
   fields.count = 1;

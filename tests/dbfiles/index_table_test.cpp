@@ -6,33 +6,12 @@
 #include <filesystem>
 
 #include "dbfiles/index_file.h"
-#include "dbfiles/unit_support.h"
+#include "dbfiles/sales_index.h"
 
 namespace tablorix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<FieldSpec> kFields = {{"LASTNAME", 20}, {"CITY", 15}};
-constexpr int kDecimalLength = 8;
-constexpr int kBinaryLength = 6;
-
-std::vector<std::string> values(int n) { return {"Name" + std::to_string(n), "City" + std::to_string(n)}; }
-
-DatabaseSpec sales(int records, IndexLayout layout = IndexLayout::Decimal, const std::string& after = "") {
-  DatabaseSpec db;
-  db.fields = kFields;
-  for (int n = 1; n <= records; ++n) db.records.push_back({values(n)});
-  db.layout = layout;
-  db.afterEndMarker = after;
-  return db;
-}
-
-std::string decimalEntry(int n) { return keyPart(kFields, values(n)) + decimalNumber(n); }
-
-void write(const FileDir& d, const DatabaseSpec& db) { writeDatabase(d.dir.path.string(), db); }
-
-std::string entry(const Database& db, int position) { return std::string(entryAt(db.index, position)); }
 
 // The index of the two-field SALES in memory, without any file.
 IndexTable salesTable(IndexLayout layout) { return makeIndexTable(2, layout); }
@@ -85,7 +64,7 @@ TEST(IndexLoad, LoadsTheEntriesUpToTheEndMarker) {
   EXPECT_EQ(l.steps.recordLength, 36);
   EXPECT_EQ(l.steps.entryLength, 8);
   EXPECT_EQ(l.steps.lastCount(), 3);
-  EXPECT_EQ(indexBytesFree(db.index), (4001L - 4) * 8);
+  EXPECT_EQ(indexBytesFree(db.index), (4000L - 4) * 8);  // adding stops at 3999 records
 }
 
 TEST(IndexLoad, BinaryEntriesLoadWithTheirOwnLength) {
@@ -131,7 +110,10 @@ TEST(IndexLoad, AnIndexWithoutEndMarkerInTheFirst4000IsRefused) {
   };
   const std::vector<Case> cases = {
       {"4000 records", [](const FileDir& d) { write(d, sales(4000)); }},
-      {"a missing index", [](const FileDir& d) { d.write("SALES.HDR", headerFile(kFields)); }},
+      {"an empty index", [](const FileDir& d) {
+         d.write("SALES.HDR", headerFile(kFields));
+         d.write("SALES.INX", "");
+       }},
       {"no end marker", [](const FileDir& d) {
          write(d, sales(5));
          d.write("SALES.INX", d.read("SALES.INX").substr(0, 5 * 8));
@@ -140,7 +122,6 @@ TEST(IndexLoad, AnIndexWithoutEndMarkerInTheFirst4000IsRefused) {
   for (const auto& c : cases) {
     FileDir d;
     c.prepare(d);
-    const bool hadIndex = d.exists("SALES.INX");
     const std::string before = d.read("SALES.INX");
     LoadedDatabase l;
     load(l, d.sales());
@@ -148,7 +129,21 @@ TEST(IndexLoad, AnIndexWithoutEndMarkerInTheFirst4000IsRefused) {
     EXPECT_EQ(l.steps.lastCount(), 3999) << c.what;
     EXPECT_TRUE(l.steps.indexWasRead) << c.what;
     EXPECT_EQ(d.read("SALES.INX"), before) << c.what;
-    EXPECT_TRUE(hadIndex || d.exists("SALES.INX")) << c.what;  // a missing one stays, empty
+  }
+}
+
+TEST(IndexLoad, AMissingIndexIsRefusedAndNotMade) {
+  for (const bool readOnly : {false, true}) {
+    FileDir d;
+    d.write("SALES.HDR", headerFile(kFields));
+    LoadedDatabase l;
+    load(l, d.sales(), OpenOptions{IndexLayout::Decimal, readOnly});
+    EXPECT_EQ(l.refusal, LoadRefusal::MissingIndex) << readOnly;
+    EXPECT_FALSE(l.steps.headerWasRead) << readOnly;  // refused before the counts
+    EXPECT_EQ(l.db.indexFile.path, d.path("SALES.INX")) << readOnly;  // as the program spells it
+    EXPECT_FALSE(isOpen(l.db.indexFile) && !l.db.indexFile.missing) << readOnly;
+    EXPECT_FALSE(d.exists("SALES.INX")) << readOnly;
+    EXPECT_FALSE(d.exists("SALES.DTA")) << readOnly;
   }
 }
 
@@ -178,6 +173,7 @@ TEST(IndexLoad, RefusalsOfTheHeaderStopBeforeTheIndexLoads) {
   for (const auto& c : cases) {
     FileDir d;
     d.write("SALES.HDR", c.header);
+    d.write("SALES.INX", "");
     LoadedDatabase l;
     load(l, d.sales());
     EXPECT_EQ(l.refusal, c.refusal) << c.what;
@@ -185,19 +181,20 @@ TEST(IndexLoad, RefusalsOfTheHeaderStopBeforeTheIndexLoads) {
     EXPECT_EQ(l.steps.fieldCount, c.fieldCount) << c.what;
     EXPECT_EQ(l.steps.recordLength, c.recordLength) << c.what;
     EXPECT_FALSE(l.steps.indexLoadingTold) << c.what;
-    // The probe has created the missing index file, which stays, empty.
     EXPECT_EQ(d.read("SALES.INX"), "") << c.what;
-    EXPECT_TRUE(d.exists("SALES.INX")) << c.what;
   }
 }
 
-TEST(IndexLoad, AHeaderNamedInSmallLettersIsFoundAndTheIndexGetsTheProgramsSpelling) {
+TEST(IndexLoad, FilesNamedInSmallLettersAreFound) {
   FileDir d;
   d.write("sales.hdr", headerFile({{"A", 5}}));
+  d.write("Sales.Inx", "x 0001" + endMarker(6));
   LoadedDatabase l;
   load(l, d.sales());
+  EXPECT_EQ(l.refusal, LoadRefusal::None);
   EXPECT_EQ(l.db.fields.count, 1);
-  EXPECT_TRUE(fs::exists(d.dir.path / "SALES.INX"));
+  EXPECT_EQ(l.db.index.endPos, 2);
+  EXPECT_EQ(l.db.indexFile.path, d.path("Sales.Inx"));
 }
 
 TEST(IndexLoad, AnotherDatabaseGetsOnlyItsOwnFieldsAndEntries) {
@@ -267,18 +264,6 @@ TEST(IndexEntries, ADecimalNumberOutOfRangeIsAFailure) {
   }
 }
 
-// SALES loaded from its files.
-struct LoadedSales {
-  FileDir d;
-  LoadedDatabase l;
-  explicit LoadedSales(const DatabaseSpec& db) {
-    write(d, db);
-    load(l, d.sales());
-  }
-  IndexTable& index() { return l.db.index; }
-  std::string entry(int position) const { return tablorix::testing::entry(l.db, position); }
-};
-
 TEST(IndexAppend, CreatesTheEntryInTheEndMarkersSlot) {
   for (const IndexLayout layout : {IndexLayout::Decimal, IndexLayout::Binary}) {
     LoadedSales s(sales(6, layout));
@@ -306,12 +291,6 @@ TEST(IndexAppend, GrowsA3999RecordIndexTo4000AndThenRefuses) {
   EXPECT_EQ(s.entry(4000), "    4000");
   EXPECT_EQ(s.entry(4001), endMarker(8));
   EXPECT_EQ(s.entry(3999), decimalEntry(3999));
-}
-
-WorkingTexts texts(const std::vector<std::string>& values) {
-  WorkingTexts t;
-  for (size_t i = 0; i < values.size(); ++i) t[i + 1] = values[i];
-  return t;
 }
 
 TEST(IndexKeys, TheKeyPartComesFromWhatEachFieldHolds) {
@@ -394,144 +373,6 @@ TEST(IndexDelete, MarksTheEntryAndKeepsItsNumber) {
   EXPECT_TRUE(s.index().changed);
 }
 
-// A loaded SALES whose index file writes and syncs through a plan.
-void planFaults(LoadedSales& s, FaultPlan& plan) { s.l.db.indexFile.calls = &plan; }
-
-TEST(IndexRewrite, NothingIsWrittenWhenNothingChanged) {
-  LoadedSales s(sales(3));
-  FaultPlan counter;
-  planFaults(s, counter);
-  rewriteIndexFile(s.l.db.indexFile, s.index());
-  EXPECT_EQ(counter.writes, 0);
-  EXPECT_EQ(counter.syncs, 0);
-}
-
-TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
-  const std::string after = "JUNK0001JUNK0002JUNK0003";
-  LoadedSales s(sales(6, IndexLayout::Decimal, after));
-  const FieldTable& fields = s.l.db.fields;
-  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
-  markEntryDeleted(s.index(), 5);
-  appendIndexEntry(s.index());
-  setEntryKeys(s.index(), 7, fields, texts({"Smith", "Boston"}));
-  FaultPlan counter;
-  planFaults(s, counter);
-  rewriteIndexFile(s.l.db.indexFile, s.index());
-
-  std::string expected;
-  for (int n = 1; n <= 6; ++n) expected += decimalEntry(n);
-  expected.replace(8, 4, "SmBo");
-  expected[4 * 8] = '/';
-  expected += "SmBo0007" + endMarker(8) + after.substr(8);
-  EXPECT_EQ(s.d.read("SALES.INX"), expected);
-  EXPECT_EQ(counter.syncs, counter.writes);  // every write reaches the disk before the next
-  EXPECT_GT(counter.writes, 0);
-}
-
-// The index of the crash tests: five records and one record of other bytes after the end
-// marker; the changes re-key record 2, delete record 4 and append records 6 and 7.
-struct CrashCase {
-  std::string old;       // the file before the rewrite
-  std::string expected;  // the file after a whole rewrite
-};
-
-CrashCase changeForCrash(LoadedSales& s) {
-  CrashCase c;
-  c.old = s.d.read("SALES.INX");
-  const FieldTable& fields = s.l.db.fields;
-  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
-  markEntryDeleted(s.index(), 4);
-  for (int n = 6; n <= 7; ++n) {
-    appendIndexEntry(s.index());
-    setEntryKeys(s.index(), n, fields, texts(values(n)));
-  }
-  for (int n = 1; n <= 7; ++n) c.expected += s.entry(n);
-  c.expected += endMarker(8);
-  return c;
-}
-
-DatabaseSpec crashSales() { return sales(5, IndexLayout::Decimal, "JUNK9999"); }
-
-// Loads the file as a later run would, and checks that it holds the old index or the new one.
-void expectOldOrNewIndex(const FileDir& d, const CrashCase& c, const std::string& what) {
-  LoadedDatabase later;
-  load(later, d.sales());
-  ASSERT_EQ(later.refusal, LoadRefusal::None) << what << ": the index no longer loads";
-  const IndexTable& q = later.db.index;
-  ASSERT_TRUE(q.endPos == 6 || q.endPos == 8) << what << ": end at " << q.endPos;
-  for (int n = 1; n < q.endPos; ++n) {
-    EXPECT_EQ(entryRecordNumber(q, entryAt(q, n)), n) << what << ", entry " << n;
-  }
-  if (q.endPos == 8) {
-    for (int n = 6; n <= 7; ++n) EXPECT_EQ(entry(later.db, n), c.expected.substr((n - 1) * 8, 8)) << what << ", entry " << n;
-  }
-}
-
-TEST(IndexRewrite, ACrashAtAnyWriteLeavesTheOldOrTheNewIndex) {
-  for (int call = 1; call <= 4; ++call) {
-    for (long bytes : {0L, 4L, 12L, 44L, 52L}) {
-      LoadedSales s(crashSales());
-      const CrashCase c = changeForCrash(s);
-      FaultPlan crash{call, bytes, FaultPlan::Outcome::Crash};
-      planFaults(s, crash);
-      const std::string what = "crash at write " + std::to_string(call) + " after " + std::to_string(bytes) + " bytes";
-      EXPECT_THROW(rewriteIndexFile(s.l.db.indexFile, s.index()), SimulatedCrash) << what;
-      closeRecordFile(s.l.db.indexFile);
-      expectOldOrNewIndex(s.d, c, what);
-    }
-  }
-  LoadedSales whole(crashSales());
-  const CrashCase c = changeForCrash(whole);
-  rewriteIndexFile(whole.l.db.indexFile, whole.index());
-  EXPECT_EQ(whole.d.read("SALES.INX"), c.expected);
-}
-
-TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesALoadableIndex) {
-  struct Case {
-    FaultPlan plan;
-    std::pair<int, int> failure;
-  };
-  const std::vector<Case> cases = {
-      {{1, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}},
-      {{1, 10, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}},
-      {{2, 10, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}},
-      {{3, 4, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}},
-      {{4, 0, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}},
-      {{0, 0, FaultPlan::Outcome::Fails, 1, EIO}, {EIO, site::IndexSync}},
-      {{0, 0, FaultPlan::Outcome::Fails, 2, EIO}, {EIO, site::IndexSync}},
-      {{0, 0, FaultPlan::Outcome::Fails, 3, EIO}, {EIO, site::IndexSync}},
-      {{0, 0, FaultPlan::Outcome::Fails, 4, EIO}, {EIO, site::IndexSync}},
-  };
-  for (const auto& k : cases) {
-    LoadedSales s(crashSales());
-    const CrashCase c = changeForCrash(s);
-    FaultPlan plan = k.plan;
-    planFaults(s, plan);
-    const std::string what = "write " + std::to_string(k.plan.write) + ", sync " + std::to_string(k.plan.sync);
-    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << what;
-    closeRecordFile(s.l.db.indexFile);
-    expectOldOrNewIndex(s.d, c, what);
-    // A first write that fails goes no further than the old end of the file.
-    if (k.plan.write == 1) {
-      EXPECT_EQ(s.d.read("SALES.INX").size(), c.old.size()) << what;
-    }
-  }
-}
-
-TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
-  LoadedSales s(sales(3));
-  appendIndexEntry(s.index());
-  setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
-  const std::string before = s.d.read("SALES.INX");
-  std::pair<int, int> failure;
-  {
-    FileSizeLimit limit(static_cast<long>(before.size()) + 3);
-    failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
-  }
-  EXPECT_EQ(failure, std::pair(EFBIG, site::IndexWrite));
-  EXPECT_EQ(s.d.read("SALES.INX"), before);
-}
-
 TEST(IndexFile, AnIndexFileThatCannotBeOpenedIsAFailure) {
   for (const SpoiledFile& c : spoiledFiles()) {
     FileDir d;
@@ -541,7 +382,7 @@ TEST(IndexFile, AnIndexFileThatCannotBeOpenedIsAFailure) {
     ObeyFilePermissions obey;
     LoadedDatabase l;
     EXPECT_EQ(failureOf([&] { load(l, d.sales()); }), std::pair(c.code, site::IndexOpen)) << c.what;
-    if (c.code != EISDIR) {
+    if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.INX").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.INX"), before) << c.what;
     }
@@ -549,35 +390,30 @@ TEST(IndexFile, AnIndexFileThatCannotBeOpenedIsAFailure) {
 }
 
 TEST(IndexLock, ASecondLoadOfTheSameDatabaseIsRefused) {
-  for (const bool indexExists : {true, false}) {
-    FileDir d;
-    write(d, sales(2));
-    if (!indexExists) fs::remove(d.dir.path / "SALES.INX");
-    LoadedDatabase first;
-    load(first, d.sales());
-    const std::string header = d.read("SALES.HDR");
-    const std::string index = d.read("SALES.INX");
-    const std::string data = d.read("SALES.DTA");
+  FileDir d;
+  write(d, sales(2));
+  LoadedDatabase first;
+  load(first, d.sales());
+  const std::string header = d.read("SALES.HDR");
+  const std::string index = d.read("SALES.INX");
+  const std::string data = d.read("SALES.DTA");
 
-    LoadedDatabase second;
-    load(second, d.sales());
-    EXPECT_EQ(second.refusal, LoadRefusal::InUse);
-    EXPECT_FALSE(second.steps.headerWasRead);  // refused before the counts
-    EXPECT_FALSE(isOpen(second.db.indexFile));
-    EXPECT_EQ(d.read("SALES.HDR"), header);
-    EXPECT_EQ(d.read("SALES.INX"), index);
-    EXPECT_EQ(d.read("SALES.DTA"), data);
+  LoadedDatabase second;
+  load(second, d.sales());
+  EXPECT_EQ(second.refusal, LoadRefusal::InUse);
+  EXPECT_FALSE(second.steps.headerWasRead);  // refused before the counts
+  EXPECT_FALSE(isOpen(second.db.indexFile));
+  EXPECT_EQ(d.read("SALES.HDR"), header);
+  EXPECT_EQ(d.read("SALES.INX"), index);
+  EXPECT_EQ(d.read("SALES.DTA"), data);
 
-    // Once the first has left the database, another opens it.
-    closeRecordFile(first.db.indexFile);
-    LoadedDatabase third;
-    load(third, d.sales());
-    EXPECT_NE(third.refusal, LoadRefusal::InUse);
-    EXPECT_TRUE(isOpen(third.db.indexFile));
-    if (indexExists) {
-      EXPECT_EQ(third.db.index.endPos, 3);
-    }
-  }
+  // Once the first has left the database, another opens it.
+  closeRecordFile(first.db.indexFile);
+  LoadedDatabase third;
+  load(third, d.sales());
+  EXPECT_NE(third.refusal, LoadRefusal::InUse);
+  EXPECT_TRUE(isOpen(third.db.indexFile));
+  EXPECT_EQ(third.db.index.endPos, 3);
 }
 
 TEST(IndexLock, ReadersShareTheLockAndAWriterHoldsItAlone) {
@@ -613,6 +449,7 @@ TEST(ReadOnly, NoFileIsWrittenOrCreated) {
   l.db.index.changed = true;
   EXPECT_NE(failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index); }), std::pair(0, 0));
   EXPECT_EQ(d.read("SALES.INX"), decimalEntry(1) + endMarker(8));
+  EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
 
   FileDir none;
   none.write("SALES.HDR", headerFile(kFields));

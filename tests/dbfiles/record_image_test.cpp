@@ -120,7 +120,7 @@ TEST(DataFile, ADataFileThatCannotBeOpenedIsAFailure) {
     c.spoil(d.dir.path / "SALES.DTA");
     ObeyFilePermissions obey;
     EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), std::pair(c.code, site::DataOpen)) << c.what;
-    if (c.code != EISDIR) {
+    if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.DTA").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.DTA"), twoRecords()) << c.what;
     }

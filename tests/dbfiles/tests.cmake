@@ -1,5 +1,7 @@
 tablorix_test(dbfiles/field_table_test.cpp)
 tablorix_test(dbfiles/index_table_test.cpp)
+tablorix_test(dbfiles/index_rewrite_test.cpp)
+tablorix_test(dbfiles/checked_open_test.cpp)
 tablorix_test(dbfiles/record_image_test.cpp)
 tablorix_test(dbfiles/file_names_test.cpp)
 tablorix_test(dbfiles/record_file_test.cpp)

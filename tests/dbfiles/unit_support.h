@@ -59,16 +59,19 @@ struct FaultPlan final : FileCalls {
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
   Outcome outcome = Outcome::Fails;  // then: fails with error, returns the short count, or crashes
-  int sync = 0;                      // the sync call (counted from 1) that fails with error; 0: none
+  int sync = 0;                      // the sync call (counted from 1) that fails with error, or
+                                     // crashes before it syncs when the outcome is Crash; 0: none
   int error = EIO;                   // errno of the failing write or sync
   int writes = 0;                    // calls made so far
   int syncs = 0;
+  std::string trace;                 // the calls in their order: "w" a write, "s" a sync
 
   FaultPlan() = default;
   FaultPlan(int w, long bytes, Outcome o = Outcome::Fails, int s = 0, int e = EIO)
       : write(w), writtenBytes(bytes), outcome(o), sync(s), error(e) {}
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+    trace += 'w';
     if (++writes != write) return FileCalls::pwrite(fd, data, size, offset);
     const std::size_t part = std::min(size, static_cast<std::size_t>(writtenBytes));
     const ssize_t written = part > 0 ? FileCalls::pwrite(fd, data, part, offset) : 0;
@@ -78,7 +81,9 @@ struct FaultPlan final : FileCalls {
     return -1;
   }
   int fdatasync(int fd) override {
+    trace += 's';
     if (++syncs == sync) {
+      if (outcome == Outcome::Crash) throw SimulatedCrash{};
       errno = error;
       return -1;
     }
@@ -130,7 +135,7 @@ inline std::vector<SpoiledFile> spoiledFiles() {
   return {
       {"read-only", [](const fs::path& f) { chmod(f.c_str(), 0444); }, EACCES},
       {"unreadable", [](const fs::path& f) { chmod(f.c_str(), 0200); }, EACCES},
-      {"a directory", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, EISDIR},
+      {"a directory", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, failure_code::NotARegularFile},
   };
 }
 

@@ -23,6 +23,7 @@ tablorix_e2e_test(e2e/editing_e2e_test.cpp)
 tablorix_e2e_test(e2e/unix_tool_e2e_test.cpp)
 tablorix_e2e_test(e2e/terminal_e2e_test.cpp)
 tablorix_e2e_test(e2e/commands_e2e_test.cpp)
+tablorix_e2e_test(e2e/database_files_e2e_test.cpp)
 
 # gtest_discover_tests gives a property one value only: ctest reads this after the discovered
 # tests and gives each of them both labels.

@@ -120,6 +120,14 @@ ObeyFilePermissions::~ObeyFilePermissions() {
   if (syscall(SYS_capset, &header, data) != 0) std::abort();
 }
 
+EffectiveUser::EffectiveUser(unsigned uid) {
+  if (setegid(uid) != 0 || seteuid(uid) != 0) std::abort();
+}
+
+EffectiveUser::~EffectiveUser() {
+  if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+}
+
 FileSizeLimit::FileSizeLimit(long bytes) {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();

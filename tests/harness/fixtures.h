@@ -63,6 +63,16 @@ struct ObeyFilePermissions {
   bool changed = false;
 };
 
+// While one lives, the process runs as another user, with that user's id as its effective user
+// and group id and no capabilities in effect, as that user's own program would; root again at
+// the end.
+struct EffectiveUser {
+  explicit EffectiveUser(unsigned uid);
+  ~EffectiveUser();
+  EffectiveUser(const EffectiveUser&) = delete;
+  EffectiveUser& operator=(const EffectiveUser&) = delete;
+};
+
 // While one lives, files cannot grow past the given size: a write past it fails with EFBIG,
 // SIGXFSZ being ignored. The old limit and signal action come back at the end.
 struct FileSizeLimit {

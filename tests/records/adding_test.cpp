@@ -98,18 +98,32 @@ TEST(Adding, FunctionKeysAndDeleteAreRefusedWhileAdding) {
   EXPECT_EQ(trimmedRow(h.lastWait(), 25), "");
 }
 
-TEST(Adding, FullIndexRefusesToAppend) {
-  Harness h;
-  std::vector<RecordSpec> records(3999, RecordSpec{{"Same", "Town"}});
-  writeSales(h, salesDatabase(records));
-  auto r = h.run({"sales"}, {"F2", "Last", "PgDn", " ", "Esc", "E"});
-  EXPECT_EQ(r.exitStatus, exit_status::Normal);
-  EXPECT_TRUE(h.everShown(2, "The database is full: no record can be added."));
-  const std::string index = h.readFile("SALES.INX");
-  ASSERT_EQ(index.size(), 4001u * 8);
-  EXPECT_EQ(index.substr(3999 * 8, 8), "La  4000");
-  EXPECT_EQ(index.substr(4000 * 8), endMarker(8));
-  EXPECT_EQ(h.readFile("SALES.DTA").size(), 4000u * 36);
+TEST(Adding, StopsAt3999RecordsSoThatTheIndexStillLoads) {
+  // An index of 4000 records would be refused for good by the next load.
+  for (const int records : {3998, 3999}) {
+    Harness h;
+    writeSales(h, salesDatabase(std::vector<RecordSpec>(static_cast<size_t>(records), RecordSpec{{"Same", "Town"}})));
+    const std::string index = h.readFile("SALES.INX");
+    // A 3998th record is added, then the next form is refused; at 3999 the first one is.
+    auto r = records == 3998 ? h.run({"sales"}, {"F2", "Last", "PgDn", " ", "Esc", "E"}) : h.run({"sales"}, {"F2", " ", "Esc", "E"});
+    EXPECT_EQ(r.exitStatus, exit_status::Normal) << records;
+    EXPECT_TRUE(h.everShown(2, "The database is full: no record can be added.")) << records;
+    if (records == 3998) {
+      ASSERT_EQ(h.readFile("SALES.INX").size(), 4000u * 8);
+      EXPECT_EQ(h.readFile("SALES.INX").substr(3998 * 8, 8), "La  3999");
+      EXPECT_EQ(h.readFile("SALES.DTA").size(), 3999u * 36);
+    } else {
+      EXPECT_TRUE(h.readFile("SALES.INX") == index);
+      EXPECT_EQ(h.readFile("SALES.DTA").size(), 3999u * 36);
+    }
+    Harness again;
+    again.writeFile("SALES.HDR", h.readFile("SALES.HDR"));
+    again.writeFile("SALES.INX", h.readFile("SALES.INX"));
+    again.writeFile("SALES.DTA", h.readFile("SALES.DTA"));
+    const RunResult reopened = again.run({"sales"}, {"Esc", "E"});
+    EXPECT_EQ(reopened.exitStatus, exit_status::Normal) << records;
+    EXPECT_EQ(reopened.fatalMessage, "") << records;
+  }
 }
 
 }  // namespace

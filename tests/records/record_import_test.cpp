@@ -136,7 +136,7 @@ TEST(Import, AFailureLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(d.read("SALES.DTA"), dta) << sync << longerData;
       } else {
         // The rewrite's last step was done: the import stands, only its last sync failed.
-        EXPECT_EQ(newInx.substr(3 * 8, 16), "ab  0004cd  0005") << sync;
+        EXPECT_EQ(newInx.substr(3 * 8, 16), "a b 0004c d 0005") << sync;
       }
     }
   }

@@ -1,0 +1,74 @@
+#include "dbfiles/checked_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/failure.h"
+
+namespace tablorix {
+
+namespace {
+
+// A name that keeps changing between the check and the open is given up after this many tries.
+constexpr int kOpenAttempts = 8;
+
+FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// What path names, checked before it is opened: nothing when there is no such name.
+std::optional<struct stat> checkedTarget(const std::string& path, int site) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail(errno, site, path);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0) fail(errno, site, path);  // a link that leads nowhere
+    if (!trustedOwner(st.st_uid, target.st_uid)) fail(failure_code::UnsafeLink, site, path);
+    st = target;
+  }
+  if (!S_ISREG(st.st_mode)) fail(failure_code::NotARegularFile, site, path);
+  return st;
+}
+
+}  // namespace
+
+bool trustedOwner(uid_t owner, uid_t ownerOfTheFile) {
+  return owner == geteuid() || owner == 0 || owner == ownerOfTheFile;
+}
+
+CheckedFile openCheckedFile(const std::string& path, int flags, int site) {
+  const int access = flags & O_ACCMODE;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const std::optional<struct stat> checked = checkedTarget(path, site);
+    CheckedFile f;
+    if (!checked && (flags & O_CREAT) == 0) return f;
+    if (checked && (flags & O_EXCL) != 0) fail(EEXIST, site, path);
+    // O_EXCL follows no link and takes no name that exists; O_NONBLOCK keeps a FIFO that took
+    // the name since the check from blocking the open.
+    const int fd = checked ? open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                           : open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == (checked ? ENOENT : EEXIST)) continue;  // the name changed meanwhile
+    if (fd < 0) fail(errno, site, path);
+    f.fd = FileDescriptor(fd);
+    f.created = !checked;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) fail(errno, site, path);
+    if (checked && identityOf(opened) != identityOf(*checked)) continue;  // not the file checked
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, site, path);
+    f.identity = identityOf(opened);
+    return f;
+  }
+  fail(failure_code::FileReplaced, site, path);
+}
+
+std::optional<FileIdentity> identityAt(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return identityOf(st);
+}
+
+}  // namespace tablorix

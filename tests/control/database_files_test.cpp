@@ -1,0 +1,237 @@
+// The whole program against what others do to its files: a link or a FIFO planted under a
+// database's name, a missing index, a file replaced while it is open, a disk that fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "control/sales_fixture.h"
+#include "dbfiles/index_journal.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A console that lets something happen behind the program's back just before its n-th wait for
+// a key (0-based), as another process would; the keys are its own.
+struct MeddlingConsole final : ScriptedBackend {
+  size_t at = 0;
+  std::function<void()> meddle;
+  size_t waits = 0;
+  Key waitForKey(const TextScreen& screen) override {
+    if (waits++ == at && meddle) meddle();
+    return ScriptedBackend::waitForKey(screen);
+  }
+};
+
+RunResult runWith(Harness& h, MeddlingConsole& console, const std::vector<std::string>& script) {
+  console.keepScreens = true;
+  for (const Key& k : keysFromScript(script)) console.keys.push_back(k);
+  h.program.console.backend = &console;
+  return h.run({"sales"}, {});
+}
+
+// Before the checks a FIFO or /dev/zero as the header kept the program reading for ever, deaf
+// to signals, with the terminal raw.
+struct HangGuard {
+  HangGuard() { alarm(30); }
+  ~HangGuard() { alarm(0); }
+};
+
+TEST(DatabaseFiles, AFileOthersPlantedIsRefusedAndNothingIsWrittenThroughIt) {
+  HangGuard guard;
+  const struct {
+    const char* what;
+    const char* fileMessage;
+    std::function<void(Harness&)> plant;
+  } cases[] = {
+      {"a FIFO as the header", "SALES.HDR: not a regular file",
+       [](Harness& h) {
+         fs::remove(h.dir.path / "SALES.HDR");
+         mkfifo((h.dir.path / "SALES.HDR").c_str(), 0666);
+       }},
+      {"/dev/zero as the header", "SALES.HDR: not a regular file",
+       [](Harness& h) {
+         fs::remove(h.dir.path / "SALES.HDR");
+         fs::create_symlink("/dev/zero", h.dir.path / "SALES.HDR");
+       }},
+      // In a directory anyone may write to, another user's link to a file only the user running
+      // the program may write: the edit would have gone into that file.
+      {"another user's link as the data file", "SALES.DTA: symbolic link not owned by you or by the file's owner",
+       [](Harness& h) {
+         chmod(h.dir.path.c_str(), 01777);
+         fs::create_directory(h.dir.path / "private");
+         h.writeFile("private/notes", "mine alone\n");
+         chmod((h.dir.path / "private/notes").c_str(), 0600);
+         fs::remove(h.dir.path / "SALES.DTA");
+         fs::create_symlink(h.dir.path / "private/notes", h.dir.path / "SALES.DTA");
+         lchown((h.dir.path / "SALES.DTA").c_str(), 1000, 1000);
+       }},
+      {"another user's link as the index", "SALES.INX: symbolic link not owned by you or by the file's owner",
+       [](Harness& h) {
+         chmod(h.dir.path.c_str(), 01777);
+         fs::create_directory(h.dir.path / "private");
+         h.writeFile("private/notes", h.readFile("SALES.INX"));
+         fs::remove(h.dir.path / "SALES.INX");
+         fs::create_symlink(h.dir.path / "private/notes", h.dir.path / "SALES.INX");
+         lchown((h.dir.path / "SALES.INX").c_str(), 1000, 1000);
+       }},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    writeSales(h, threeSales());
+    c.plant(h);
+    const std::string index = h.readFile("SALES.INX");
+    const std::string notes = h.fileExists("private/notes") ? h.readFile("private/notes") : "";
+    MeddlingConsole console;
+    const RunResult r = runWith(h, console, {"Qq", "PgDn", "Esc", "E"});
+    EXPECT_EQ(r.exitStatus, exit_status::ErrorReport) << c.what;
+    EXPECT_EQ(r.fileMessage, c.fileMessage) << c.what;
+    EXPECT_TRUE(console.shownAtKeyWait.empty()) << c.what << ": no record is shown";
+    EXPECT_EQ(h.readFile("SALES.INX"), index) << c.what;
+    EXPECT_EQ(h.fileExists("private/notes") ? h.readFile("private/notes") : "", notes) << c.what;
+    EXPECT_FALSE(h.fileExists("SALES.INX.JOURNAL")) << c.what;
+  }
+}
+
+TEST(DatabaseFiles, AMissingIndexIsRefusedWithHowToMakeItAndNoFileIsMade) {
+  Harness h;
+  h.writeFile("SALES.HDR", headerFile(kSalesFields));
+  const RunResult r = h.run({"sales"}, {});
+  EXPECT_EQ(r.exitStatus, exit_status::Refused);
+  EXPECT_EQ(r.fatalMessage, "SALES.INX is missing; tablorix --repair SALES makes it.");
+  ASSERT_EQ(h.beeps(), 1);
+  EXPECT_EQ(trimmedRow(h.shownAtSound(0), 6), "Loading HDR file");
+  EXPECT_EQ(trimmedRow(h.shownAtSound(0), 7), "SALES.INX is missing; tablorix --repair SALES makes it.");
+  EXPECT_FALSE(h.fileExists("SALES.INX"));
+  EXPECT_FALSE(h.fileExists("SALES.DTA"));
+}
+
+const std::string kBothKept =
+    "replaced or removed while open, so not written; the changes are kept in SALES.DTA.SAVED and SALES.INX.SAVED";
+
+TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBesideIt) {
+  // Another process renames a copy over the file, or removes it, while the program has it open:
+  // what the program wrote went into the old file, reported a success, and a second copy of the
+  // program could open the new file, unlocked, while the first still wrote.
+  const auto renameCopyOver = [](const char* file) {
+    return [file](Harness& h) {
+      h.writeFile("copy", h.readFile(file));
+      fs::rename(h.dir.path / "copy", h.dir.path / file);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Harness&)> replace;
+    size_t atWait;  // 0: while record 1 is on screen; 2: once its edit was written
+    bool dataKept;
+    std::string fileMessage;
+  } cases[] = {
+      {"the index, before the edit is written", renameCopyOver("SALES.INX"), 0, true, "SALES.INX: " + kBothKept},
+      {"the data file, before the edit is written", renameCopyOver("SALES.DTA"), 0, true, "SALES.DTA: " + kBothKept},
+      {"the data file removed", [](Harness& h) { fs::remove(h.dir.path / "SALES.DTA"); }, 0, true,
+       "SALES.DTA: " + kBothKept},
+      {"the index, before the rewrite", renameCopyOver("SALES.INX"), 2, false,
+       "SALES.INX: replaced or removed while open, so not written; the changes are kept in SALES.INX.SAVED"},
+      {"the data file, before the rewrite", renameCopyOver("SALES.DTA"), 2, true, "SALES.DTA: " + kBothKept},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    writeSales(h, threeSales());
+    const std::string index = h.readFile("SALES.INX");
+    std::string edited = h.readFile("SALES.DTA");
+    edited[0] = 'Q';
+    std::string indexThere, dataThere;
+    MeddlingConsole console;
+    console.at = c.atWait;
+    console.meddle = [&] {
+      c.replace(h);
+      indexThere = h.readFile("SALES.INX");
+      dataThere = h.readFile("SALES.DTA");
+    };
+    const RunResult r = runWith(h, console, {"Q", "PgDn", "Esc", "E"});
+    EXPECT_EQ(r.exitStatus, exit_status::ErrorReport) << c.what;
+    EXPECT_EQ(r.fileMessage, c.fileMessage) << c.what;
+    // Nothing more reaches the files under the database's names.
+    EXPECT_EQ(h.readFile("SALES.INX"), indexThere) << c.what;
+    EXPECT_EQ(h.readFile("SALES.DTA"), dataThere) << c.what;
+    EXPECT_FALSE(h.fileExists("SALES.INX.JOURNAL")) << c.what;
+    // The data file as the program had it, the edit included, and the index it belongs with;
+    // the edit's key reaches the index only when the edit was written.
+    EXPECT_EQ(h.fileExists("SALES.DTA.SAVED"), c.dataKept) << c.what;
+    if (c.dataKept) {
+      EXPECT_EQ(h.readFile("SALES.DTA.SAVED"), edited) << c.what;
+    }
+    std::string kept = index;
+    if (c.atWait == 2) kept[0] = 'Q';
+    EXPECT_EQ(h.readFile("SALES.INX.SAVED"), kept) << c.what;
+  }
+}
+
+TEST(DatabaseFiles, AReaderFindingARewriteCutShortIsRefusedAndTheNextEditorFinishesIt) {
+  Harness reader;
+  writeSales(reader, threeSales());
+  // The new index, record 2 deleted, stands whole in the journal; the index file may be part
+  // old, part new.
+  std::string index = reader.readFile("SALES.INX");
+  index[8] = '/';
+  writeJournal(openRecordFile((reader.dir.path / "SALES.INX").string(), 0, FileRole::Index), index);
+  const std::string journal = reader.readFile("SALES.INX.JOURNAL");
+  const std::string old = reader.readFile("SALES.INX");
+  reader.program.readOnly = true;
+  const RunResult refused = reader.run({"sales"}, {});
+  EXPECT_EQ(refused.exitStatus, exit_status::Refused);
+  EXPECT_EQ(refused.fatalMessage, "SALES.INX was not fully rewritten; opening SALES to edit finishes it.");
+  EXPECT_EQ(reader.beeps(), 1);
+  EXPECT_EQ(reader.readFile("SALES.INX"), old);
+  EXPECT_EQ(reader.readFile("SALES.INX.JOURNAL"), journal);
+
+  Harness editor;
+  for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"}) editor.writeFile(f, reader.readFile(f));
+  const RunResult edited = editor.run({"sales"}, {"Esc", "E"});
+  EXPECT_EQ(edited.exitStatus, exit_status::Normal);
+  EXPECT_EQ(editor.readFile("SALES.INX"), index);
+  EXPECT_FALSE(editor.fileExists("SALES.INX.JOURNAL"));
+}
+
+TEST(DatabaseFiles, AFailureOfTheDataFileStillRewritesTheIndexSoThatTheRecordsWrittenStayReachable) {
+  // Two records added, the second of which no longer fits under the file-size limit: the first
+  // stays in the index, the second's entry goes with its record.
+  Harness h;
+  writeSales(h, threeSales());
+  RunResult r;
+  {
+    FileSizeLimit limit(4 * 36 + 10);
+    r = h.run({"sales"}, {"F2", "Green", "PgDn", "White", "PgDn"});
+  }
+  EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
+  EXPECT_EQ(h.readFile("SALES.DTA").size(), 4u * 36);
+  const std::string index = h.readFile("SALES.INX");
+  EXPECT_EQ(index.substr(3 * 8), "Gr  0004" + endMarker(8));
+  // The next session finds the record added, and the next record added takes the free slot.
+  Harness again;
+  for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA"}) again.writeFile(f, h.readFile(f));
+  const RunResult more = again.run({"sales"}, {"F2", "Black", "PgDn", "Esc", "Esc", "E"});
+  EXPECT_EQ(more.exitStatus, exit_status::Normal);
+  EXPECT_EQ(again.readFile("SALES.INX").substr(3 * 8), "Gr  0004Bl  0005" + endMarker(8));
+  EXPECT_EQ(again.readFile("SALES.DTA").substr(4 * 36, 5), "Black");
+}
+
+TEST(DatabaseFiles, AFailureInTheIndexItselfLeavesTheIndexFileAsItWas) {
+  // Entry 2's number lies outside -32768..32767; record 1 was edited before it was met.
+  Harness h;
+  writeSales(h, threeSales());
+  std::string index = h.readFile("SALES.INX");
+  index.replace(8 + 4, 4, "9e99");
+  h.writeFile("SALES.INX", index);
+  const RunResult r = h.run({"sales"}, {"Q", "PgDn"});
+  EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
+  EXPECT_EQ(h.readFile("SALES.DTA").substr(0, 5), "Qmith");
+  EXPECT_EQ(h.readFile("SALES.INX"), index);
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,370 @@
+// The rewrite of the index file through its journal: what it writes, and what a crash, a
+// failing disk or a replaced file at any of its steps leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dbfiles/index_file.h"
+#include "dbfiles/index_journal.h"
+#include "dbfiles/sales_index.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A loaded SALES whose index file writes and syncs through a plan.
+void planFaults(LoadedSales& s, FaultPlan& plan) { s.l.db.indexFile.calls = &plan; }
+
+TEST(IndexRewrite, NothingIsWrittenWhenNothingChanged) {
+  LoadedSales s(sales(3));
+  FaultPlan counter;
+  planFaults(s, counter);
+  rewriteIndexFile(s.l.db.indexFile, s.index());
+  EXPECT_EQ(counter.trace, "");
+  EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
+}
+
+TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
+  const std::string after = "JUNK0001JUNK0002JUNK0003";
+  LoadedSales s(sales(6, IndexLayout::Decimal, after));
+  const FieldTable& fields = s.l.db.fields;
+  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
+  markEntryDeleted(s.index(), 5);
+  appendIndexEntry(s.index());
+  setEntryKeys(s.index(), 7, fields, texts({"Smith", "Boston"}));
+  chmod(s.d.path("SALES.INX").c_str(), 0640);
+  struct stat before {};
+  stat(s.d.path("SALES.INX").c_str(), &before);
+  link(s.d.path("SALES.INX").c_str(), s.d.path("OTHER.INX").c_str());
+  FaultPlan counter;
+  planFaults(s, counter);
+  rewriteIndexFile(s.l.db.indexFile, s.index());
+
+  std::string expected;
+  for (int n = 1; n <= 6; ++n) expected += decimalEntry(n);
+  expected.replace(8, 4, "SmBo");
+  expected[4 * 8] = '/';
+  expected += "SmBo0007" + endMarker(8) + after.substr(8);
+  EXPECT_EQ(s.d.read("SALES.INX"), expected);
+  // The journal's directory entry, the journal and its sync, then the index and its sync, then
+  // the directory without the journal: every write reaches the disk before the next step.
+  EXPECT_EQ(counter.trace, "swswss");
+  EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
+  // The file written is the same file, with its mode and its other names.
+  struct stat now {};
+  stat(s.d.path("SALES.INX").c_str(), &now);
+  EXPECT_EQ(now.st_ino, before.st_ino);
+  EXPECT_EQ(now.st_mode, before.st_mode);
+  EXPECT_EQ(now.st_nlink, 2u);
+  EXPECT_EQ(s.d.read("OTHER.INX"), expected);
+}
+
+// The index of the crash tests: five records and one record of other bytes after the end
+// marker; the changes re-key record 2, delete record 4 and append records 6 and 7.
+struct CrashCase {
+  std::string old;       // the file before the rewrite
+  std::string expected;  // the file after a whole rewrite
+};
+
+CrashCase changeForCrash(LoadedSales& s) {
+  CrashCase c;
+  c.old = s.d.read("SALES.INX");
+  const FieldTable& fields = s.l.db.fields;
+  setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
+  markEntryDeleted(s.index(), 4);
+  for (int n = 6; n <= 7; ++n) {
+    appendIndexEntry(s.index());
+    setEntryKeys(s.index(), n, fields, texts(values(n)));
+  }
+  for (int n = 1; n <= 7; ++n) c.expected += s.entry(n);
+  c.expected += endMarker(8);
+  return c;
+}
+
+DatabaseSpec crashSales() { return sales(5, IndexLayout::Decimal, "JUNK9999"); }
+
+// The entries a load of the file gives: the records up to the end marker.
+std::string entriesOf(const std::string& file) { return file.substr(0, file.find('\\') + 8); }
+
+// Opens the database as the editor does, which finishes a rewrite cut short, and checks that
+// the file holds exactly the old index or exactly the new one, and that no journal is left.
+void expectOldOrNewIndex(const FileDir& d, const CrashCase& c, const std::string& what) {
+  LoadedDatabase later;
+  load(later, d.sales());
+  ASSERT_EQ(later.refusal, LoadRefusal::None) << what << ": the index no longer loads";
+  const std::string file = d.read("SALES.INX");
+  EXPECT_TRUE(file == c.old || file == c.expected) << what << ": the file is a mix of old and new";
+  EXPECT_EQ(later.db.index.entries, entriesOf(file)) << what;
+  EXPECT_FALSE(d.exists("SALES.INX.JOURNAL")) << what;
+}
+
+// What a reader finds after a rewrite cut short: the index whole, old or new, or a refusal;
+// it writes nothing.
+void expectReaderSeesNoMix(const FileDir& d, const CrashCase& c, const std::string& what) {
+  const std::string index = d.read("SALES.INX");
+  const bool hadJournal = d.exists("SALES.INX.JOURNAL");
+  const std::string journal = d.read("SALES.INX.JOURNAL");
+  LoadedDatabase reader;
+  load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  if (reader.refusal != LoadRefusal::UnfinishedRewrite) {
+    ASSERT_EQ(reader.refusal, LoadRefusal::None) << what;
+    const std::string& loaded = reader.db.index.entries;
+    EXPECT_TRUE(loaded == entriesOf(c.old) || loaded == entriesOf(c.expected)) << what << ": a reader loads a mix";
+  }
+  EXPECT_EQ(d.read("SALES.INX"), index) << what;
+  EXPECT_EQ(d.exists("SALES.INX.JOURNAL"), hadJournal) << what;
+  EXPECT_EQ(d.read("SALES.INX.JOURNAL"), journal) << what;
+}
+
+// Every write (cut after so many bytes) and every sync of a rewrite, and of the open that
+// finishes it, to crash at.
+struct CrashPoint {
+  int write = 0;
+  long bytes = 0;
+  int sync = 0;
+};
+std::string described(const CrashPoint& p) {
+  return p.write != 0 ? "a crash at write " + std::to_string(p.write) + " after " + std::to_string(p.bytes) + " bytes"
+                      : "a crash at sync " + std::to_string(p.sync);
+}
+std::vector<CrashPoint> crashPoints(int writes, int syncs) {
+  std::vector<CrashPoint> points;
+  for (int w = 1; w <= writes; ++w)
+    for (long bytes : {0L, 1L, 4L, 8L, 12L, 44L, 52L, 63L, 64L, 80L, 111L, 112L}) points.push_back({w, bytes, 0});
+  for (int s = 1; s <= syncs; ++s) points.push_back({0, 0, s});
+  return points;
+}
+FaultPlan crashAt(const CrashPoint& p) { return FaultPlan{p.write, p.bytes, FaultPlan::Outcome::Crash, p.sync}; }
+
+TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
+  LoadedSales whole(crashSales());
+  const CrashCase c = changeForCrash(whole);
+  FaultPlan counter;
+  planFaults(whole, counter);
+  rewriteIndexFile(whole.l.db.indexFile, whole.index());
+  EXPECT_EQ(whole.d.read("SALES.INX"), c.expected);
+
+  for (const CrashPoint& rewrite : crashPoints(counter.writes, counter.syncs)) {
+    // After the crash the next open finishes what the crash cut short; that open may itself
+    // crash at any of its writes and syncs, and the one after it finishes the work.
+    std::vector<CrashPoint> recoveries = crashPoints(1, 2);
+    recoveries.insert(recoveries.begin(), CrashPoint{});  // the next open runs to its end
+    for (const CrashPoint& recovery : recoveries) {
+      const std::string what = described(rewrite) + ", then " + (recovery.write || recovery.sync ? described(recovery) : "an open");
+      LoadedSales s(crashSales());
+      changeForCrash(s);
+      FaultPlan crash = crashAt(rewrite);
+      planFaults(s, crash);
+      EXPECT_THROW(rewriteIndexFile(s.l.db.indexFile, s.index()), SimulatedCrash) << what;
+      closeRecordFile(s.l.db.indexFile);
+      expectReaderSeesNoMix(s.d, c, what);
+      FaultPlan crashAgain = crashAt(recovery);
+      LoadedDatabase next;
+      try {
+        load(next, s.d.sales(), OpenOptions{IndexLayout::Decimal, false, &crashAgain});
+      } catch (const SimulatedCrash&) {
+        EXPECT_TRUE(recovery.write != 0 || recovery.sync != 0) << what;
+      }
+      closeRecordFile(next.db.indexFile);
+      expectOldOrNewIndex(s.d, c, what);
+    }
+  }
+}
+
+TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
+  struct Case {
+    FaultPlan plan;
+    std::pair<int, int> failure;
+    bool journalLeft;  // the index may be part new: the next open finishes it
+  };
+  const std::vector<Case> cases = {
+      {{1, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}, false},   // the journal
+      {{1, 70, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}, false},
+      {{2, 0, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},          // the index
+      {{2, 10, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},
+      {{2, 10, FaultPlan::Outcome::ShortCount, 0, EIO}, {0, 0}, false},                     // goes on
+      {{0, 0, FaultPlan::Outcome::Fails, 1, EIO}, {EIO, site::IndexSync}, false},          // the directory
+      {{0, 0, FaultPlan::Outcome::Fails, 2, EIO}, {EIO, site::IndexSync}, false},          // the journal
+      {{0, 0, FaultPlan::Outcome::Fails, 3, EIO}, {EIO, site::IndexSync}, true},           // the index
+      {{0, 0, FaultPlan::Outcome::Fails, 4, EIO}, {EIO, site::IndexSync}, false},          // the directory
+  };
+  for (const auto& k : cases) {
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
+    FaultPlan plan = k.plan;
+    planFaults(s, plan);
+    const std::string what = "write " + std::to_string(k.plan.write) + ", sync " + std::to_string(k.plan.sync);
+    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << what;
+    EXPECT_EQ(s.d.exists("SALES.INX.JOURNAL"), k.journalLeft) << what;
+    if (!k.journalLeft) {
+      const std::string file = s.d.read("SALES.INX");
+      EXPECT_TRUE(file == c.old || file == c.expected) << what;
+    }
+    closeRecordFile(s.l.db.indexFile);
+    expectOldOrNewIndex(s.d, c, what);
+  }
+}
+
+TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
+  LoadedSales s(sales(3));
+  appendIndexEntry(s.index());
+  setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
+  const std::string before = s.d.read("SALES.INX");
+  std::pair<int, int> failure;
+  {
+    FileSizeLimit limit(static_cast<long>(before.size()) + 3);
+    failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
+  }
+  EXPECT_EQ(failure, std::pair(EFBIG, site::IndexWrite));
+  EXPECT_EQ(s.d.read("SALES.INX"), before);
+  EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
+}
+
+// A journal as a rewrite cut short after its journal leaves it, for SALES of three records.
+struct CutShort {
+  FileDir d;
+  std::string old, expected;
+  CutShort() {
+    write(d, sales(3));
+    old = d.read("SALES.INX");
+    LoadedDatabase l;
+    load(l, d.sales());
+    markEntryDeleted(l.db.index, 2);
+    expected = l.db.index.entries;
+    FaultPlan crash{2, 8, FaultPlan::Outcome::Crash};  // the index write, after one entry
+    l.db.indexFile.calls = &crash;
+    EXPECT_THROW(rewriteIndexFile(l.db.indexFile, l.db.index), SimulatedCrash);
+  }
+};
+
+TEST(IndexJournal, AReaderIsRefusedAndTheEditorFinishesTheRewrite) {
+  CutShort cut;
+  const std::string journal = cut.d.read("SALES.INX.JOURNAL");
+  LoadedDatabase reader;
+  load(reader, cut.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
+  EXPECT_FALSE(reader.steps.headerWasRead);
+  EXPECT_EQ(cut.d.read("SALES.INX.JOURNAL"), journal);
+  closeRecordFile(reader.db.indexFile);
+
+  LoadedDatabase editor;
+  load(editor, cut.d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::None);
+  EXPECT_EQ(editor.db.index.entries, cut.expected);
+  EXPECT_FALSE(cut.d.exists("SALES.INX.JOURNAL"));
+}
+
+TEST(IndexJournal, AJournalCutShortOrDamagedIsNotUsed) {
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> cases = {
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"without its last byte", [](const std::string& j) { return j.substr(0, j.size() - 1); }},
+      {"an entry changed", [](const std::string& j) { return "X" + j.substr(1); }},
+      {"an entry more", [](const std::string& j) { return "Name0004" + j; }},
+      {"its length changed", [](const std::string& j) {
+         std::string k = j;
+         k[k.size() - 20] = '9';  // the last digit of the length
+         return k;
+       }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    CutShort cut;
+    cut.d.write("SALES.INX.JOURNAL", spoil(cut.d.read("SALES.INX.JOURNAL")));
+    cut.d.write("SALES.INX", cut.old);  // as it was when the journal was being written
+    LoadedDatabase reader;
+    load(reader, cut.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    EXPECT_EQ(reader.refusal, LoadRefusal::None) << what;
+    EXPECT_EQ(reader.db.index.entries, cut.old) << what;
+    closeRecordFile(reader.db.indexFile);
+    LoadedDatabase editor;
+    load(editor, cut.d.sales());
+    EXPECT_EQ(editor.db.index.entries, cut.old) << what;
+    EXPECT_EQ(cut.d.read("SALES.INX"), cut.old) << what;
+    EXPECT_FALSE(cut.d.exists("SALES.INX.JOURNAL")) << what;
+  }
+}
+
+TEST(IndexJournal, AJournalAnotherUserLeftIsAFailure) {
+  // Whoever may write the directory could leave a journal that puts anything into the index.
+  const struct {
+    uid_t journalOwner, indexOwner;
+    bool used;
+  } cases[] = {{0, 0, true}, {1000, 1000, true}, {1000, 0, false}, {1001, 1000, false}};
+  for (const auto& c : cases) {
+    CutShort cut;
+    chown(cut.d.path("SALES.INX").c_str(), c.indexOwner, c.indexOwner);
+    chown(cut.d.path("SALES.INX.JOURNAL").c_str(), c.journalOwner, c.journalOwner);
+    const std::string what = "journal of " + std::to_string(c.journalOwner) + ", index of " + std::to_string(c.indexOwner);
+    LoadedDatabase editor;
+    try {
+      load(editor, cut.d.sales());
+      EXPECT_TRUE(c.used) << what;
+      EXPECT_EQ(editor.db.index.entries, cut.expected) << what;
+    } catch (const Failure& f) {
+      EXPECT_FALSE(c.used) << what;
+      EXPECT_EQ(f.code, failure_code::ForeignJournal) << what;
+      EXPECT_EQ(f.file, cut.d.path("SALES.INX.JOURNAL")) << what;
+      EXPECT_TRUE(cut.d.exists("SALES.INX.JOURNAL")) << what;
+    }
+  }
+}
+
+TEST(IndexRewrite, AnIndexReplacedWhileOpenIsNotWrittenAndTheNewIndexIsKeptBeside) {
+  const struct {
+    const char* what;
+    std::function<void(const FileDir&)> replace;
+  } cases[] = {
+      {"a copy renamed over it",
+       [](const FileDir& d) {
+         d.write("COPY.INX", d.read("SALES.INX"));
+         fs::rename(d.dir.path / "COPY.INX", d.dir.path / "SALES.INX");
+       }},
+      {"removed", [](const FileDir& d) { fs::remove(d.dir.path / "SALES.INX"); }},
+      {"renamed away", [](const FileDir& d) { fs::rename(d.dir.path / "SALES.INX", d.dir.path / "OLD.INX"); }},
+  };
+  for (const auto& c : cases) {
+    LoadedSales s(sales(3, IndexLayout::Decimal, "JUNK0009"));
+    markEntryDeleted(s.index(), 2);
+    chmod(s.d.path("SALES.INX").c_str(), 0604);
+    const std::string old = s.d.read("SALES.INX");
+    c.replace(s.d);
+    const std::string there = s.d.read("SALES.INX");
+    try {
+      rewriteIndexFile(s.l.db.indexFile, s.index());
+      ADD_FAILURE() << c.what << ": written";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code, failure_code::FileReplaced) << c.what;
+      EXPECT_EQ(f.location, site::IndexWrite) << c.what;
+      EXPECT_EQ(f.file, s.d.path("SALES.INX")) << c.what;
+      EXPECT_EQ(f.keptIn, s.d.path("SALES.INX.SAVED")) << c.what;
+    }
+    EXPECT_EQ(s.d.read("SALES.INX"), there) << c.what;
+    // The copy is the index file as the rewrite would have left it.
+    EXPECT_EQ(s.d.read("SALES.INX.SAVED"), s.index().entries + "JUNK0009") << c.what;
+    EXPECT_EQ(fs::status(s.d.dir.path / "SALES.INX.SAVED").permissions(), fs::perms(0604)) << c.what;
+    EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL")) << c.what;
+    if (s.d.exists("OLD.INX")) {
+      EXPECT_EQ(s.d.read("OLD.INX"), old) << c.what;
+    }
+  }
+}
+
+TEST(IndexRewrite, ACopyKeptEarlierIsNotOverwritten) {
+  LoadedSales s(sales(3));
+  markEntryDeleted(s.index(), 2);
+  s.d.write("SALES.INX.SAVED", "earlier");
+  s.d.write("COPY.INX", s.d.read("SALES.INX"));
+  fs::rename(s.d.dir.path / "COPY.INX", s.d.dir.path / "SALES.INX");
+  try {
+    rewriteIndexFile(s.l.db.indexFile, s.index());
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.keptIn, s.d.path("SALES.INX.SAVED.2"));
+  }
+  EXPECT_EQ(s.d.read("SALES.INX.SAVED"), "earlier");
+  EXPECT_EQ(s.d.read("SALES.INX.SAVED.2"), s.index().entries);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
