@@ -20,11 +20,12 @@ struct ReportedSteps final : LoadSteps {
     reportIndexLoading(console);
     presentScreen(console);  // the report is seen while the index loads
   }
-  // The figure is drawn once for every block read: the terminal shows the report before the
-  // load and after it, so the figures between are never seen. A signal to end is honoured
-  // between the blocks, so that a slow disk does not keep the program deaf to it.
+  // The figure is drawn and shown once for every block read, as often as it can be seen. A
+  // signal to end is honoured between the blocks, so that a slow disk does not keep the
+  // program deaf to it.
   void entriesRead(int count) override {
     reportIndexProgress(console, count);
+    presentScreen(console);
     if (const int signal = endSignal()) throw InputClosed{signal};
   }
   void indexRead() override { reportIndexEnd(console); }

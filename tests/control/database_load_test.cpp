@@ -49,6 +49,17 @@ TEST(LoadReport, TheCountsInGreenAfterTheLoadingLineThenTheRecords) {
   EXPECT_EQ(h.beeps(), 0);
 }
 
+TEST(LoadReport, TheCounterIsShownAfterEveryBlockRead) {
+  Harness h;
+  writeSales(h, sales(3999));
+  EXPECT_EQ(loadSales(h), std::nullopt);
+  std::vector<std::string> shown;
+  for (const TextScreen& s : h.backend.shownAtPresent)
+    if (trimmedRow(s, 11).starts_with("Loading INX file")) shown.push_back(trimmedRow(s, 11));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Loading INX file", "Loading INX file  999", "Loading INX file  1999",
+                                             "Loading INX file  2999", "Loading INX file  3999"}));
+}
+
 TEST(LoadReport, TheCounterShowsTheRecordsWhenLoadingEnds) {
   for (const int records : {0, 3999}) {
     Harness h;
