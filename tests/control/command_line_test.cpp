@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace tablorix {
 namespace {
@@ -106,14 +108,28 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
   }
 }
 
+constexpr const char* kOptions[] = {"--read-only", "-R", "--codepage", "--help", "-h", "--version", "-V",
+                                    "--create", "--fields-from", "--export", "--with-deleted", "--import",
+                                    "--no-header", "--truncate", "--check", "--repair", "--pack", "/3"};
+
 TEST(CommandLine, TheHelpNamesEveryOption) {
   const std::string help = helpText();
-  for (const char* option : {"--read-only", "-R", "--codepage", "--help", "-h", "--version", "-V", "--create",
-                             "--fields-from", "--export", "--with-deleted", "--import", "--no-header", "--truncate",
-                             "--check", "--repair", "--pack", "/3"}) {
-    EXPECT_NE(help.find(option), std::string::npos) << option;
-  }
+  for (const char* option : kOptions) EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const std::string line : {"64", "128 + N"}) EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+// The manual page as man reads it: options written with roff's escaped minus signs.
+TEST(CommandLine, TheManualPageNamesEveryOption) {
+  std::ifstream in(TABLORIX_MANUAL_PAGE);
+  ASSERT_TRUE(in) << TABLORIX_MANUAL_PAGE;
+  std::ostringstream page;
+  page << in.rdbuf();
+  for (std::string option : kOptions) {
+    for (size_t at = option.find('-'); at != std::string::npos; at = option.find('-', at + 2)) option.insert(at, "\\");
+    EXPECT_NE(page.str().find(option), std::string::npos) << option;
+  }
+  for (const char* status : {"\n.B 64\n", "\n.BI 128+ N\n", "\n.B 3\n", "\n.B 2\n", "\n.B 1\n", "\n.B 0\n"})
+    EXPECT_NE(page.str().find(status), std::string::npos) << status;
 }
 
 }  // namespace
