@@ -18,7 +18,8 @@ int writeSite(const RecordFile& f) { return f.role == FileRole::Index ? site::In
 // A new file under the first free name.
 RecordFile newCopy(const RecordFile& f) {
   for (int n = 1; n <= kCopyNames; ++n) {
-    const std::string name = f.path + ".SAVED" + (n == 1 ? "" : "." + std::to_string(n));
+    std::string name = f.path + ".SAVED";
+    if (n > 1) name += "." + std::to_string(n);
     try {
       return createRecordFile(name, 1, f.role, *f.calls);
     } catch (const Failure& x) {
