@@ -19,7 +19,7 @@ int writeSite(const RecordFile& f) { return f.role == FileRole::Index ? site::In
 RecordFile newCopy(const RecordFile& f) {
   for (int n = 1; n <= kCopyNames; ++n) {
     std::string name = f.path + ".SAVED";
-    if (n > 1) name += "." + std::to_string(n);
+    if (n > 1) name.append(".").append(std::to_string(n));
     try {
       return createRecordFile(name, 1, f.role, *f.calls);
     } catch (const Failure& x) {
