@@ -30,12 +30,12 @@ struct Files {
   std::string path(const std::string& name) const { return (dir.path / name).string(); }
   Files() {
     writeLargestDatabase(dir.path.string());
-    std::ofstream csv(dir.path / "big.csv", std::ios::binary);
     CommandLine line;
     line.command = Command::Export;
     line.operands = {path(kName)};
-    std::ostringstream err;
+    StringOutput csv, err;
     runDatabaseCommand(line, csv, err);
+    std::ofstream(dir.path / "big.csv", std::ios::binary) << csv.text;
   }
 };
 
@@ -110,15 +110,13 @@ BENCHMARK(catCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(importProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same commands in this process, output discarded: the program's own share.
-struct Discard final : std::streambuf {
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+struct Discard final : TextOutput {
+  void write(std::string_view) override {}
 };
 
 void timeInProcess(benchmark::State& state, Command c, const std::string& name, const std::string& file = {},
                    const std::function<void()>& before = {}) {
-  Discard discard;
-  std::ostream out(&discard), err(&discard);
+  Discard out, err;
   CommandLine line;
   line.command = c;
   line.operands = {files().path(name)};

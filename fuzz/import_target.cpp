@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeFileBytes(c.line.operands[1], c.file);
   const std::string hdr = fuzz::readFileBytes(c.name + ".HDR"), inx = fuzz::readFileBytes(c.name + ".INX"),
                     dta = fuzz::readFileBytes(c.name + ".DTA");
-  std::ostringstream out, err;
+  StringOutput out, err;
   const int status = runDatabaseCommand(c.line, out, err);
-  require(status == 0 || status == 1, "an import succeeds or is refused: " + err.str());
+  require(status == 0 || status == 1, "an import succeeds or is refused: " + err.text);
   require(fuzz::readFileBytes(c.name + ".HDR") == hdr, "the header is never written");
   const std::string newInx = fuzz::readFileBytes(c.name + ".INX"), newDta = fuzz::readFileBytes(c.name + ".DTA");
   if (status == 1) {
     require(newInx == inx && newDta == dta, "a refused import writes nothing");
-    require(err.str().starts_with("tablorix: ") && err.str().ends_with("\n"), "a refusal says why on one line");
+    require(err.text.starts_with("tablorix: ") && err.text.ends_with("\n"), "a refusal says why on one line");
     return 0;
   }
   const long rows = rowsIn(c);

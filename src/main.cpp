@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
       return exit_status::Normal;
     case Command::Edit:
       return editDatabase(line);
-    default:
-      return runDatabaseCommand(line);
+    default: {
+      DescriptorOutput out(STDOUT_FILENO, "standard output"), err(STDERR_FILENO, "standard error");
+      return runDatabaseCommand(line, out, err);
+    }
   }
 }

@@ -40,6 +40,7 @@ inline constexpr int DataOpen = 300, DataRead = 301, DataWrite = 302, DataRecord
                      DataSync = 304;
 inline constexpr int IndexRecordNumber = 305;
 inline constexpr int TerminalStart = 400;  // the terminal type is unknown or cannot be used
+inline constexpr int OutputWrite = 500;    // a command's results or messages cannot be written
 }  // namespace site
 
 }  // namespace tablorix

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/text_output.h"
+#include "control/error_report.h"
 #include "common/utf8.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_create.h"
@@ -28,8 +30,8 @@ namespace {
 struct Run {
   const CommandLine& line;
   const CodePage& cp;
-  std::ostream& out;
-  std::ostream& err;
+  TextOutput& out;
+  TextOutput& err;
   const std::string& name;  // the database, as the first operand names it
 
   int refuse(const std::string& file, const std::string& reason) const {
@@ -45,19 +47,7 @@ struct Run {
 
 std::string number(long n) { return std::to_string(n); }
 
-std::string failureReason(const Failure& f) {
-  switch (f.code) {
-    case failure_code::OutOfRange:
-      return f.location == site::HeaderWidthRange ? "a width outside -32768..32767"
-                                                  : "a record number outside -32768..32767";
-    case failure_code::BadRecordNumber:
-      return "a record number below 1";
-    case failure_code::ItemMissing:
-      return "the last field name has no width after it";
-    default:
-      return std::strerror(f.code);
-  }
-}
+
 
 // A file to read whole: mapped when it is a file, read in full when it is standard input ("-")
 // or a pipe.
@@ -241,10 +231,8 @@ int exportCommand(const Run& r) {
   const MappedFile data(db.dataFile);
   const std::vector<int> unreadable =
       exportRecords(db, data.bytes(), r.cp, ExportOptions{rowFormatOf(r.line.exportFormat), r.line.withDeleted}, r.out);
-  r.out.flush();
   for (const int p : unreadable)
     r.err << "tablorix: " << db.indexFile.path << ": entry " << p << " names no record that can be read; left out\n";
-  if (!r.out) return r.failed("standard output", "cannot be written");
   return command_status::Success;
 }
 
@@ -314,7 +302,7 @@ constexpr CommandEntry kCommands[] = {
 
 }  // namespace
 
-int runDatabaseCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int runDatabaseCommand(const CommandLine& line, TextOutput& out, TextOutput& err) {
   const CodePage* cp = findCodePage(line.codePage);
   if (cp == nullptr) {
     err << "tablorix: code page " << line.codePage << " is not known\n";
@@ -330,7 +318,7 @@ int runDatabaseCommand(const CommandLine& line, std::ostream& out, std::ostream&
   try {
     return entry->run(run);
   } catch (const Failure& f) {
-    err << "tablorix: " << (f.file.empty() ? run.name : f.file) << ": " << failureReason(f) << "\n";
+    err << "tablorix: " << failureFileMessage(f.file.empty() ? Failure{f.code, f.location, run.name, f.keptIn} : f) << "\n";
     return command_status::Failed;
   }
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The commands that work on a database without a terminal: create, export, import, check,
 // repair and pack. Results go to `out`, messages to `err` ("tablorix: FILE: reason").
-#include <iostream>
-
+#include "common/text_output.h"
 #include "control/command_line.h"
 
 namespace tablorix {
@@ -14,6 +13,6 @@ inline constexpr int Failed = 2;   // a file could not be read or written
 }  // namespace command_status
 
 // Runs a command other than Edit, Help and Version; its exit status.
-int runDatabaseCommand(const CommandLine& line, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+int runDatabaseCommand(const CommandLine& line, TextOutput& out, TextOutput& err);
 
 }  // namespace tablorix

@@ -22,12 +22,12 @@ std::string_view withoutTrailingBlanks(std::string_view t) {
 struct RowWriter {
   const ExportOptions& options;
   std::vector<Text> names;
-  std::ostream& out;
+  TextOutput& out;
   Text buffer;
   int rows = 0;
 
   void flush() {
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.write(buffer);
     buffer.clear();
   }
 
@@ -86,7 +86,7 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
 }
 
 std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                               std::ostream& out) {
+                               TextOutput& out) {
   RowWriter writer{options, exportedFieldNames(db.fields, cp), out, {}, 0};
   writer.begin();
   std::vector<int> unreadable;

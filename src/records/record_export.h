@@ -1,11 +1,11 @@
 #pragma once
 // The records of a database as rows of text for other programs: CSV, TSV, a JSON array or JSON
 // Lines, in UTF-8.
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/text_output.h"
 #include "dbfiles/database.h"
 
 namespace tablorix {
@@ -30,6 +30,6 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
 // deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
 // a record below 1, which cannot be read, are left out and returned.
 std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                               std::ostream& out);
+                               TextOutput& out);
 
 }  // namespace tablorix

@@ -27,12 +27,12 @@ int run(Command command, const std::string& name, ExportFormat format = ExportFo
   line.exportFormat = format;
   line.withDeleted = format == ExportFormat::Json;
   line.operands = {name};
-  std::ostringstream out, err;
+  StringOutput out, err;
   const int status = runDatabaseCommand(line, out, err);
   EXPECT_TRUE(status >= 0 && status <= 2) << status;
   // A refusal or failure says why; the check's findings go with its results.
   if (status != 0) {
-    EXPECT_FALSE((command == Command::Check ? out : err).str().empty());
+    EXPECT_FALSE((command == Command::Check ? out : err).text.empty());
   }
   return status;
 }

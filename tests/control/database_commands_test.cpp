@@ -20,11 +20,11 @@ Ran run(Command command, std::vector<std::string> operands, const std::function<
   line.command = command;
   line.operands = std::move(operands);
   if (options) options(line);
-  std::ostringstream out, err;
+  StringOutput out, err;
   Ran r;
   r.status = runDatabaseCommand(line, out, err);
-  r.out = out.str();
-  r.err = err.str();
+  r.out = out.text;
+  r.err = err.text;
   return r;
 }
 

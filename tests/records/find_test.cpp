@@ -227,7 +227,7 @@ TEST(Find, UnreadableNumberAfterTheMatchDoesNotStopTheFind) {
   EXPECT_EQ(recordShown(h.shownAtWait(6)), 3);
   EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
   EXPECT_EQ(r.fatalMessage, "Error  1001  occurred at line 203 ");
-  EXPECT_EQ(r.fileMessage, "SALES.INX: a number outside -32768..32767");
+  EXPECT_EQ(r.fileMessage, "SALES.INX: a record number outside -32768..32767");
 }
 
 }  // namespace

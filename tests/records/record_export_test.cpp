@@ -39,10 +39,10 @@ Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage
   load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
-  std::ostringstream out;
+  StringOutput out;
   Exported e;
   e.unreadable = exportRecords(l.db, data.bytes(), cp, options, out);
-  e.text = out.str();
+  e.text = out.text;
   return e;
 }
 

@@ -152,13 +152,13 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv}) {
-    std::ostringstream out;
+    StringOutput out;
     exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, false}, out);
     FileDir fresh;
     ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
     ImportOptions options;
     options.format = format == RowFormat::Csv ? &kCsv : &kTsv;
-    ASSERT_EQ(importInto(fresh.sales(), out.str(), options), std::nullopt) << out.str();
+    ASSERT_EQ(importInto(fresh.sales(), out.text, options), std::nullopt) << out.text;
     EXPECT_EQ(fresh.read("SALES.DTA"), d.read("SALES.DTA"));
     EXPECT_EQ(fresh.read("SALES.INX").substr(0, 4 * 8), d.read("SALES.INX").substr(0, 4 * 8));
   }
