@@ -11,8 +11,8 @@ namespace tablorix {
 
 namespace {
 
-// A signal handler can reach nothing but these; they are the program's only state outside
-// Program, and belong to the process rather than to a run.
+// A signal handler can reach nothing but state of the process's own, outside any run: these,
+// and the terminal backend's two for an uncaught exception.
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gStopAsked = 0;
