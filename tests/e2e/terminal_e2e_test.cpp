@@ -11,8 +11,6 @@
 namespace tablorix::e2e {
 namespace {
 
-using TerminalWays = TerminalTest;
-
 const std::string kChangedName = "Z\x94nes";
 
 // On record 1: to record 2, type over its first two characters; the record is still the
@@ -24,6 +22,19 @@ void typeIntoRecordTwo(TmuxPane& p) {
   ASSERT_TRUE(p.waitForRow(3, "Z\u00F6nes"));
   ASSERT_TRUE(p.waitForCursor(3, 16));
 }
+
+struct TerminalWays : TerminalTest {
+  // A fresh pane with PEOPLE, record 2 changed and written back, record 3 on screen: the
+  // index holds a change only the index rewrite saves.
+  void startWithRecordTwoChanged() {
+    pane.emplace(GetParam());
+    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
+    openPeople();
+    typeIntoRecordTwo(*pane);
+    pane->key("NPage");
+    ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+  }
+};
 
 void expectIndexHasRecordTwoChanged(const TmuxPane& p) {
   EXPECT_EQ(indexEntryOf(p.readFile("PEOPLE.INX"), 2),
@@ -134,12 +145,7 @@ TEST_P(TerminalWays, APastedTextOnlyTypes) {
 TEST_P(TerminalWays, AtTheNoticeEscOrCtrlQLeaves) {
   for (const char* key : {"Escape", "C-q"}) {
     SCOPED_TRACE(key);
-    pane.emplace(GetParam());
-    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
-    openPeople();
-    typeIntoRecordTwo(*pane);
-    pane->key("NPage");
-    ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+    ASSERT_NO_FATAL_FAILURE(startWithRecordTwoChanged());
     pane->resize(80, 24);
     ASSERT_TRUE(pane->waitFor(
         [](const Shot& s) { return s.text().find("Ctrl-Q leaves TABLORIX.") != std::string::npos; },
@@ -158,12 +164,7 @@ TEST_P(TerminalWays, AtTheNoticeEscOrCtrlQLeaves) {
 TEST_P(TerminalWays, OtherEndingSignalsRewriteTheIndex) {
   for (int signal : {SIGUSR1, SIGALRM, SIGPIPE}) {
     SCOPED_TRACE(signal);
-    pane.emplace(GetParam());
-    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
-    openPeople();
-    typeIntoRecordTwo(*pane);
-    pane->key("NPage");
-    ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+    ASSERT_NO_FATAL_FAILURE(startWithRecordTwoChanged());
     ASSERT_EQ(kill(pane->programPid(), signal), 0);
     const auto status = pane->waitForExit();
     ASSERT_TRUE(status.has_value());
