@@ -41,6 +41,9 @@ IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& t, IndexLoadPr
   t.changed = false;
   t.entries.clear();
   const size_t length = static_cast<size_t>(t.entryLength);
+  // Room for the most an index can hold once: growing block by block would hold the old
+  // buffer and the new at once.
+  t.entries.reserve(static_cast<size_t>(kIndexLoadLimit) * length);
   for (int first = 1; first <= kIndexLoadLimit; first += kLoadChunk) {
     const int count = std::min(kLoadChunk, kIndexLoadLimit - first + 1);
     const size_t from = t.entries.size();
