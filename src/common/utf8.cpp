@@ -1,5 +1,7 @@
 #include "common/utf8.h"
 
+#include <algorithm>
+
 namespace tablorix {
 
 namespace {
@@ -72,26 +74,38 @@ void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
 }
 
 FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
-  FromUtf8Result r;
-  r.bytes.reserve(utf8.size());
+  Text bytes(utf8.size(), '\0');  // no character takes fewer bytes in UTF-8 than in a code page
+  const Utf8Conversion c = convertFromUtf8(cp, utf8, bytes);
+  if (c.outcome != FromUtf8Outcome::kConverted) return {c.outcome, {}, c.position};
+  bytes.resize(c.length);
+  return {c.outcome, std::move(bytes), 0};
+}
+
+Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out) {
+  std::size_t length = 0;
+  const auto store = [&](const char* from, std::size_t n) {
+    if (length < out.size()) std::copy_n(from, std::min(n, out.size() - length), out.data() + length);
+    length += n;
+  };
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
     std::size_t ascii = i;
     while (ascii < utf8.size() && isPrintableAscii(static_cast<unsigned char>(utf8[ascii]))) ++ascii;
     if (ascii > i) {  // a run of ASCII, the same bytes in every code page
-      r.bytes.append(utf8.substr(i, ascii - i));
+      store(utf8.data() + i, ascii - i);
       position += static_cast<int>(ascii - i) - 1;
       i = ascii;
       continue;
     }
     const Utf8Char c = decodeUtf8(utf8, i);
     i += c.length;
-    if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, {}, position};
+    if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, 0, position};
     const auto b = byteOf(cp, c.codePoint);
-    if (!b) return {FromUtf8Outcome::kNotInCodePage, {}, position};
-    r.bytes.push_back(static_cast<char>(*b));
+    if (!b) return {FromUtf8Outcome::kNotInCodePage, 0, position};
+    const char byte = static_cast<char>(*b);
+    store(&byte, 1);
   }
-  return r;
+  return {FromUtf8Outcome::kConverted, length, 0};
 }
 
 }  // namespace tablorix
