@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "common/byte_words.h"
+
 namespace tablorix {
 
 namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Whether one of the eight bytes at p may end an unquoted field or be a quote: the delimiter, a
+// quote, or a byte below 14, which takes in CR and LF (and tab, which is data in CSV).
+bool mayHoldFieldStop(const char* p, char delimiter) {
+  using namespace byte_words;
+  const std::uint64_t w = wordAt(p);
+  return (anyEqual(w, static_cast<unsigned char>(delimiter)) | anyEqual(w, '"') | anyBelow(w, '\r' + 1)) != 0;
+}
 
 }  // namespace
 
@@ -59,8 +69,17 @@ bool CsvReader::endsField(std::size_t at) const {
 
 bool CsvReader::readUnquoted() {
   const std::size_t begin = pos_;
-  for (; !endsField(pos_); ++pos_)
-    if (s_[pos_] == '"') return stopAt(CsvFault::kQuoteInUnquotedField, pos_, line_, lineStart_);
+  for (std::size_t at = pos_;;) {
+    // Eight bytes at a time up to the word that may hold the field's end, then its bytes.
+    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_)) at += 8;
+    const std::size_t wordEnd = std::min(at + 8, s_.size());
+    for (; at < wordEnd && !endsField(at); ++at)
+      if (s_[at] == '"') return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
+    if (at < wordEnd || at == s_.size()) {
+      pos_ = at;
+      break;
+    }
+  }
   fields_.push_back(s_.substr(begin, pos_ - begin));
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/byte_words.h"
+
 namespace tablorix {
 
 namespace {
@@ -12,6 +14,21 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Bytes 32-126 are ASCII in every code page, and most of what a database holds.
 bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
+
+// Whether the eight bytes at p are all printable ASCII.
+bool allPrintableAscii(const char* p) {
+  using namespace byte_words;
+  const std::uint64_t w = wordAt(p);
+  return (anyHigh(w) | anyBelow(w, 0x20) | anyEqual(w, 0x7F)) == 0;
+}
+
+// Where the run of printable ASCII that begins at `from` ends.
+std::size_t endOfPrintableAscii(std::string_view s, std::size_t from) {
+  std::size_t at = from;
+  while (at + 8 <= s.size() && allPrintableAscii(s.data() + at)) at += 8;
+  while (at < s.size() && isPrintableAscii(static_cast<unsigned char>(s[at]))) ++at;
+  return at;
+}
 
 }  // namespace
 
@@ -65,8 +82,7 @@ std::string toUtf8(const CodePage& cp, const Text& t) {
 void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
   out.reserve(out.size() + t.size());
   for (std::size_t i = 0; i < t.size();) {
-    std::size_t ascii = i;
-    while (ascii < t.size() && isPrintableAscii(static_cast<std::uint8_t>(t[ascii]))) ++ascii;
+    std::size_t ascii = endOfPrintableAscii(t, i);
     out.append(t.substr(i, ascii - i));
     if (ascii < t.size()) appendUtf8(out, glyphOf(cp, static_cast<std::uint8_t>(t[ascii++])));
     i = ascii;
@@ -89,8 +105,7 @@ Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::s
   };
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
-    std::size_t ascii = i;
-    while (ascii < utf8.size() && isPrintableAscii(static_cast<unsigned char>(utf8[ascii]))) ++ascii;
+    const std::size_t ascii = endOfPrintableAscii(utf8, i);
     if (ascii > i) {  // a run of ASCII, the same bytes in every code page
       store(utf8.data() + i, ascii - i);
       position += static_cast<int>(ascii - i) - 1;

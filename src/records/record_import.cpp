@@ -131,6 +131,15 @@ struct RowReader {
   }
 };
 
+// What the rows take at most: one for each line, as many as the index has room for.
+size_t rowsAtMost(std::string_view contents, int room) {
+  const size_t most = static_cast<size_t>(std::max(room, 0));
+  size_t lines = 1;
+  for (size_t at = contents.find('\n'); at != std::string_view::npos && lines < most; at = contents.find('\n', at + 1))
+    ++lines;
+  return std::min(lines, most);
+}
+
 }  // namespace
 
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
@@ -148,10 +157,8 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
     out.records.clear();
     return out;
   };
-  // The records are built in place in one buffer, sized once for a row on every line.
   const size_t length = static_cast<size_t>(fields.recordLength);
-  const size_t lines = static_cast<size_t>(std::count(contents.begin(), contents.end(), '\n')) + 1;
-  out.records.reserve(std::min(lines, static_cast<size_t>(std::max(room, 0))) * length);
+  out.records.reserve(rowsAtMost(contents, room) * length);  // the records are built in place in it
   CsvReader csv(contents, *options.format);
   while (csv.next()) {
     if (!headerRead) {
