@@ -1,5 +1,6 @@
 #include "records/record_import.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,9 +181,10 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
   return out;
 }
 
-void appendImportedRows(Database& db, const ImportRows& rows) {
-  if (rows.count == 0) return;
-  const int first = db.index.endPos;
+namespace {
+
+// Each row's entry appended to the index, keyed from its record.
+void appendEntriesOf(Database& db, const ImportRows& rows) {
   const size_t length = static_cast<size_t>(db.fields.recordLength);
   WorkingTexts keys;
   for (int r = 0; r < rows.count; ++r) {
@@ -190,16 +192,27 @@ void appendImportedRows(Database& db, const ImportRows& rows) {
     keyTextsOf(db.fields, std::string_view(rows.records).substr(static_cast<size_t>(r) * length, length), keys);
     setEntryKeys(db.index, position, db.fields, keys);
   }
+}
+
+}  // namespace
+
+void appendImportedRows(Database& db, const ImportRows& rows) {
+  if (rows.count == 0) return;
+  const int first = db.index.endPos;
   const Text& records = rows.records;
   // What the records overwrite, when the data file runs on past the end marker's record.
   const long oldLength = fileLength(db.dataFile);
-  const long from = static_cast<long>(first - 1) * static_cast<long>(length);
+  const long from = static_cast<long>(first - 1) * static_cast<long>(db.fields.recordLength);
   const size_t overwrittenBytes = static_cast<size_t>(std::clamp(oldLength - from, 0L, static_cast<long>(records.size())));
   const Text overwritten =
       overwrittenBytes > 0 ? readRecordsAt(db.dataFile, first, static_cast<long>(rows.count)).substr(0, overwrittenBytes)
                            : Text();
   try {
     writeRecordsAt(db.dataFile, first, records);
+    // The disk starts on the records while the entries are made; the sync waits for the rest.
+    // Only a hint: what goes wrong is the sync's to report.
+    sync_file_range(db.dataFile.fd.get(), from, static_cast<off_t>(records.size()), SYNC_FILE_RANGE_WRITE);
+    appendEntriesOf(db, rows);
     syncRecordFile(db.dataFile);
     rewriteIndexFile(db.indexFile, db.index);
   } catch (const Failure&) {
