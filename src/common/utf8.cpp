@@ -90,7 +90,7 @@ void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
 }
 
 FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
-  Text bytes(utf8.size(), '\0');  // no character takes fewer bytes in UTF-8 than in a code page
+  Text bytes(utf8.size(), '\0');  // a character takes one byte in a code page, one or more in UTF-8
   const Utf8Conversion c = convertFromUtf8(cp, utf8, bytes);
   if (c.outcome != FromUtf8Outcome::kConverted) return {c.outcome, {}, c.position};
   bytes.resize(c.length);

@@ -11,7 +11,6 @@
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_repair.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/record_image.h"
 #include "records/record_export.h"
 
 namespace tablorix {
