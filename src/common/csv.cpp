@@ -2,119 +2,135 @@
 
 #include <algorithm>
 
+#include "common/byte_words.h"
+
 namespace tablorix {
 
 namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// Where a fault lies, or kNone.
-struct FaultAt {
-  CsvFault fault = CsvFault::kNone;
-  int line = 0;
-  int column = 0;
-};
-
-// Reads one file's records; `pos_` moves through the contents, `lineStart_` is where the line
-// holding `pos_` begins, for the columns of faults.
-class CsvParser {
- public:
-  CsvParser(std::string_view s, char delimiter) : s_(s), delimiter_(delimiter) {
-    if (s_.starts_with(kUtf8ByteOrderMark)) pos_ = lineStart_ = kUtf8ByteOrderMark.size();
-  }
-
-  CsvContents records() {
-    CsvContents out;
-    while (pos_ < s_.size()) {
-      if (isLineEnd(s_[pos_])) {  // a blank line
-        skipLineEnd();
-        continue;
-      }
-      CsvRecord record{line_, {}};
-      for (;;) {
-        record.fields.emplace_back();
-        const FaultAt f = readField(record.fields.back());
-        if (f.fault != CsvFault::kNone) {
-          out.fault = f.fault;
-          out.line = f.line;
-          out.column = f.column;
-          return out;
-        }
-        if (pos_ == s_.size() || s_[pos_] != delimiter_) break;
-        ++pos_;
-      }
-      if (pos_ < s_.size()) skipLineEnd();  // a field ends at a delimiter, a line end or the end
-      out.records.push_back(std::move(record));
-    }
-    return out;
-  }
-
- private:
-  // pos_ at the first byte of a line end (CRLF, LF or a lone CR): moves past it.
-  void skipLineEnd() {
-    if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
-    ++pos_;
-    ++line_;
-    lineStart_ = pos_;
-  }
-
-  FaultAt faultAt(CsvFault f, std::size_t at) const {
-    const auto lineText = s_.substr(lineStart_, at - lineStart_);
-    const auto characters = std::count_if(lineText.begin(), lineText.end(),
-                                          [](char c) { return (c & 0xC0) != 0x80; });
-    return {f, line_, 1 + static_cast<int>(characters)};
-  }
-
-  bool endsField(std::size_t at) const {
-    return at == s_.size() || s_[at] == delimiter_ || isLineEnd(s_[at]);
-  }
-
-  FaultAt readField(Text& field) { return s_[pos_] == '"' ? readQuoted(field) : readUnquoted(field); }
-
-  FaultAt readUnquoted(Text& field) {
-    const std::size_t begin = pos_;
-    for (; !endsField(pos_); ++pos_)
-      if (s_[pos_] == '"') return faultAt(CsvFault::kQuoteInUnquotedField, pos_);
-    field.assign(s_.substr(begin, pos_ - begin));
-    return {};
-  }
-
-  FaultAt readQuoted(Text& field) {
-    const FaultAt unterminated = faultAt(CsvFault::kUnterminatedQuote, pos_);
-    ++pos_;
-    for (;;) {
-      if (pos_ == s_.size()) return unterminated;
-      const char c = s_[pos_];
-      if (c == '"' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '"') {
-        field.push_back('"');
-        pos_ += 2;
-      } else if (c == '"') {
-        ++pos_;
-        break;
-      } else if (isLineEnd(c)) {
-        const std::size_t begin = pos_;
-        skipLineEnd();
-        field.append(s_.substr(begin, pos_ - begin));
-      } else {
-        field.push_back(c);
-        ++pos_;
-      }
-    }
-    if (!endsField(pos_)) return faultAt(CsvFault::kTextAfterClosingQuote, pos_);
-    return {};
-  }
-
-  std::string_view s_;
-  char delimiter_;
-  std::size_t pos_ = 0;
-  std::size_t lineStart_ = 0;
-  int line_ = 1;
-};
+// Whether one of the eight bytes at p may end an unquoted field or be a quote: the delimiter, a
+// quote, or a byte below 14, which takes in CR and LF (and tab, which is data in CSV).
+bool mayHoldFieldStop(const char* p, char delimiter) {
+  using namespace byte_words;
+  const std::uint64_t w = wordAt(p);
+  return (anyEqual(w, static_cast<unsigned char>(delimiter)) | anyEqual(w, '"') | anyBelow(w, '\r' + 1)) != 0;
+}
 
 }  // namespace
 
+CsvReader::CsvReader(std::string_view contents, const CsvFormat& format)
+    : s_(contents), delimiter_(format.delimiter) {
+  if (s_.starts_with(kUtf8ByteOrderMark)) pos_ = lineStart_ = kUtf8ByteOrderMark.size();
+}
+
+bool CsvReader::next() {
+  fields_.clear();
+  unquoted_.clear();
+  buffer_.clear();
+  if (fault_ != CsvFault::kNone) return false;
+  while (pos_ < s_.size() && isLineEnd(s_[pos_])) skipLineEnd();  // blank lines
+  if (pos_ == s_.size()) return false;
+  recordLine_ = line_;
+  for (;;) {
+    const bool read = pos_ < s_.size() && s_[pos_] == '"' ? readQuoted() : readUnquoted();
+    if (!read) return false;
+    if (pos_ == s_.size() || s_[pos_] != delimiter_) break;
+    ++pos_;
+  }
+  if (pos_ < s_.size()) skipLineEnd();  // a field ends at a delimiter, a line end or the end
+  for (const Unquoted& u : unquoted_) fields_[u.field] = std::string_view(buffer_).substr(u.begin, u.size);
+  return true;
+}
+
+// pos_ at the first byte of a line end (CRLF, LF or a lone CR): moves past it.
+void CsvReader::skipLineEnd() {
+  if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
+  ++pos_;
+  ++line_;
+  lineStart_ = pos_;
+}
+
+// Notes the fault at byte `at` of the line that begins at lineStart; returns false.
+bool CsvReader::stopAt(CsvFault f, std::size_t at, int line, std::size_t lineStart) {
+  const auto lineText = s_.substr(lineStart, at - lineStart);
+  const auto characters =
+      std::count_if(lineText.begin(), lineText.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  fault_ = f;
+  faultLine_ = line;
+  faultColumn_ = 1 + static_cast<int>(characters);
+  return false;
+}
+
+bool CsvReader::endsField(std::size_t at) const {
+  return at == s_.size() || s_[at] == delimiter_ || isLineEnd(s_[at]);
+}
+
+bool CsvReader::readUnquoted() {
+  const std::size_t begin = pos_;
+  for (std::size_t at = pos_;;) {
+    // Eight bytes at a time up to the word that may hold the field's end, then its bytes.
+    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_)) at += 8;
+    const std::size_t wordEnd = std::min(at + 8, s_.size());
+    for (; at < wordEnd && !endsField(at); ++at)
+      if (s_[at] == '"') return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
+    if (at < wordEnd || at == s_.size()) {
+      pos_ = at;
+      break;
+    }
+  }
+  fields_.push_back(s_.substr(begin, pos_ - begin));
+  return true;
+}
+
+bool CsvReader::readQuoted() {
+  const std::size_t quote = pos_;  // where an unterminated value is placed
+  const int quoteLine = line_;
+  const std::size_t quoteLineStart = lineStart_;
+  const std::size_t begin = ++pos_;
+  bool doubled = false;
+  for (;;) {
+    if (pos_ == s_.size()) return stopAt(CsvFault::kUnterminatedQuote, quote, quoteLine, quoteLineStart);
+    const char c = s_[pos_];
+    if (c == '"' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '"') {
+      doubled = true;
+      pos_ += 2;
+    } else if (c == '"') {
+      break;
+    } else if (isLineEnd(c)) {
+      skipLineEnd();
+    } else {
+      ++pos_;
+    }
+  }
+  const std::string_view inside = s_.substr(begin, pos_ - begin);
+  ++pos_;  // the closing quote
+  if (!endsField(pos_)) return stopAt(CsvFault::kTextAfterClosingQuote, pos_, line_, lineStart_);
+  if (!doubled) {
+    fields_.push_back(inside);
+    return true;
+  }
+  // Inside the quotes every quote is one of a doubled pair: the second of each goes.
+  const std::size_t from = buffer_.size();
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    buffer_.push_back(inside[i]);
+    if (inside[i] == '"') ++i;
+  }
+  unquoted_.push_back({fields_.size(), from, buffer_.size() - from});
+  fields_.emplace_back();
+  return true;
+}
+
 CsvContents readCsv(std::string_view contents, const CsvFormat& format) {
-  return CsvParser(contents, format.delimiter).records();
+  CsvContents out;
+  CsvReader reader(contents, format);
+  while (reader.next())
+    out.records.push_back({reader.line(), std::vector<Text>(reader.fields().begin(), reader.fields().end())});
+  out.fault = reader.fault();
+  out.line = reader.faultLine();
+  out.column = reader.faultColumn();
+  return out;
 }
 
 Text csvField(std::string_view field, const CsvFormat& format) {

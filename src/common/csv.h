@@ -42,9 +42,55 @@ struct CsvContents {
   int column = 0;  // 1-based character column on that line, counted in UTF-8 characters
 };
 
-// The records of a whole file's contents. A blank line is no record, wherever it stands; a
-// record of one empty field is written as "" for that reason. A field's quotes are removed and
-// its doubled quotes made single; the line ends inside a quoted field are kept as they stand.
+// Reads a file's contents one record at a time. A blank line is no record, wherever it stands;
+// a record of one empty field is written as "" for that reason. A field's quotes are removed
+// and its doubled quotes made single; the line ends inside a quoted field are kept as they
+// stand. Each field is a view into the contents, or into the reader's own buffer when a
+// doubled quote had to be made single: the views hold until the next record is read. The
+// fields of one record and the buffer are kept from record to record, so that a file of
+// thousands of records costs no allocation for each.
+class CsvReader {
+ public:
+  CsvReader(std::string_view contents, const CsvFormat& format);
+
+  // Reads the next record: false at the end of the contents, or at a fault.
+  bool next();
+  int line() const { return recordLine_; }  // the 1-based line the record read begins on
+  std::span<const std::string_view> fields() const { return fields_; }
+  // After next() has returned false: kNone at the end, else the fault and its place (line and
+  // column as CsvContents gives them).
+  CsvFault fault() const { return fault_; }
+  int faultLine() const { return faultLine_; }
+  int faultColumn() const { return faultColumn_; }
+
+ private:
+  // A field made single-quoted in the buffer: its place there, turned into a view once the
+  // record is complete (the buffer may move while it grows).
+  struct Unquoted {
+    std::size_t field, begin, size;
+  };
+
+  void skipLineEnd();
+  bool stopAt(CsvFault f, std::size_t at, int line, std::size_t lineStart);
+  bool endsField(std::size_t at) const;
+  bool readUnquoted();
+  bool readQuoted();
+
+  std::string_view s_;
+  char delimiter_;
+  std::size_t pos_ = 0;
+  std::size_t lineStart_ = 0;  // where the line holding pos_ begins, for the columns of faults
+  int line_ = 1;
+  int recordLine_ = 0;
+  std::vector<std::string_view> fields_;
+  std::vector<Unquoted> unquoted_;
+  Text buffer_;
+  CsvFault fault_ = CsvFault::kNone;
+  int faultLine_ = 0;
+  int faultColumn_ = 0;
+};
+
+// Every record of a whole file's contents, as CsvReader reads them.
 CsvContents readCsv(std::string_view contents, const CsvFormat& format);
 
 // A field as it is written: quoted when it holds the delimiter, a quote, a CR or an LF, and

@@ -1,5 +1,9 @@
 #include "common/utf8.h"
 
+#include <algorithm>
+
+#include "common/byte_words.h"
+
 namespace tablorix {
 
 namespace {
@@ -10,6 +14,21 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Bytes 32-126 are ASCII in every code page, and most of what a database holds.
 bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
+
+// Whether the eight bytes at p are all printable ASCII.
+bool allPrintableAscii(const char* p) {
+  using namespace byte_words;
+  const std::uint64_t w = wordAt(p);
+  return (anyHigh(w) | anyBelow(w, 0x20) | anyEqual(w, 0x7F)) == 0;
+}
+
+// Where the run of printable ASCII that begins at `from` ends.
+std::size_t endOfPrintableAscii(std::string_view s, std::size_t from) {
+  std::size_t at = from;
+  while (at + 8 <= s.size() && allPrintableAscii(s.data() + at)) at += 8;
+  while (at < s.size() && isPrintableAscii(static_cast<unsigned char>(s[at]))) ++at;
+  return at;
+}
 
 }  // namespace
 
@@ -63,8 +82,7 @@ std::string toUtf8(const CodePage& cp, const Text& t) {
 void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
   out.reserve(out.size() + t.size());
   for (std::size_t i = 0; i < t.size();) {
-    std::size_t ascii = i;
-    while (ascii < t.size() && isPrintableAscii(static_cast<std::uint8_t>(t[ascii]))) ++ascii;
+    std::size_t ascii = endOfPrintableAscii(t, i);
     out.append(t.substr(i, ascii - i));
     if (ascii < t.size()) appendUtf8(out, glyphOf(cp, static_cast<std::uint8_t>(t[ascii++])));
     i = ascii;
@@ -72,26 +90,37 @@ void appendAsUtf8(std::string& out, const CodePage& cp, std::string_view t) {
 }
 
 FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
-  FromUtf8Result r;
-  r.bytes.reserve(utf8.size());
+  Text bytes(utf8.size(), '\0');  // a character takes one byte in a code page, one or more in UTF-8
+  const Utf8Conversion c = convertFromUtf8(cp, utf8, bytes);
+  if (c.outcome != FromUtf8Outcome::kConverted) return {c.outcome, {}, c.position};
+  bytes.resize(c.length);
+  return {c.outcome, std::move(bytes), 0};
+}
+
+Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out) {
+  std::size_t length = 0;
+  const auto store = [&](const char* from, std::size_t n) {
+    if (length < out.size()) std::copy_n(from, std::min(n, out.size() - length), out.data() + length);
+    length += n;
+  };
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
-    std::size_t ascii = i;
-    while (ascii < utf8.size() && isPrintableAscii(static_cast<unsigned char>(utf8[ascii]))) ++ascii;
+    const std::size_t ascii = endOfPrintableAscii(utf8, i);
     if (ascii > i) {  // a run of ASCII, the same bytes in every code page
-      r.bytes.append(utf8.substr(i, ascii - i));
+      store(utf8.data() + i, ascii - i);
       position += static_cast<int>(ascii - i) - 1;
       i = ascii;
       continue;
     }
     const Utf8Char c = decodeUtf8(utf8, i);
     i += c.length;
-    if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, {}, position};
+    if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, 0, position};
     const auto b = byteOf(cp, c.codePoint);
-    if (!b) return {FromUtf8Outcome::kNotInCodePage, {}, position};
-    r.bytes.push_back(static_cast<char>(*b));
+    if (!b) return {FromUtf8Outcome::kNotInCodePage, 0, position};
+    const char byte = static_cast<char>(*b);
+    store(&byte, 1);
   }
-  return r;
+  return {FromUtf8Outcome::kConverted, length, 0};
 }
 
 }  // namespace tablorix

@@ -3,6 +3,7 @@
 // it and a database's code page texts.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,15 @@ struct FromUtf8Result {
 
 // A UTF-8 text as bytes of code page cp.
 FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8);
+
+struct Utf8Conversion {
+  FromUtf8Outcome outcome = FromUtf8Outcome::kConverted;
+  std::size_t length = 0;  // the bytes the whole text takes in the code page, when converted
+  int position = 0;        // otherwise as FromUtf8Result gives it
+};
+
+// The same straight into a place of a fixed size (the import's field in the record it builds):
+// the first out.size() bytes are stored there, those after them only counted.
+Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out);
 
 }  // namespace tablorix

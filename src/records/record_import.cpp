@@ -1,5 +1,6 @@
 #include "records/record_import.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_repair.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/record_image.h"
 #include "records/record_export.h"
 
 namespace tablorix {
@@ -56,6 +56,22 @@ std::string csvFaultText(CsvFault f) {
   return {};
 }
 
+// The reasons a value is refused that the conversion finds. A control character has no byte in
+// any code page (bytes 1-31 show PC graphics), so only a value that does not convert can hold
+// one; it is named before a fault of the UTF-8 or of the code page wherever it stands.
+std::string unconvertibleText(const CodePage& cp, std::string_view value, const Utf8Conversion& c) {
+  const auto control =
+      std::find_if(value.begin(), value.end(), [](char k) { return k == '\t' || k == '\r' || k == '\n' || k == '\0'; });
+  if (control != value.end()) {
+    const char k = *control;
+    return std::string(k == '\t' ? "a tab" : k == '\0' ? "a NUL character" : "a line end") +
+           " inside the value, which a field cannot hold";
+  }
+  if (c.outcome == FromUtf8Outcome::kMalformed) return "not UTF-8 at character " + number(c.position);
+  return "character " + number(c.position) + ", " + characterName(characterAt(value, c.position)) +
+         ", is not in code page " + number(cp.number);
+}
+
 struct RowReader {
   const FieldTable& fields;
   const CodePage& cp;
@@ -63,10 +79,10 @@ struct RowReader {
   std::vector<Text> names;   // the fields' names as a header row gives them
   std::vector<int> columns;  // the field of each column
 
-  std::optional<ImportFault> mapColumns(const CsvRecord& header) {
+  std::optional<ImportFault> mapColumns(int line, std::span<const std::string_view> header) {
     std::vector<bool> taken(names.size(), false);
-    for (size_t c = 0; c < header.fields.size(); ++c) {
-      const Text name = trimmed(header.fields[c]);
+    for (size_t c = 0; c < header.size(); ++c) {
+      const Text name = trimmed(header[c]);
       const std::string at = "column " + number(static_cast<long>(c) + 1) + ": ";
       bool known = false;
       size_t field = 0;
@@ -79,91 +95,54 @@ struct RowReader {
         }
       }
       if (field == 0)
-        return ImportFault{header.line, at + (known ? "the field \"" + name + "\" is named twice"
-                                                    : "\"" + name + "\" is not a field of the database")};
+        return ImportFault{line, at + (known ? "the field \"" + name + "\" is named twice"
+                                             : "\"" + name + "\" is not a field of the database")};
       taken[field - 1] = true;
       columns.push_back(static_cast<int>(field));
     }
     return std::nullopt;
   }
 
-  std::optional<ImportFault> convert(const CsvRecord& r, WorkingTexts& texts) {
-    if (r.fields.size() != columns.size())
-      return ImportFault{r.line, number(static_cast<long>(r.fields.size())) + " values, " +
-                                     number(static_cast<long>(columns.size())) + " expected"};
+  // Converts the row's values straight into their fields of the record, which holds blanks.
+  std::optional<ImportFault> convert(int line, std::span<const std::string_view> values, std::span<char> record) {
+    if (values.size() != columns.size())
+      return ImportFault{line, number(static_cast<long>(values.size())) + " values, " +
+                                   number(static_cast<long>(columns.size())) + " expected"};
     for (size_t c = 0; c < columns.size(); ++c) {
       const int field = columns[c];
-      const std::string& value = r.fields[c];
+      const std::string_view value = values[c];
       const auto at = [&] { return "column " + number(static_cast<long>(c) + 1) + " (" + names[static_cast<size_t>(field - 1)] + "): "; };
-      const auto control = std::find_if(value.begin(), value.end(), [](char k) {
-        return k == '\t' || k == '\r' || k == '\n' || k == '\0';
-      });
-      if (control != value.end()) {
-        const char k = *control;
-        return ImportFault{r.line, at() + (k == '\t' ? "a tab" : k == '\0' ? "a NUL character" : "a line end") +
-                                       " inside the value, which a field cannot hold"};
-      }
-      FromUtf8Result converted = fromUtf8(cp, value);
-      if (converted.outcome == FromUtf8Outcome::kMalformed)
-        return ImportFault{r.line, at() + "not UTF-8 at character " + number(converted.position)};
-      if (converted.outcome == FromUtf8Outcome::kNotInCodePage)
-        return ImportFault{r.line, at() + "character " + number(converted.position) + ", " +
-                                       characterName(characterAt(value, converted.position)) + ", is not in code page " +
-                                       number(cp.number)};
-      Text bytes = std::move(converted.bytes);
-      while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-      const int width = fieldAt(fields, field).width;
-      if (static_cast<int>(bytes.size()) > width) {
-        if (!options.truncate)
-          return ImportFault{r.line, at() + "a value of " + number(static_cast<long>(bytes.size())) +
-                                         " characters; the field holds " + number(width)};
-        bytes.resize(static_cast<size_t>(width));
-      }
+      // Trailing blanks are no part of a field's value; they are blanks in every code page.
+      std::string_view kept = value;
+      while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+      const FieldDef& f = fieldAt(fields, field);
+      const std::span<char> place = record.subspan(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
+      const Utf8Conversion converted = convertFromUtf8(cp, kept, place);
+      if (converted.outcome != FromUtf8Outcome::kConverted)
+        return ImportFault{line, at() + unconvertibleText(cp, value, converted)};
+      if (converted.length > place.size() && !options.truncate)
+        return ImportFault{line, at() + "a value of " + number(static_cast<long>(converted.length)) +
+                                     " characters; the field holds " + number(f.width)};
       // Adding would store it all the same, as a record that reads as deleted.
-      if (field == 1 && !bytes.empty() && bytes[0] == kDeletedMarker)
-        return ImportFault{r.line, at() + "begins with \"/\", which would make the record read as deleted"};
-      texts[static_cast<size_t>(field)] = std::move(bytes);
+      if (field == 1 && converted.length > 0 && !place.empty() && place[0] == kDeletedMarker)
+        return ImportFault{line, at() + "begins with \"/\", which would make the record read as deleted"};
     }
     return std::nullopt;
   }
 };
 
+// What the rows take at most: one for each line, as many as the index has room for.
+size_t rowsAtMost(std::string_view contents, int room) {
+  const size_t most = static_cast<size_t>(std::max(room, 0));
+  size_t lines = 1;
+  for (size_t at = contents.find('\n'); at != std::string_view::npos && lines < most; at = contents.find('\n', at + 1))
+    ++lines;
+  return std::min(lines, most);
+}
+
 }  // namespace
 
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
-
-namespace {
-
-// The contents are read a piece at a time, so that the records of one piece are given up before
-// the next is read: pieces of about this size that end after a line end outside quotes (quotes
-// pair up in CSV, doubled ones too, so a piece ends where its quotes are even).
-constexpr size_t kPieceSize = 1 << 18;
-
-size_t pieceEnd(std::string_view s, size_t from) {
-  const size_t target = from + kPieceSize;
-  if (s.size() <= target) return s.size();
-  bool quoted = false;
-  for (size_t at = from;;) {
-    const size_t quote = std::min(s.find('"', at), s.size());
-    if (!quoted && quote > target) {
-      const size_t lineEnd = s.find_first_of("\r\n", std::max(at, target));
-      if (lineEnd < quote) return lineEnd + (s.substr(lineEnd, 2) == "\r\n" ? 2 : 1);
-    }
-    if (quote == s.size()) return s.size();
-    quoted = !quoted;
-    at = quote + 1;
-  }
-}
-
-// Line ends as the reader counts them: CRLF, LF or a lone CR.
-int lineEndsIn(std::string_view piece) {
-  int n = static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
-  for (size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r', cr + 1))
-    if (cr + 1 == piece.size() || piece[cr + 1] != '\n') ++n;
-  return n;
-}
-
-}  // namespace
 
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room) {
@@ -178,42 +157,33 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
     out.records.clear();
     return out;
   };
-  const size_t lines = static_cast<size_t>(std::count(contents.begin(), contents.end(), '\n')) + 1;
-  out.records.reserve(std::min(lines, static_cast<size_t>(std::max(room, 0))) * static_cast<size_t>(fields.recordLength));
-  WorkingTexts texts;
-  int firstLine = 1;  // of the piece
-  for (size_t from = 0; from < contents.size();) {
-    const size_t end = pieceEnd(contents, from);
-    const std::string_view piece = contents.substr(from, end - from);
-    CsvContents csv = readCsv(piece, *options.format);
-    for (CsvRecord& r : csv.records) {
-      r.line += firstLine - 1;
-      if (!headerRead) {
-        headerRead = true;
-        if (const auto fault = reader.mapColumns(r)) return refuse(fault->line, fault->text);
-        continue;
-      }
-      if (out.count == room)
-        return refuse(r.line, "the index has room for " + number(room) + " more records (" +
-                                  number(kIndexLoadLimit - 1) + " in all)");
-      for (Text& t : texts) t.clear();
-      if (const auto fault = reader.convert(r, texts)) return refuse(fault->line, fault->text);
-      out.records += joinFields(fields, texts);
-      out.records += ' ';
-      ++out.count;
+  const size_t length = static_cast<size_t>(fields.recordLength);
+  out.records.reserve(rowsAtMost(contents, room) * length);  // the records are built in place in it
+  CsvReader csv(contents, *options.format);
+  while (csv.next()) {
+    if (!headerRead) {
+      headerRead = true;
+      if (const auto fault = reader.mapColumns(csv.line(), csv.fields())) return refuse(fault->line, fault->text);
+      continue;
     }
-    if (csv.fault != CsvFault::kNone)
-      return refuse(csv.line + firstLine - 1, "character " + number(csv.column) + ": " + csvFaultText(csv.fault));
-    firstLine += lineEndsIn(piece);
-    from = end;
+    if (out.count == room)
+      return refuse(csv.line(), "the index has room for " + number(room) + " more records (" +
+                                    number(kIndexLoadLimit - 1) + " in all)");
+    out.records.append(length, ' ');  // the fields not named and the trailing blank
+    const std::span<char> record = std::span<char>(out.records).subspan(out.records.size() - length);
+    if (const auto fault = reader.convert(csv.line(), csv.fields(), record)) return refuse(fault->line, fault->text);
+    ++out.count;
   }
+  if (csv.fault() != CsvFault::kNone)
+    return refuse(csv.faultLine(), "character " + number(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
   if (!headerRead) return refuse(1, "no header row naming the fields");
   return out;
 }
 
-void appendImportedRows(Database& db, const ImportRows& rows) {
-  if (rows.count == 0) return;
-  const int first = db.index.endPos;
+namespace {
+
+// Each row's entry appended to the index, keyed from its record.
+void appendEntriesOf(Database& db, const ImportRows& rows) {
   const size_t length = static_cast<size_t>(db.fields.recordLength);
   WorkingTexts keys;
   for (int r = 0; r < rows.count; ++r) {
@@ -221,16 +191,27 @@ void appendImportedRows(Database& db, const ImportRows& rows) {
     keyTextsOf(db.fields, std::string_view(rows.records).substr(static_cast<size_t>(r) * length, length), keys);
     setEntryKeys(db.index, position, db.fields, keys);
   }
+}
+
+}  // namespace
+
+void appendImportedRows(Database& db, const ImportRows& rows) {
+  if (rows.count == 0) return;
+  const int first = db.index.endPos;
   const Text& records = rows.records;
   // What the records overwrite, when the data file runs on past the end marker's record.
   const long oldLength = fileLength(db.dataFile);
-  const long from = static_cast<long>(first - 1) * static_cast<long>(length);
+  const long from = static_cast<long>(first - 1) * static_cast<long>(db.fields.recordLength);
   const size_t overwrittenBytes = static_cast<size_t>(std::clamp(oldLength - from, 0L, static_cast<long>(records.size())));
   const Text overwritten =
       overwrittenBytes > 0 ? readRecordsAt(db.dataFile, first, static_cast<long>(rows.count)).substr(0, overwrittenBytes)
                            : Text();
   try {
     writeRecordsAt(db.dataFile, first, records);
+    // The disk starts on the records while the entries are made; the sync waits for the rest.
+    // Only a hint: what goes wrong is the sync's to report.
+    sync_file_range(db.dataFile.fd.get(), from, static_cast<off_t>(records.size()), SYNC_FILE_RANGE_WRITE);
+    appendEntriesOf(db, rows);
     syncRecordFile(db.dataFile);
     rewriteIndexFile(db.indexFile, db.index);
   } catch (const Failure&) {

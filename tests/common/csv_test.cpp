@@ -44,12 +44,57 @@ TEST(ReadCsv, RecordsWithTheLineTheyBeginOn) {
       {"tab is data in CSV", "a\tb,c\n", {{1, {"a\tb", "c"}}}},
       {"TSV", "a\tb,c\t\"d\te\"\t\n", {{1, {"a", "b,c", "d\te", ""}}}, &kTsv},
       {"TSV quotes", "\"x\"\"y\"\tz\r\n", {{1, {"x\"y", "z"}}}, &kTsv},
+      {"delimiter last in the file", "a,", {{1, {"a", ""}}}},
+      {"doubled quotes in several fields of a record", "\"a\"\"b\",x,\"" + std::string(100, 'c') + "\"\"\",\"\"\"\"\nd\n",
+       {{1, {"a\"b", "x", std::string(100, 'c') + "\"", "\""}}, {2, {"d"}}}},
   };
   for (const auto& c : cases) {
     const CsvContents got = readCsv(c.contents, *c.format);
     EXPECT_EQ(got.fault, CsvFault::kNone) << c.name << " at " << got.line << ":" << got.column;
     EXPECT_EQ(got.records, c.records) << c.name;
   }
+}
+
+// The reader passes over unquoted text eight bytes at a time: a field of every length up to
+// three words, UTF-8 and tabs among its bytes, ended by each thing that ends one.
+TEST(ReadCsv, FieldsOfEveryLengthEndWhereTheyShould) {
+  for (std::size_t n = 0; n <= 24; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += i % 5 == 3 ? '\t' : i % 7 == 2 ? '\xC3' : static_cast<char>('a' + i % 26);
+    for (const char* end : {",", "\r\n", "\n", "\r"}) {
+      const CsvContents got = readCsv(text + end + "z" + text, kCsv);
+      const std::vector<CsvRecord> expected =
+          std::string_view(end) == "," ? std::vector<CsvRecord>{{1, {text, "z" + text}}}
+                                       : std::vector<CsvRecord>{{1, {text}}, {2, {"z" + text}}};
+      if (n == 0 && std::string_view(end) != ",") {
+        EXPECT_EQ(got.records, (std::vector<CsvRecord>{{2, {"z"}}})) << "a blank line first";
+        continue;
+      }
+      EXPECT_EQ(got.records, expected) << n << " " << testing::PrintToString(end);
+    }
+    const CsvContents quoted = readCsv("x" + text + "\"", kCsv);
+    EXPECT_EQ(quoted.fault, CsvFault::kQuoteInUnquotedField) << n;
+    EXPECT_EQ(quoted.column, 2 + static_cast<int>(n)) << n;  // every byte a character, none continuing
+  }
+}
+
+TEST(CsvReader, StaysAtTheEndOrTheFault) {
+  CsvReader done("a,b\n", kCsv);
+  ASSERT_TRUE(done.next());
+  EXPECT_EQ(done.line(), 1);
+  EXPECT_EQ(std::vector<std::string_view>(done.fields().begin(), done.fields().end()),
+            (std::vector<std::string_view>{"a", "b"}));
+  EXPECT_FALSE(done.next());
+  EXPECT_FALSE(done.next());
+  EXPECT_EQ(done.fault(), CsvFault::kNone);
+
+  CsvReader faulty("x\ny\"z\nw\n", kCsv);
+  ASSERT_TRUE(faulty.next());
+  EXPECT_FALSE(faulty.next());
+  EXPECT_FALSE(faulty.next());  // the record after the fault is never read
+  EXPECT_EQ(faulty.fault(), CsvFault::kQuoteInUnquotedField);
+  EXPECT_EQ(faulty.faultLine(), 2);
+  EXPECT_EQ(faulty.faultColumn(), 2);
 }
 
 struct FaultCase {

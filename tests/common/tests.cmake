@@ -1,6 +1,7 @@
 tablorix_test(common/text_test.cpp)
 tablorix_test(common/code_page_test.cpp)
 tablorix_test(common/utf8_test.cpp)
+tablorix_test(common/byte_words_test.cpp)
 tablorix_test(common/csv_test.cpp)
 tablorix_test(common/json_test.cpp)
 tablorix_test(common/formats_python_test.cpp)

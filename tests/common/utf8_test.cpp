@@ -155,5 +155,39 @@ TEST(Utf8, ConversionStopsAtTheFirstCharacterThatFails) {
   }
 }
 
+// The import converts each value straight into its field: what fits is stored, the rest only
+// counted, so that a value too long is measured all the same. Runs of ASCII of every length up
+// to three words (the conversion passes over them eight bytes at a time) before a character that
+// is not ASCII, one that is not in the code page and one that is not UTF-8.
+TEST(Utf8, ConversionIntoAPlaceStoresWhatFitsAndCountsTheRest) {
+  const CodePage& cp = codePage(437);
+  for (std::size_t n = 0; n <= 24; ++n) {
+    std::string ascii;
+    for (std::size_t i = 0; i < n; ++i) ascii += static_cast<char>(i % 3 == 1 ? ' ' : '!' + i % 94);
+    for (const std::size_t room : {std::size_t{0}, n / 2, n + 2, n + 5}) {
+      std::string place(room, '.');
+      const Utf8Conversion c = convertFromUtf8(cp, ascii + "ü~", place);
+      const Text all = ascii + "\x81~";
+      EXPECT_EQ(c.outcome, FromUtf8Outcome::kConverted) << n;
+      EXPECT_EQ(c.length, all.size()) << n;
+      EXPECT_EQ(place, all.substr(0, room) + std::string(room - std::min(room, all.size()), '.')) << n << " " << room;
+    }
+    std::string place(n, '.');
+    EXPECT_EQ(convertFromUtf8(cp, ascii + "€", place).position, static_cast<int>(n) + 1) << n;
+    EXPECT_EQ(convertFromUtf8(cp, ascii + "\x7F", place).position, static_cast<int>(n) + 1) << n;
+    EXPECT_EQ(convertFromUtf8(cp, "é" + ascii + "\xFF", place).outcome, FromUtf8Outcome::kMalformed) << n;
+    EXPECT_EQ(convertFromUtf8(cp, "é" + ascii + "\xFF", place).position, static_cast<int>(n) + 2) << n;
+    EXPECT_EQ(toUtf8(cp, ascii + "\x81" + ascii), ascii + "ü" + ascii) << n;
+  }
+}
+
+// The import looks for a tab, a line end or a NUL in a value only when the value does not
+// convert: no code page has a byte for them.
+TEST(Utf8, NoCodePageStoresAControlCharacter) {
+  for (const int n : supportedCodePages())
+    for (const char control : {'\0', '\t', '\n', '\r'})
+      EXPECT_EQ(fromUtf8(codePage(n), std::string(1, control)).outcome, FromUtf8Outcome::kNotInCodePage) << n << " " << int{control};
+}
+
 }  // namespace
 }  // namespace tablorix

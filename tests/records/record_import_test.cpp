@@ -71,6 +71,13 @@ TEST(Import, RefusesBadInputNamingTheLineAndWritesNothing) {
        "column 2 (CITY): a line end inside the value, which a field cannot hold"},
       {std::string("LASTNAME,CITY\nAnn,R\0me\n", 23), {}, 2,
        "column 2 (CITY): a NUL character inside the value, which a field cannot hold"},
+      // A control character is named before a fault that stands ahead of it.
+      {"LASTNAME,CITY\nAnn,\"R\xFFo\tme\"\n", {}, 2,
+       "column 2 (CITY): a tab inside the value, which a field cannot hold"},
+      {"LASTNAME,CITY\nAnn,\"\xE2\x82\xAC\nme\"\n", {}, 2,
+       "column 2 (CITY): a line end inside the value, which a field cannot hold"},
+      {"LASTNAME,CITY\nAnn,Rome \xE2\x82\xAC Far Too Long\n", {}, 2,
+       "column 2 (CITY): character 6, U+20AC \"€\", is not in code page 437"},
       {"LASTNAME,CITY\nAnn,Ro\"me\n", {}, 2, "character 7: a quote inside a value that does not begin with one"},
       {"LASTNAME,CITY\nAnn,\"Rome\n", {}, 2, "character 5: a quoted value runs to the end of the file"},
       {"LASTNAME,CITY\n/Ann,Rome\n", {}, 2,
@@ -97,6 +104,39 @@ TEST(Import, TakesColumnsInAnyOrderAndCaseAndCutsLongValuesWhenAsked) {
   EXPECT_EQ(d.read("SALES.DTA").substr(3 * 36), dataRecord(kSalesFields, {"Gr\x81n", "A Town Called A"}));
   ASSERT_EQ(importInto(d.sales(), "CITY\nRome\n"), std::nullopt);  // a field not named is left blank
   EXPECT_EQ(d.read("SALES.DTA").substr(4 * 36), dataRecord(kSalesFields, {"", "Rome"}));
+}
+
+// Its value goes straight into the record: what is too long for its field must not reach the
+// next one, and a field of width 0 takes only an empty value (or one cut to nothing).
+TEST(Import, AValueNeverRunsIntoTheNextField) {
+  const std::vector<FieldSpec> fields = {{"A", 0}, {"B", 3}, {"C", 2}};
+  const struct {
+    std::string contents;
+    bool truncate;
+    std::optional<std::string> refusal;
+    std::vector<std::string> record;
+  } cases[] = {
+      {"C,B,A\nxy,abc,\n", false, std::nullopt, {"", "abc", "xy"}},
+      {"C,B,A\nxy,abcd,\n", false, "column 2 (B): a value of 4 characters; the field holds 3", {}},
+      {"C,B,A\nxyz,abc,\n", true, std::nullopt, {"", "abc", "xy"}},
+      {"A,B\n/,\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC \n", true, std::nullopt, {"", "\x81\x81\x81", ""}},
+      {"A,B\nq,b\n", false, "column 1 (A): a value of 1 characters; the field holds 0", {}},
+  };
+  for (const auto& c : cases) {
+    FileDir d;
+    DatabaseSpec db;
+    db.fields = fields;
+    writeDatabase(d.path(""), db);
+    const std::optional<ImportFault> fault = importInto(d.sales(), c.contents, {&kCsv, true, c.truncate});
+    if (c.refusal) {
+      ASSERT_TRUE(fault.has_value()) << c.contents;
+      EXPECT_EQ(fault->text, *c.refusal);
+      EXPECT_EQ(d.read("SALES.DTA"), "");
+    } else {
+      ASSERT_EQ(fault, std::nullopt) << c.contents;
+      EXPECT_EQ(d.read("SALES.DTA"), dataRecord(fields, c.record)) << c.contents;
+    }
+  }
 }
 
 TEST(Import, NeverFillsTheIndexPast3999Records) {
@@ -164,9 +204,9 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   }
 }
 
-// A file of several pieces (the reader takes about 256 KB at a time): lines counted on across
-// them, quoted values and line ends of each kind wherever a piece ends.
-TEST(Import, ReadsALargeFileInPiecesWithTheLinesCountedOn) {
+// A file of thousands of rows, read one record at a time: lines counted on through quoted
+// values and line ends of each kind, and a fault near the end found at its line.
+TEST(Import, ReadsALargeFileWithTheLinesCountedOn) {
   std::string file = "LASTNAME,CITY\r\n";
   const std::string padding(300, ' ');  // trailing blanks do not count against the width
   const char* const ends[] = {"\r\n", "\n", "\r"};
