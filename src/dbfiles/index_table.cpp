@@ -77,9 +77,20 @@ int appendIndexEntry(IndexTable& t) {
   return position;
 }
 
+namespace {
+
+// The key pair of field i into out: the first two characters of text, a blank for each it lacks.
+void keyPairInto(char* out, std::string_view text, int field) {
+  out[0] = text.size() > 0 ? text[0] : ' ';
+  out[1] = text.size() > 1 ? text[1] : ' ';
+  if (field == 1 && out[0] == kEndMarker) out[0] = kEndMarkerStandIn;
+}
+
+}  // namespace
+
 Text entryKeyPair(const Text& text, int field) {
-  Text pair = leftJustify(substring(text, 1, 2), 2);
-  if (field == 1 && pair[0] == kEndMarker) pair[0] = kEndMarkerStandIn;
+  Text pair(2, ' ');
+  keyPairInto(pair.data(), text, field);
   return pair;
 }
 
@@ -88,9 +99,8 @@ void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const W
   char* entry = entryData(t, position);
   // Only what the record holds counts: an add form's working text runs on past its field's width.
   for (int i = 1; i <= fields.count && 2 * i <= t.keyLength; ++i) {
-    // Two characters are all a key takes of the field's width.
-    const Text pair = entryKeyPair(substring(texts[static_cast<size_t>(i)], 1, std::min(2, fieldAt(fields, i).width)), i);
-    pair.copy(entry + 2 * (i - 1), 2);
+    const size_t held = static_cast<size_t>(std::clamp(fieldAt(fields, i).width, 0, 2));
+    keyPairInto(entry + 2 * (i - 1), std::string_view(texts[static_cast<size_t>(i)]).substr(0, held), i);
   }
   t.changed = true;
 }
