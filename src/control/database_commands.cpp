@@ -140,21 +140,21 @@ size_t utf8Length(std::string_view s) {
 }
 
 // FIELD:WIDTH operands, the width taken after the last colon.
-std::optional<int> fieldsFromOperands(const Run& r, std::vector<std::pair<std::string, int>>& specs) {
+std::optional<int> fieldsFromOperands(const Run& r, std::vector<std::pair<std::string, int>>& newFields) {
   for (size_t i = 1; i < r.line.operands.size(); ++i) {
-    const std::string& spec = r.line.operands[i];
-    const size_t colon = spec.rfind(':');
-    const std::string width = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    const std::string& operand = r.line.operands[i];
+    const size_t colon = operand.rfind(':');
+    const std::string width = colon == std::string::npos ? "" : operand.substr(colon + 1);
     if (width.empty() || width.size() > 4 || !std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return r.refuse(r.name, "\"" + spec + "\": FIELD:WIDTH expected, the width a number from 0 to " +
+      return r.refuse(r.name, "\"" + operand + "\": FIELD:WIDTH expected, the width a number from 0 to " +
                                   number(kMaxFieldWidth));
-    specs.emplace_back(spec.substr(0, colon), std::stoi(width));
+    newFields.emplace_back(operand.substr(0, colon), std::stoi(width));
   }
   return std::nullopt;
 }
 
 // The header row's names, and for each column the length of its longest value (at least 1).
-std::optional<int> fieldsFromFile(const Run& r, std::vector<std::pair<std::string, int>>& specs) {
+std::optional<int> fieldsFromFile(const Run& r, std::vector<std::pair<std::string, int>>& newFields) {
   const std::string& path = r.line.fieldsFrom;
   int error = 0;
   const std::optional<Input> input = openInput(path, error);
@@ -166,28 +166,28 @@ std::optional<int> fieldsFromFile(const Run& r, std::vector<std::pair<std::strin
   if (csv.records.empty()) return r.refuse(path, "no header row naming the fields");
   for (const Text& name : csv.records[0].fields) {
     const size_t first = name.find_first_not_of(' ');
-    specs.emplace_back(first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1), 1);
+    newFields.emplace_back(first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1), 1);
   }
   for (size_t k = 1; k < csv.records.size(); ++k) {
     const CsvRecord& row = csv.records[k];
-    if (row.fields.size() != specs.size())
+    if (row.fields.size() != newFields.size())
       return r.refuse(path + ":" + number(row.line), number(static_cast<long>(row.fields.size())) + " values, " +
-                                                         number(static_cast<long>(specs.size())) + " expected");
-    for (size_t c = 0; c < specs.size(); ++c) {
+                                                         number(static_cast<long>(newFields.size())) + " expected");
+    for (size_t c = 0; c < newFields.size(); ++c) {
       std::string_view v = row.fields[c];
       while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-      specs[c].second = std::max(specs[c].second, static_cast<int>(std::min<size_t>(utf8Length(v), 9999)));
+      newFields[c].second = std::max(newFields[c].second, static_cast<int>(std::min<size_t>(utf8Length(v), 9999)));
     }
   }
   return std::nullopt;
 }
 
 int createCommand(const Run& r) {
-  std::vector<std::pair<std::string, int>> specs;
-  if (const auto refused = r.line.fieldsFrom.empty() ? fieldsFromOperands(r, specs) : fieldsFromFile(r, specs))
+  std::vector<std::pair<std::string, int>> newFields;
+  if (const auto refused = r.line.fieldsFrom.empty() ? fieldsFromOperands(r, newFields) : fieldsFromFile(r, newFields))
     return *refused;
   std::vector<NewField> fields;
-  for (const auto& [name, width] : specs) {
+  for (const auto& [name, width] : newFields) {
     const FromUtf8Result bytes = fromUtf8(r.cp, name);
     if (bytes.outcome != FromUtf8Outcome::kConverted)
       return r.refuse(r.name, "field name \"" + name + "\": character " + number(bytes.position) +
@@ -196,14 +196,14 @@ int createCommand(const Run& r) {
   }
   const std::string name = newDatabaseName(r.name);
   const CreateResult result = createDatabase(name, fields);
-  const auto fieldName = [&] { return "field " + number(result.field) + " (\"" + specs[static_cast<size_t>(result.field - 1)].first + "\")"; };
+  const auto fieldName = [&] { return "field " + number(result.field) + " (\"" + newFields[static_cast<size_t>(result.field - 1)].first + "\")"; };
   switch (result.refusal) {
     case CreateRefusal::None:
       return command_status::Success;
     case CreateRefusal::FieldCount:
       return r.refuse(name, number(static_cast<long>(fields.size())) + " fields; 1 to 22 allowed");
     case CreateRefusal::FieldWidth:
-      return r.refuse(name, fieldName() + ": width " + number(specs[static_cast<size_t>(result.field - 1)].second) +
+      return r.refuse(name, fieldName() + ": width " + number(newFields[static_cast<size_t>(result.field - 1)].second) +
                                 "; 0 to " + number(kMaxFieldWidth) + " allowed");
     case CreateRefusal::FieldName:
       return r.refuse(name, fieldName() + ": a name has at most 12 characters, no blank at either end, and no comma, "
