@@ -91,7 +91,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
   fillSideFile(*header, headerText(fields));
   fillSideFile(*index, newIndexEndMarker(static_cast<int>(fields.size()), IndexLayout::Decimal));
   syncRecordFile(*data);
-  syncDirectoryOf(name + ".HDR", FileRole::Data, calls);
+  syncDirectoryOf(calls, name + ".HDR", FileRole::Data);
   made.complete = true;
   return {};
 }

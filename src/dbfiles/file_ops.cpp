@@ -14,10 +14,6 @@ namespace tablorix {
 
 namespace {
 
-int openSite(FileRole role) { return role == FileRole::Index ? site::IndexOpen : site::DataOpen; }
-int writeSite(FileRole role) { return role == FileRole::Index ? site::IndexWrite : site::DataWrite; }
-int syncSite(FileRole role) { return role == FileRole::Index ? site::IndexSync : site::DataSync; }
-
 // The errors by which a file system says it has no hard links.
 bool noHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
@@ -25,7 +21,7 @@ bool noHardLinks(int error) {
 
 void copyFile(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
   const RecordFile from = openRecordFileForReading(path, 1, role);
-  if (from.missing) fail(ENOENT, openSite(role), path);
+  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   // The backup's name was made free just before: a file planted there meanwhile is refused.
   RecordFile to = createRecordFile(backup, 1, role, calls);
   fillSideFile(to, Text(MappedFile(from).bytes()));
@@ -36,7 +32,7 @@ void copyFile(const std::string& path, const std::string& backup, FileRole role,
 long fileLength(const RecordFile& f) {
   if (f.missing) return 0;
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, openSite(f.role), f.path);
+  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).open, f.path);
   return static_cast<long>(st.st_size);
 }
 
@@ -58,7 +54,7 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
 SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls) {
   SideFile side{openRecordFile(path, 1, role, calls)};
   side.lock = lockDatabase(side.file, LockKind::Exclusive);
-  if (side.lock == LockResult::Locked && ftruncate(side.file.fd.get(), 0) != 0) fail(errno, writeSite(role), path);
+  if (side.lock == LockResult::Locked && ftruncate(side.file.fd.get(), 0) != 0) fail(errno, sitesOf(role).write, path);
   return side;
 }
 
@@ -71,28 +67,18 @@ void fillSideFile(RecordFile& f, const Text& bytes) {
 }
 
 void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
-  if (calls.unlink(backup.c_str()) != 0 && errno != ENOENT) fail(errno, writeSite(role), backup);
+  if (calls.unlink(backup.c_str()) != 0 && errno != ENOENT) fail(errno, sitesOf(role).write, backup);
   if (calls.link(path.c_str(), backup.c_str()) != 0) {
-    if (!noHardLinks(errno)) fail(errno, writeSite(role), backup);
+    if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
     copyFile(path, backup, role, calls);
   }
-  syncDirectoryOf(backup, role, calls);
+  syncDirectoryOf(calls, backup, role);
 }
 
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls, bool missingIsDone) {
   if (calls.rename(from.c_str(), to.c_str()) == 0) return true;
   if (missingIsDone && errno == ENOENT) return false;
-  fail(errno, writeSite(role), to);
-}
-
-void syncDirectoryOf(const std::string& path, FileRole role, FileCalls& calls) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.isOpen()) fail(errno, syncSite(role), directory);
-  while (calls.fdatasync(fd.get()) != 0) {
-    if (errno != EINTR) fail(errno, syncSite(role), directory);
-  }
+  fail(errno, sitesOf(role).write, to);
 }
 
 bool fileExists(const std::string& path) {

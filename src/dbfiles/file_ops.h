@@ -49,7 +49,6 @@ void keepBackup(const std::string& path, const std::string& backup, FileRole rol
 // before) and the result says whether this call renamed.
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls,
                 bool missingIsDone = false);
-void syncDirectoryOf(const std::string& path, FileRole role, FileCalls& calls);
 bool fileExists(const std::string& path);
 
 }  // namespace tablorix

@@ -125,7 +125,7 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
   fillSideFile(old.newIndex.file, rebuiltIndexFile(old.fields, old.kept, old.layout));
   if (!old.indexFile.missing) keepBackup(paths.index, backupFilePath(paths.index), FileRole::Index, calls);
   renameFile(old.newIndex.file.path, paths.index, FileRole::Index, calls);
-  syncDirectoryOf(paths.index, FileRole::Index, calls);
+  syncDirectoryOf(calls, paths.index, FileRole::Index);
   return resultOf(old, 0);
 }
 
@@ -152,7 +152,7 @@ RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
   // The two files cannot change places at once: the new index under its packed name marks the
   // moment from which both are complete, and whoever opens the database next finishes the job.
   renameFile(old.newIndex.file.path, packedIndexPath(paths.index), FileRole::Index, calls);
-  syncDirectoryOf(paths.index, FileRole::Index, calls);
+  syncDirectoryOf(calls, paths.index, FileRole::Index);
   finishStoppedPack(name, calls);
   return resultOf(old, oldRecords - static_cast<long>(old.kept.size()));
 }
@@ -172,7 +172,7 @@ void finishStoppedPack(const std::string& name, FileCalls& calls) {
   }
   renameFile(sideFilePath(paths.data), paths.data, FileRole::Data, calls, true);
   renameFile(packed, paths.index, FileRole::Index, calls, true);
-  syncDirectoryOf(paths.index, FileRole::Index, calls);
+  syncDirectoryOf(calls, paths.index, FileRole::Index);
 }
 
 }  // namespace tablorix

@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kCopyNames = 9;
 
-int writeSite(const RecordFile& f) { return f.role == FileRole::Index ? site::IndexWrite : site::DataWrite; }
-
 // A new file under the first free name.
 RecordFile newCopy(const RecordFile& f) {
   for (int n = 1; n <= kCopyNames; ++n) {
@@ -26,7 +24,7 @@ RecordFile newCopy(const RecordFile& f) {
       if (x.code != EEXIST) throw;
     }
   }
-  fail(EEXIST, writeSite(f), f.path + ".SAVED");
+  fail(EEXIST, sitesOf(f.role).write, f.path + ".SAVED");
 }
 
 }  // namespace
@@ -34,7 +32,7 @@ RecordFile newCopy(const RecordFile& f) {
 std::string keepCopyBeside(const RecordFile& f, long first, const Text& text) {
   try {
     struct stat st {};
-    if (fstat(f.fd.get(), &st) != 0) fail(errno, writeSite(f), f.path);
+    if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
     Text contents = readWholeFile(f, st.st_size);
     const size_t at = static_cast<size_t>(first - 1) * static_cast<size_t>(f.recordLength);
     if (!text.empty()) {
@@ -42,7 +40,7 @@ std::string keepCopyBeside(const RecordFile& f, long first, const Text& text) {
       contents.replace(at, text.size(), text);
     }
     RecordFile copy = newCopy(f);
-    if (fchmod(copy.fd.get(), st.st_mode & 0666) != 0) fail(errno, writeSite(f), copy.path);
+    if (fchmod(copy.fd.get(), st.st_mode & 0666) != 0) fail(errno, sitesOf(f.role).write, copy.path);
     writeRecordsAt(copy, 1, contents);
     syncRecordFile(copy);
     return copy.path;

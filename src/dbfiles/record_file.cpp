@@ -12,17 +12,13 @@
 
 namespace tablorix {
 
-namespace {
-
-struct FileSites {
-  int open, read, write, recordNumber, sync;
-};
-
 FileSites sitesOf(FileRole role) {
   if (role == FileRole::Index)
     return {site::IndexOpen, site::IndexRead, site::IndexWrite, site::IndexRecordNumber, site::IndexSync};
   return {site::DataOpen, site::DataRead, site::DataWrite, site::DataRecordNumber, site::DataSync};
 }
+
+namespace {
 
 off_t offsetOf(const RecordFile& f, long n) {
   if (n < 1) fail(failure_code::BadRecordNumber, sitesOf(f.role).recordNumber, f.path);

@@ -13,6 +13,13 @@ namespace tablorix {
 // Which file of the database a record file is: its failures report that file's sites.
 enum class FileRole { Index, Data };
 
+// The failure sites of a role's file: where its opens, reads, writes, record numbers below 1
+// and syncs fail.
+struct FileSites {
+  int open, read, write, recordNumber, sync;
+};
+FileSites sitesOf(FileRole role);
+
 struct RecordFile {
   FileDescriptor fd;
   int recordLength = 0;
