@@ -1,5 +1,9 @@
 #include "console/key_decoder.h"
 
+#include <string>
+
+#include "common/utf8.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -247,17 +251,9 @@ Key brokenCharacter(KeyDecoder& d) {
 
 // A character typed as UTF-8 is the byte whose glyph it is; one without a glyph is no character.
 Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
-  int more = 0;
-  char32_t code = 0, least = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    more = 1, code = lead & 0x1fu, least = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    more = 2, code = lead & 0x0fu, least = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    more = 3, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return brokenCharacter(d);
-  }
+  const int more = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+  if (more == 0) return brokenCharacter(d);
+  std::string bytes(1, static_cast<char>(lead));
   for (int i = 0; i < more; ++i) {
     const auto b = soonByte(d);
     if (!b) return unknownKey();
@@ -265,10 +261,11 @@ Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
       d.held = b;
       return unknownKey();
     }
-    code = code << 6 | (*b & 0x3fu);
+    bytes += static_cast<char>(*b);
   }
-  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return unknownKey();
-  const auto byte = byteOf(*d.codePage, code);
+  const Utf8Char c = decodeUtf8(bytes, 0);  // refuses overlong forms, surrogates, beyond U+10FFFF
+  if (c.fault != Utf8Fault::kNone) return unknownKey();
+  const auto byte = byteOf(*d.codePage, c.codePoint);
   return byte && *byte >= 0x20 ? charKey(*byte) : unknownKey();
 }
 
