@@ -1,13 +1,11 @@
 #include "console/key_decoder.h"
 
-#include <string>
-
-#include "common/utf8.h"
-
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "common/utf8.h"
 
 namespace tablorix {
 
