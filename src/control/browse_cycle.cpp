@@ -44,9 +44,12 @@ void shutdown(Program& p) {
   restoreScreen(p.console);
 }
 
+// The step each step of the cycle goes on to; none when the program ends.
+using NextStep = std::optional<BrowseStep>;
+
 // Start-up: every program state empty, no file open, the screen prepared. The command tail and
 // the console stay: they belong to the process, not to the run.
-LeaveTo startUp(Program& p) {
+NextStep startUp(Program& p) {
   closeAllFiles(p);
   p.db = Database{};
   p.browse = BrowseState{};
@@ -64,7 +67,7 @@ LeaveTo startUp(Program& p) {
 
 // A refusal of the load ends the program through the shutdown, its message kept for standard
 // error.
-LeaveTo openDatabase(Program& p) {
+NextStep openDatabase(Program& p) {
   closeAllFiles(p);
   p.db = Database{};
   p.record = RecordImage{};
@@ -85,7 +88,7 @@ LeaveTo openDatabase(Program& p) {
   return BrowseStep::Repaint;
 }
 
-LeaveTo repaint(Program& p) {
+NextStep repaint(Program& p) {
   RecordSession s = recordSession(p);
   repaintBrowseScreen(s);
   return BrowseStep::Advance;
@@ -93,7 +96,7 @@ LeaveTo repaint(Program& p) {
 
 // The advance step; at the end marker the menu opens, and after its choice A adding runs and
 // the advance goes on from where adding left the position. The record reached is read.
-LeaveTo advance(Program& p) {
+NextStep advance(Program& p) {
   for (AdvanceStop stop = advanceToLive(p.browse, p.db.index); stop == AdvanceStop::EndMarker;
        stop = advanceAfterAdding(p.browse, p.db.index)) {
     if (const LeaveTo step = runEndMenu(p)) return step;
@@ -135,7 +138,7 @@ constexpr std::array<OutcomeEntry, 9> kRecordOutcomes = {{
 }};
 
 // The display step: the record in the record image shown and edited; a deleted one is skipped.
-LeaveTo display(Program& p) {
+NextStep display(Program& p) {
   if (isDeletedRecord(p.record)) return BrowseStep::Advance;
   RecordSession s = recordSession(p);
   drawCurrentRecord(s, takeReadOnlyNotice(p));
@@ -147,20 +150,20 @@ LeaveTo display(Program& p) {
   return BrowseStep::Advance;
 }
 
-LeaveTo exitProgram(Program& p) {
+NextStep exitProgram(Program& p) {
   rewriteIndex(p);
   shutdown(p);
   return std::nullopt;
 }
 
-LeaveTo endNormally(Program& p) {
+NextStep endNormally(Program& p) {
   shutdown(p);
   return std::nullopt;
 }
 
 struct StepEntry {
   BrowseStep step;
-  LeaveTo (*run)(Program&);  // the next step; none when the program ends
+  NextStep (*run)(Program&);
 };
 
 constexpr std::array<StepEntry, 7> kSteps = {{
@@ -175,7 +178,7 @@ constexpr std::array<StepEntry, 7> kSteps = {{
 
 // The browse cycle from start-up; returns when the program ends normally.
 void runBrowseCycle(Program& p) {
-  for (LeaveTo step = BrowseStep::StartUp; step;) {
+  for (NextStep step = BrowseStep::StartUp; step;) {
     for (const StepEntry& entry : kSteps)
       if (entry.step == *step) {
         step = entry.run(p);
