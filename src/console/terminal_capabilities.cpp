@@ -61,6 +61,7 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   c.columnAddress = stringCapability("hpa");
   c.carriageReturn = stringCapability("cr");
   c.cursorDown = stringCapability("cud1");
+  c.scrollForward = stringCapability("ind");
   c.eraseCharacters = stringCapability("ech");
   c.insertCharacter = stringCapability("ich1");
   if (c.insertCharacter.empty()) {
@@ -95,6 +96,7 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   del_curterm(read);
   if (c.cursorAddress.empty()) return std::nullopt;
   if (c.carriageReturn.empty()) c.carriageReturn.push_back('\r');
+  if (c.scrollForward.empty()) c.scrollForward.push_back('\n');
   return c;
 }
 

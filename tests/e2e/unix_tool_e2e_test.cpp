@@ -86,21 +86,29 @@ TEST(UnixTool, HalfATerminalIsRefusedToo) {
   }
 }
 
-// A terminal type without a terminfo entry, or one that cannot address the cursor: one line
-// naming it, the error report's status, and the terminal left as it was.
-TEST(UnixTool, UnknownOrUnaddressableTerminalTypeIsReported) {
+// A terminal type without a terminfo entry, or one that cannot address the cursor, is refused:
+// one line naming it (what is not printable shown as its code), the refusal's status, and the
+// terminal left as it was.
+TEST(UnixTool, AnUnusableTerminalTypeIsRefused) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  for (const std::string type : {"no-such-terminal", "dumb"}) {
-    SCOPED_TRACE(type);
+  const struct {
+    std::string type;
+    const char* shown;
+  } cases[] = {
+      {"no-such-terminal", "no-such-terminal"},
+      {"dumb", "dumb"},
+      {"bad\x1b[2J\\", "bad\\x1B[2J\\x5C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     TmuxPane pane("tmux-256color");
     testing::writeDatabase(pane.dir.path.string(), peopleDatabase());
     const std::string index = pane.readFile("PEOPLE.INX");
-    pane.runShell("TERM=" + type + " \"$TABLORIX\" people 2> err.txt");
+    pane.runShell("TERM=" + shellQuoted(c.type) + " \"$TABLORIX\" people 2> err.txt");
     const auto status = pane.waitForExit();
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 2);
-    EXPECT_EQ(pane.readFile("err.txt").rfind("tablorix: cannot use the terminal type \"" + type + "\" (TERM)\n", 0), 0u)
-        << pane.readFile("err.txt");
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(pane.readFile("err.txt"), "tablorix: cannot use the terminal type \"" + std::string(c.shown) + "\" (TERM)\n");
     EXPECT_EQ(pane.readFile("stty-after.txt"), pane.readFile("stty-before.txt"));
     EXPECT_EQ(pane.readFile("PEOPLE.INX"), index);
   }
