@@ -61,8 +61,8 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   c.columnAddress = stringCapability("hpa");
   c.carriageReturn = stringCapability("cr");
   c.cursorDown = stringCapability("cud1");
-  c.scrollForward = stringCapability("ind");
   c.eraseCharacters = stringCapability("ech");
+  c.clearToEnd = stringCapability("el");
   c.insertCharacter = stringCapability("ich1");
   if (c.insertCharacter.empty()) {
     const std::string ich = stringCapability("ich");
@@ -96,7 +96,6 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   del_curterm(read);
   if (c.cursorAddress.empty()) return std::nullopt;
   if (c.carriageReturn.empty()) c.carriageReturn.push_back('\r');
-  if (c.scrollForward.empty()) c.scrollForward.push_back('\n');
   return c;
 }
 

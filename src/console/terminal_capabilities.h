@@ -17,8 +17,8 @@ struct TerminalCapabilities {
   std::string cursorBack, cursorLeft;           // cub (count), cub1
   std::string columnAddress;                    // hpa (column from 0)
   std::string carriageReturn, cursorDown;       // cr, cud1
-  std::string scrollForward;                    // ind: down a row, scrolling at the bottom
   std::string eraseCharacters;                  // ech (count): blanks, the cursor stays
+  std::string clearToEnd;                       // el: the rest of the row
   std::string insertCharacter;                  // ich1, or ich (count) given 1
   std::string autoMarginsOff, autoMarginsOn;    // rmam, smam
   std::string resetAttributes;                  // sgr0: attributes and colours off

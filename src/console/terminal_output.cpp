@@ -112,13 +112,13 @@ void TerminalOutput::enter() {
 std::string TerminalOutput::leaving(ScreenLeft screen) const {
   std::string bytes = caps.resetAttributes;
   bytes += withParameters(caps.cursorShape, kShapeDefault);
-  // Without an alternate screen the shell goes on below what the program showed: on a row of
-  // its own, where the screen it leaves standing reaches the bottom row.
+  // Without an alternate screen the shell goes on at the bottom of what the program showed: on
+  // the bottom row, erased, so that its lines do not run into the key bar's, and each of them
+  // scrolls away only one row of the screen left standing.
   const bool ownScreenBack = !caps.leaveScreen.empty();
   if (!ownScreenBack && screen == ScreenLeft::Cleared) bytes += caps.clearScreen;
   bytes += withParameters(caps.cursorAddress, windowRows - 1, 0);
-  if (!ownScreenBack && screen == ScreenLeft::AsItStands && windowRows <= kScreenRows)
-    bytes += caps.carriageReturn + caps.scrollForward;
+  if (!ownScreenBack && screen == ScreenLeft::AsItStands) bytes += caps.clearToEnd;
   bytes += caps.normalCursor;
   bytes += caps.pasteOff;
   bytes += caps.leaveScreen;

@@ -625,7 +625,7 @@ TEST(TerminalBackend, AnUncaughtExceptionGivesTheTerminalBack) {
 }
 
 // A fault gives the terminal back as the program found it (the modes, the cursor, the colours;
-// the alternate screen left, or without one the screen left standing above the bottom row) and
+// the alternate screen left, or without one the screen left standing, the bottom row erased) and
 // ends the program as the signal's own action does.
 TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
   for (const char* term : {"xterm-256color", "linux"}) {
@@ -658,7 +658,7 @@ TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
       EXPECT_FALSE(terminal.pasteMode);
       EXPECT_EQ(terminal.pen, testing::EmulatedCell{});
       if (std::string(term) == "linux") {
-        EXPECT_EQ(rowText(terminal, 1, 13, 5), "Alpha") << "the screen stands, a row up";
+        EXPECT_EQ(rowText(terminal, 2, 13, 5), "Alpha") << "the screen stands";
         EXPECT_EQ(terminal.row, 24);
         EXPECT_EQ(terminal.column, 0);
       }

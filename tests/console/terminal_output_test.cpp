@@ -261,8 +261,8 @@ TEST(TerminalOutput, BlanksAreErasedOnlyWhereTheEraseKeepsTheirColour) {
 
 // Either way of leaving gives the terminal its own colours, cursor and modes back. Without an
 // alternate screen the normal end clears the window, and the error report's end leaves what it
-// shows standing, the cursor on the bottom row below it: a row of its own, where the screen
-// reaches the bottom row, so that the shell's lines do not run into the key bar.
+// shows standing, the cursor on the bottom row, erased, so that the shell's lines do not run
+// into the key bar.
 TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
   for (const char* term : {"xterm-256color", "linux", "vt100", "screen", "xterm-mono"}) {
     for (const ScreenLeft way : {ScreenLeft::Cleared, ScreenLeft::AsItStands}) {
@@ -277,6 +277,7 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         output.enter();
         TextScreen s = firstScreen();
         s.cursor.startLine = 1;
+        cellAt(s, 24, 2) = Cell{'Q', 0x07};
         output.update(s);
         const std::string leaving = output.leaving(way);
         terminal.feed(output.pending());
@@ -296,11 +297,11 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         }
         EXPECT_EQ(terminal.row, rows - 1) << "the shell goes on at the bottom";
         EXPECT_EQ(terminal.column, 0);
-        const int shift = standing && rows == kScreenRows ? 1 : 0;
-        EXPECT_EQ(terminal.scrolls, shift);
-        EXPECT_EQ(terminal.at(2 - shift, 14).glyph, standing ? U'l' : U' ') << "Alpha on row 3";
-        EXPECT_EQ(terminal.at(24 - shift, 1).glyph, standing ? U'K' : U' ') << "the key bar on row 25";
-        for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(rows - 1, c).glyph, U' ') << "the bottom row free";
+        EXPECT_EQ(terminal.scrolls, 0);
+        EXPECT_EQ(terminal.at(2, 14).glyph, standing ? U'l' : U' ') << "Alpha on row 3";
+        EXPECT_EQ(terminal.at(23, 1).glyph, standing ? U'Q' : U' ') << "row 24";
+        EXPECT_EQ(terminal.at(24, 1).glyph, standing && rows > kScreenRows ? U'K' : U' ') << "the key bar, unless on the bottom row";
+        for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(rows - 1, c), EmulatedCell{}) << "the bottom row free";
       }
     }
   }

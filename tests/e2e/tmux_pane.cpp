@@ -153,8 +153,9 @@ bool processGone(int pid) {
 
 // Around the snippet: the terminal modes before and after it, and its status, the status file
 // appearing last and whole. Then the pane stays alive, the terminal as the snippet left it (a
-// dead pane would hide the cursor), until the terminal closes.
-const char* const kPrologue = "stty -g > stty-before.txt 2>&1\n";
+// dead pane would hide the cursor), until the terminal closes. The faults a test sends leave
+// no core files.
+const char* const kPrologue = "ulimit -c 0\nstty -g > stty-before.txt 2>&1\n";
 const char* const kEpilogue =
     "\ns=$?\nstty -g > stty-after.txt 2>&1\nstty -a > stty.txt 2>&1\necho $s > status.part\n"
     "mv status.part status\nexec cat > /dev/null 2>&1\n";
