@@ -656,7 +656,7 @@ TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
       EXPECT_TRUE(terminal.cursorVisible);
       EXPECT_EQ(terminal.cursorShape, kShapeDefault);
       EXPECT_FALSE(terminal.pasteMode);
-      EXPECT_EQ(terminal.pen, testing::EmulatedCell{});
+      EXPECT_EQ(terminal.pen, testing::SgrPen{});
       if (std::string(term) == "linux") {
         EXPECT_EQ(rowText(terminal, 2, 13, 5), "Alpha") << "the screen stands";
         EXPECT_EQ(terminal.row, 24);

@@ -290,7 +290,7 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         EXPECT_TRUE(terminal.cursorVisible);
         EXPECT_EQ(terminal.cursorShape, kShapeDefault);
         EXPECT_FALSE(terminal.pasteMode);
-        EXPECT_EQ(terminal.pen, EmulatedCell{});
+        EXPECT_EQ(terminal.pen, testing::SgrPen{});
         if (!caps.leaveScreen.empty()) {
           for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(2, c), EmulatedCell{}) << "the terminal's own screen back";
           continue;
