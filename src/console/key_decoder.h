@@ -33,10 +33,10 @@ struct KeyDecoder {
   const CodePage* codePage = &defaultCodePage();
 };
 
-// Reads one keystroke from the source. A sequence that names no key the program knows, or is cut short, is
-// one extended key with scan code scan::Unknown, never a run of typed characters. So is a
-// character typed or pasted as UTF-8 whose glyph stands for a control code (the arrow of Esc,
-// the note of Enter): a glyph never acts as a command. A paste types only its printable
+// Reads one keystroke from the source. A sequence that names no key the program knows, or is
+// cut short, is one extended key with scan code scan::Unknown, never a run of typed characters.
+// So is a character typed or pasted as UTF-8 whose glyph stands for a control code (the arrow
+// of Esc, the note of Enter): a glyph never acts as a command. A paste types only its printable
 // characters; its line ends and control bytes do nothing.
 Key decodeKey(KeyDecoder& d, ByteSource& source);
 
