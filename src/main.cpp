@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,24 @@ constexpr const char* kUsageLine =
     "Usage: tablorix [OPTION]... [NAME[/3]]\n"
     "Try 'tablorix --help' for more information.\n";
 
+// The terminal type as a message shows it: a byte that is not printable ASCII (and a backslash)
+// as \xHH, so that nothing in it reaches the terminal as a sequence.
+std::string shownTerminalType() {
+  const char* term = std::getenv("TERM");
+  std::string shown;
+  for (const char* p = term != nullptr ? term : ""; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      shown += *p;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 // The command tail as DOS passed it: a separating blank, then the words.
 Text commandTailOf(const std::vector<std::string>& words) {
   Text tail;
@@ -33,13 +52,17 @@ int editDatabase(const CommandLine& line) {
     std::fputs("tablorix: standard input and output must be a terminal\n", stderr);
     return exit_status::NotATerminal;
   }
+  auto backend = makeTerminalBackend(*findCodePage(line.codePage));
+  if (!backend) {
+    std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n", shownTerminalType().c_str());
+    return exit_status::Refused;
+  }
   // A file-size limit then makes the write fail with EFBIG, which the error report shows,
   // instead of killing the program with the terminal left raw.
   std::signal(SIGXFSZ, SIG_IGN);
   Program program;
   program.commandTail = commandTailOf(line.operands);
   program.readOnly = line.readOnly;
-  auto backend = makeTerminalBackend(*findCodePage(line.codePage));
   program.console.backend = backend.get();
   const int status = runProgram(program);
   for (const Text& message : {program.fatalMessage, program.fileMessage})

@@ -39,7 +39,6 @@ inline constexpr int IndexOpen = 200, IndexRead = 201, IndexWrite = 202, IndexNu
 inline constexpr int DataOpen = 300, DataRead = 301, DataWrite = 302, DataRecordNumber = 303,
                      DataSync = 304;
 inline constexpr int IndexRecordNumber = 305;
-inline constexpr int TerminalStart = 400;  // the terminal type is unknown or cannot be used
 inline constexpr int OutputWrite = 500;    // a command's results or messages cannot be written
 }  // namespace site
 

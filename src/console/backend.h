@@ -18,12 +18,17 @@ struct InputClosed {
 // too small): the program ends as the menu's E ends it.
 struct LeaveRequested {};
 
+// How the screen is left where the terminal has no alternate screen to go back from: cleared,
+// as the normal end leaves it, or as it stands, as the error report leaves it. A terminal with
+// one shows its own screen again either way.
+enum class ScreenLeft { Cleared, AsItStands };
+
 struct ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Takes over the display and keyboard (prepareScreen) and gives them back (restoreScreen,
-  // and every other way out of the program).
+  // the error report, and every other way out of the program).
   virtual void start() = 0;
-  virtual void finish() = 0;
+  virtual void finish(ScreenLeft screen) = 0;
   // Shows the cells and the cursor now; used before work that can take a while.
   virtual void present(const TextScreen& screen) = 0;
   // Shows the screen, then waits for the next keystroke.

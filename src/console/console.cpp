@@ -118,7 +118,12 @@ void restoreScreen(Console& c) {
   setPrintColours(c, 7, 0, 0);
   clearScreen(c);
   c.backend->present(c.screen);
-  c.backend->finish();
+  c.backend->finish(ScreenLeft::Cleared);
+}
+
+void leaveScreenAsItStands(Console& c) {
+  c.backend->present(c.screen);
+  c.backend->finish(ScreenLeft::AsItStands);
 }
 
 }  // namespace tablorix

@@ -46,6 +46,10 @@ void shortTone(Console& c);
 void presentScreen(Console& c);
 
 void prepareScreen(Console& c);
+// The normal end: print colours 7 on 0, the screen cleared and shown, the terminal given back.
 void restoreScreen(Console& c);
+// The error report's end: the screen shown as it stands, the terminal given back without
+// clearing it.
+void leaveScreenAsItStands(Console& c);
 
 }  // namespace tablorix

@@ -13,28 +13,34 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1b;
 
+// One key's decoding: the decoder's state and where its bytes come from.
+struct Decoding {
+  KeyDecoder& state;
+  ByteSource& source;
+};
+
 Key unknownKey() { return extendedKey(scan::Unknown); }
 
-std::uint8_t nextByte(KeyDecoder& d) {
-  if (d.held) {
-    const std::uint8_t b = *d.held;
-    d.held.reset();
+std::uint8_t nextByte(Decoding& d) {
+  if (d.state.held) {
+    const std::uint8_t b = *d.state.held;
+    d.state.held.reset();
     return b;
   }
-  return d.source->next();
+  return d.source.next();
 }
 
-std::optional<std::uint8_t> soonByte(KeyDecoder& d) {
-  if (d.held) return nextByte(d);
-  return d.source->nextSoon();
+std::optional<std::uint8_t> soonByte(Decoding& d) {
+  if (d.state.held) return nextByte(d);
+  return d.source.nextSoon();
 }
 
 // The next byte of a sequence if it comes at once. A control byte, an Esc or a non-ASCII byte
 // cannot stand inside one: it ends the sequence and begins the next key.
-std::optional<std::uint8_t> soonSequenceByte(KeyDecoder& d) {
+std::optional<std::uint8_t> soonSequenceByte(Decoding& d) {
   const auto b = soonByte(d);
   if (b && (*b < 0x20 || *b > 0x7e)) {
-    d.held = b;
+    d.state.held = b;
     return std::nullopt;
   }
   return b;
@@ -152,7 +158,7 @@ struct Sequence {
 
 // Reads the rest of a sequence whose first byte after the introducer is first. Nothing when
 // the sequence is cut short: the bytes stopped coming, or a byte that ends it arrived.
-std::optional<Sequence> readSequence(KeyDecoder& d, std::uint8_t first) {
+std::optional<Sequence> readSequence(Decoding& d, std::uint8_t first) {
   Sequence s;
   std::optional<std::uint8_t> b = first;
   for (; b; b = soonSequenceByte(d)) {
@@ -182,7 +188,7 @@ std::optional<Sequence> readSequence(KeyDecoder& d, std::uint8_t first) {
 // The number at position i, or 1 (no modifier) when it is absent.
 int modifierAt(const Sequence& s, std::size_t i) { return i < s.count && s.numbers[i] != 0 ? s.numbers[i] : 1; }
 
-Key linuxFunctionKey(KeyDecoder& d) {
+Key linuxFunctionKey(Decoding& d) {
   const auto b = soonSequenceByte(d);
   if (b && *b >= 'A' && *b <= 'E') return functionKey(*b - 'A' + 1, {});  // F1-F5
   return unknownKey();
@@ -196,14 +202,14 @@ constexpr int kPasteStart = 200, kPasteEnd = 201;
 
 // ESC [ ...: xterm's keys with their modifiers, the Linux console's F1-F5, rxvt's forms, and
 // the marks of a bracketed paste, which are no key.
-std::optional<Key> csiKey(KeyDecoder& d) {
+std::optional<Key> csiKey(Decoding& d) {
   const auto first = soonSequenceByte(d);
   if (!first) return unknownKey();  // Alt-[
   if (*first == '[') return linuxFunctionKey(d);
   const auto s = readSequence(d, *first);
   if (!s || !s->plain) return unknownKey();
   if (isPasteMark(*s, kPasteStart)) {
-    d.pasting = true;
+    d.state.pasting = true;
     return std::nullopt;
   }
   if (isPasteMark(*s, kPasteEnd)) return std::nullopt;
@@ -222,7 +228,7 @@ std::optional<Key> csiKey(KeyDecoder& d) {
 }
 
 // ESC O ...: cursor keys and F1-F4 in application mode, the keypad, rxvt's Ctrl-arrows.
-Key ss3Key(KeyDecoder& d) {
+Key ss3Key(Decoding& d) {
   const auto first = soonSequenceByte(d);
   if (!first) return extendedKey(scan::AltO);
   const auto s = readSequence(d, *first);
@@ -237,10 +243,10 @@ Key ss3Key(KeyDecoder& d) {
 bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
 
 // A byte that begins no UTF-8 character: it and the continuation bytes that came with it are one key.
-Key brokenCharacter(KeyDecoder& d) {
+Key brokenCharacter(Decoding& d) {
   while (const auto b = soonByte(d)) {
     if (!continuation(*b)) {
-      d.held = b;
+      d.state.held = b;
       break;
     }
   }
@@ -248,7 +254,7 @@ Key brokenCharacter(KeyDecoder& d) {
 }
 
 // A character typed as UTF-8 is the byte whose glyph it is; one without a glyph is no character.
-Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
+Key utf8Key(Decoding& d, std::uint8_t lead) {
   const int more = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
   if (more == 0) return brokenCharacter(d);
   std::string bytes(1, static_cast<char>(lead));
@@ -256,23 +262,23 @@ Key utf8Key(KeyDecoder& d, std::uint8_t lead) {
     const auto b = soonByte(d);
     if (!b) return unknownKey();
     if (!continuation(*b)) {
-      d.held = b;
+      d.state.held = b;
       return unknownKey();
     }
     bytes += static_cast<char>(*b);
   }
   const Utf8Char c = decodeUtf8(bytes, 0);  // refuses overlong forms, surrogates, beyond U+10FFFF
   if (c.fault != Utf8Fault::kNone) return unknownKey();
-  const auto byte = byteOf(*d.codePage, c.codePoint);
+  const auto byte = byteOf(*d.state.codePage, c.codePoint);
   return byte && *byte >= 0x20 ? charKey(*byte) : unknownKey();
 }
 
 // After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
-std::optional<Key> escapeKey(KeyDecoder& d) {
+std::optional<Key> escapeKey(Decoding& d) {
   const auto b = soonByte(d);
   if (!b) return charKey(27);
   if (*b == kEsc) {  // Esc twice: the second one is a key of its own
-    d.held = b;
+    d.state.held = b;
     return charKey(27);
   }
   if (*b == '[') return csiKey(d);
@@ -285,17 +291,17 @@ std::optional<Key> escapeKey(KeyDecoder& d) {
 
 // An Esc inside a paste: the end mark, or bytes that are dropped with it. The terminal sends
 // the end mark whole, so its bytes are waited for however they arrive.
-void pasteEscape(KeyDecoder& d) {
+void pasteEscape(Decoding& d) {
   for (const char expected : std::string_view("[201~")) {
     const std::uint8_t b = nextByte(d);
     if (b == static_cast<std::uint8_t>(expected)) continue;
-    if (b == kEsc) d.held = b;  // it may begin the end mark
+    if (b == kEsc) d.state.held = b;  // it may begin the end mark
     return;
   }
-  d.pasting = false;
+  d.state.pasting = false;
 }
 
-std::optional<Key> pastedKey(KeyDecoder& d) {
+std::optional<Key> pastedKey(Decoding& d) {
   const std::uint8_t b = nextByte(d);
   if (b == kEsc) {
     pasteEscape(d);
@@ -306,7 +312,7 @@ std::optional<Key> pastedKey(KeyDecoder& d) {
   return charKey(b);
 }
 
-std::optional<Key> typedKey(KeyDecoder& d) {
+std::optional<Key> typedKey(Decoding& d) {
   const std::uint8_t b = nextByte(d);
   if (b == kEsc) return escapeKey(d);
   if (b >= 0x80) return utf8Key(d, b);
@@ -315,9 +321,10 @@ std::optional<Key> typedKey(KeyDecoder& d) {
 
 }  // namespace
 
-Key decodeKey(KeyDecoder& d) {
+Key decodeKey(KeyDecoder& state, ByteSource& source) {
+  Decoding d{state, source};
   for (;;) {
-    if (const std::optional<Key> key = d.pasting ? pastedKey(d) : typedKey(d)) return *key;
+    if (const std::optional<Key> key = d.state.pasting ? pastedKey(d) : typedKey(d)) return *key;
   }
 }
 

@@ -23,8 +23,8 @@ struct ByteSource {
   virtual std::optional<std::uint8_t> nextSoon() = 0;
 };
 
+// What the decoder keeps from one key to the next.
 struct KeyDecoder {
-  ByteSource* source = nullptr;
   // A byte read while deciding one key that begins the next one.
   std::optional<std::uint8_t> held;
   // Between the marks of a bracketed paste (ESC [ 200 ~ and ESC [ 201 ~).
@@ -33,11 +33,11 @@ struct KeyDecoder {
   const CodePage* codePage = &defaultCodePage();
 };
 
-// Reads one keystroke. A sequence that names no key the program knows, or is cut short, is
-// one extended key with scan code scan::Unknown, never a run of typed characters. So is a
-// character typed or pasted as UTF-8 whose glyph stands for a control code (the arrow of Esc,
-// the note of Enter): a glyph never acts as a command. A paste types only its printable
+// Reads one keystroke from the source. A sequence that names no key the program knows, or is
+// cut short, is one extended key with scan code scan::Unknown, never a run of typed characters.
+// So is a character typed or pasted as UTF-8 whose glyph stands for a control code (the arrow
+// of Esc, the note of Enter): a glyph never acts as a command. A paste types only its printable
 // characters; its line ends and control bytes do nothing.
-Key decodeKey(KeyDecoder& d);
+Key decodeKey(KeyDecoder& d, ByteSource& source);
 
 }  // namespace tablorix

@@ -1,6 +1,6 @@
 #include "console/prompts.h"
 
-#include "console/help_screen.h"
+#include "console/screen_layout.h"
 
 namespace tablorix {
 
@@ -26,10 +26,7 @@ void pauseForKey(Console& c) {
 void showHelp(Console& c) {
   normalPreset(c);
   clearScreen(c);
-  for (int row = 1; row <= 24; ++row) {
-    const HelpLine& line = kHelpScreen[static_cast<size_t>(row - 1)];
-    putText(c, row, 1, line.attribute, leftJustify(line.text, 79));
-  }
+  drawHelpRows(c, 24);
   pauseForKey(c);
 }
 

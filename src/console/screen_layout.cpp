@@ -66,4 +66,11 @@ void drawKeysMessage(Console& c) {
           "Keys: PgDn accepts new record, Enter skips to next field, ESCape stops adding");
 }
 
+void drawHelpRows(Console& c, int lastRow) {
+  for (int row = 1; row <= lastRow; ++row) {
+    const HelpLine& line = kHelpScreen[static_cast<size_t>(row - 1)];
+    putText(c, row, 1, line.attribute, leftJustify(line.text, 79));
+  }
+}
+
 }  // namespace tablorix

@@ -30,7 +30,7 @@ struct ScriptedBackend : ConsoleBackend {
 
   ScriptedBackend();
   void start() override { started = true; }
-  void finish() override { started = false; }
+  void finish(ScreenLeft) override { started = false; }
   void present(const TextScreen& screen) override {
     ++presents;
     if (keepScreens) shownAtPresent.push_back(screen);

@@ -8,6 +8,7 @@ target_sources(tablorix_core PRIVATE
   src/console/key_decoder.cpp
   src/console/terminal_colours.cpp
   src/console/terminal_signals.cpp
+  src/console/terminal_rescue.cpp
   src/console/terminal_capabilities.cpp
   src/console/terminal_modes.cpp
   src/console/terminal_output.cpp

@@ -4,23 +4,24 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "common/failure.h"
 #include "console/key_decoder.h"
 #include "console/terminal_capabilities.h"
 #include "console/terminal_colours.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
+#include "console/terminal_rescue.h"
 #include "console/terminal_signals.h"
 
 namespace tablorix {
@@ -76,82 +77,92 @@ void writeAll(std::string_view bytes) {
   }
 }
 
-struct TerminalBackend;
-TerminalBackend* gHolder = nullptr;  // the backend that has the terminal, for an uncaught exception
 std::terminate_handler gEarlierTerminate = nullptr;
 
-struct TerminalBackend final : ConsoleBackend, ByteSource {
-  std::optional<TerminalOutput> output;  // made at the first start and kept for the whole run
-  std::string type;                      // TERM
+// An uncaught exception ends the program; its message then reaches a terminal given back.
+[[noreturn]] void giveBackAndTerminate() {
+  rescueTerminal();
+  if (gEarlierTerminate != nullptr) gEarlierTerminate();
+  std::abort();
+}
+
+ColourDepth depthOf(const TerminalCapabilities& caps) {
+  return colourDepthFor(caps.colours > 0, caps.colours, caps.colourPairs);
+}
+
+// A sound asked for while keys of the same read wait: it goes out with the screen of the read.
+enum class DueSound { None, Bell, Tone };
+
+// Bytes come from the terminal as one read brings them, at most a buffer's worth.
+constexpr std::size_t kInputBuffer = 4096;
+
+struct TerminalBackend final : ConsoleBackend {
+  std::string type;  // TERM
+  TerminalOutput output;
   TerminalModes modes;
-  bool active = false;      // between start and finish
+  bool active = false;  // between start and finish
   bool monochromeDisplay = true;
   bool linuxConsole = false;
-  bool sizeAsked = false;   // the window-size request goes out once
+  bool sizeAsked = false;  // the window-size request goes out once
   int windowRows = kScreenRows, windowColumns = kScreenColumns;
-  bool tooSmall = false;    // the window is smaller than the screen: the notice shows
+  bool tooSmall = false;  // the window is smaller than the screen: the notice shows
   bool noticeShown = false;
-  const CodePage& codePage;
-  KeyDecoder decoder{this, {}, false, &codePage};
-  std::array<std::uint8_t, 256> input{};  // bytes read from the terminal and not yet decoded
+  DueSound dueSound = DueSound::None;
+  KeyDecoder decoder;
+  std::array<std::uint8_t, kInputBuffer> input{};  // bytes read from the terminal and not yet decoded
   std::size_t inputStart = 0, inputEnd = 0;
-  const TextScreen* waitingScreen = nullptr;  // drawn again after a resize while a key is awaited
 
-  explicit TerminalBackend(const CodePage& page) : codePage(page) {}
-  ~TerminalBackend() override { finish(); }
+  // The decoder's bytes while one key is awaited. The screen is shown only when the program is
+  // about to wait for the terminal: what one read brings is drawn once, after all of it.
+  struct KeyWait final : ByteSource {
+    TerminalBackend& terminal;
+    const TextScreen& screen;
+    KeyWait(TerminalBackend& t, const TextScreen& s) : terminal(t), screen(s) {}
+    std::uint8_t next() override { return terminal.nextByte(screen); }
+    std::optional<std::uint8_t> nextSoon() override { return terminal.nextByteSoon(); }
+  };
+
+  TerminalBackend(std::string term, TerminalCapabilities caps, const CodePage& codePage)
+      : type(std::move(term)),
+        output(caps, depthOf(caps), codePage),
+        monochromeDisplay(depthOf(caps) == ColourDepth::None),
+        linuxConsole(type.starts_with("linux")),
+        decoder{{}, false, &codePage} {
+    if (gEarlierTerminate == nullptr) gEarlierTerminate = std::set_terminate(giveBackAndTerminate);
+  }
+  ~TerminalBackend() override { finish(ScreenLeft::AsItStands); }
 
   void start() override {
     if (active) return;  // a restart: the program clears its cells itself
     catchTerminalSignals();
-    if (!output) setUp();
     active = true;
     takeTerminal();
     // Where the terminal can be asked to grow, it is asked once; if nothing changes the notice
     // stays. xterm and the terminals that take its name know the request.
     if (tooSmall && !sizeAsked && type.starts_with("xterm"))
-      output->append("\033[8;" + std::to_string(std::max(windowRows, kScreenRows)) + ";" +
-                     std::to_string(std::max(windowColumns, kScreenColumns)) + "t");
+      output.append("\033[8;" + std::to_string(std::max(windowRows, kScreenRows)) + ";" +
+                    std::to_string(std::max(windowColumns, kScreenColumns)) + "t");
     sizeAsked = true;
   }
 
-  void setUp() {
-    const char* term = std::getenv("TERM");
-    type = term != nullptr ? term : "";
-    auto caps = readCapabilities(type);
-    if (!caps) {
-      std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n", type.c_str());
-      releaseTerminalSignals();
-      fail(ENOTTY, site::TerminalStart);
-    }
-    const ColourDepth depth = colourDepthFor(caps->colours > 0, caps->colours, caps->colourPairs);
-    monochromeDisplay = depth == ColourDepth::None;
-    linuxConsole = type.starts_with("linux");
-    output.emplace(std::move(*caps), depth, codePage);
-    if (gEarlierTerminate == nullptr) gEarlierTerminate = std::set_terminate(giveBackAndTerminate);
-  }
-
-  void finish() override {
+  void finish(ScreenLeft screen) override {
     if (!active) return;
     active = false;
-    giveTerminal();
+    giveTerminal(screen);
     releaseTerminalSignals();
   }
 
   void present(const TextScreen& screen) override {
     draw(screen);
+    ringDueSound();
     flush();
   }
 
   Key waitForKey(const TextScreen& screen) override {
     if (const int s = endSignal()) throw InputClosed{s};
-    present(screen);
-    waitingScreen = &screen;
-    struct WaitEnds {  // however the wait ends, no screen is awaited any more
-      const TextScreen*& screen;
-      ~WaitEnds() { screen = nullptr; }
-    } waitEnds{waitingScreen};
+    KeyWait wait(*this, screen);
     for (;;) {
-      const Key key = decodeKey(decoder);
+      const Key key = decodeKey(decoder, wait);
       if (!tooSmall) return key;
       // A key typed while the notice shows was aimed at a screen the user could not see; only
       // the ways out count.
@@ -159,21 +170,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     }
   }
 
-  void beep(const TextScreen& screen) override {
-    draw(screen);
-    if (active) output->ringBell();
-    flush();
-  }
-
-  void shortTone(const TextScreen& screen) override {
-    draw(screen);
-    if (active) {
-      if (linuxConsole) output->append(kLinuxToneSet);
-      output->ringBell();
-      if (linuxConsole) output->append(kLinuxToneReset);
-    }
-    flush();
-  }
+  void beep(const TextScreen& screen) override { sound(DueSound::Bell, screen); }
+  void shortTone(const TextScreen& screen) override { sound(DueSound::Tone, screen); }
 
   std::tm localTime() override {
     const std::time_t now = std::time(nullptr);
@@ -184,53 +182,59 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
 
   bool monochrome() override { return monochromeDisplay; }
 
-  // --- the key decoder's bytes
+ private:
+  // With keys of the same read still to come, the sound waits for their screen, and the sounds
+  // of one read are one.
+  void sound(DueSound kind, const TextScreen& screen) {
+    if (!active) return;
+    if (dueSound == DueSound::None) dueSound = kind;
+    if (inputStart == inputEnd) present(screen);
+  }
 
-  std::uint8_t next() override {
-    while (inputStart == inputEnd) waitForInput();
+  void ringDueSound() {
+    if (dueSound == DueSound::Tone && linuxConsole) output.append(kLinuxToneSet);
+    if (dueSound != DueSound::None) output.ringBell();
+    if (dueSound == DueSound::Tone && linuxConsole) output.append(kLinuxToneReset);
+    dueSound = DueSound::None;
+  }
+
+  // The sequences that take the terminal go out with the first screen, in its write.
+  void takeTerminal() {
+    if (modes.takeRaw(kInput)) holdForRescue(kInput, modes.found(), kOutput);
+    output.enter();
+    readWindowSize();
+  }
+
+  void giveTerminal(ScreenLeft screen) {
+    ringDueSound();
+    output.leave(screen);
+    flush();
+    modes.giveBack();
+    releaseRescue();
+  }
+
+  void flush() {
+    writeAll(output.pending());
+    output.sent();
+  }
+
+  std::uint8_t nextByte(const TextScreen& screen) {
+    while (inputStart == inputEnd) waitForInput(screen);
     return input[inputStart++];
   }
 
-  std::optional<std::uint8_t> nextSoon() override {
+  std::optional<std::uint8_t> nextByteSoon() {
     if (inputStart == inputEnd) waitBriefly();
     if (inputStart == inputEnd) return std::nullopt;
     return input[inputStart++];
   }
 
- private:
-  [[noreturn]] static void giveBackAndTerminate() {
-    if (gHolder != nullptr) gHolder->giveTerminal();
-    if (gEarlierTerminate != nullptr) gEarlierTerminate();
-    std::abort();
-  }
-
-  // The sequences that take the terminal go out with the first screen, in its write.
-  void takeTerminal() {
-    modes.takeRaw(kInput);
-    output->enter();
-    gHolder = this;
-    readWindowSize();
-  }
-
-  void giveTerminal() {
-    output->leave();
-    flush();
-    modes.giveBack();
-    gHolder = nullptr;
-  }
-
-  void flush() {
-    if (!output) return;
-    writeAll(output->pending());
-    output->sent();
-  }
-
-  // Waits for bytes from the terminal; a noted signal ends the wait: an end signal with
-  // InputClosed, a resize or a return from a stop by drawing the screen afresh.
-  void waitForInput() {
+  // Shows the screen and waits for bytes from the terminal; a noted signal ends the wait: an
+  // end signal with InputClosed, a resize or a return from a stop by drawing the screen afresh.
+  void waitForInput(const TextScreen& screen) {
     for (;;) {
       if (const int s = endSignal()) throw InputClosed{s};
-      if (waitingScreen != nullptr) present(*waitingScreen);
+      present(screen);
       std::array<pollfd, 2> fds = {{{kInput, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}}};
       if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
@@ -269,7 +273,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   }
 
   // The window's size as the terminal tells it; where it tells none, as the environment gives
-  // it, or else the screen's own.
+  // it, or else the screen's own. The bottom row moves with it, and what a fault leaves.
   void readWindowSize() {
     winsize size{};
     int rows = 0, columns = 0;
@@ -283,7 +287,8 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     if (rows <= 0 || columns <= 0) rows = kScreenRows, columns = kScreenColumns;
     windowRows = rows;
     windowColumns = columns;
-    output->setWindow(rows, columns);
+    output.setWindow(rows, columns);
+    setRescueBytes(output.leaving(ScreenLeft::AsItStands));
     tooSmall = rows < kScreenRows || columns < kScreenColumns;
     noticeShown = false;
   }
@@ -292,7 +297,7 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
   // terminal, so it is taken again and drawn afresh.
   void comeBackFromStops() {
     if (takeStop()) {
-      giveTerminal();
+      giveTerminal(ScreenLeft::Cleared);
       stopAsAsked();
       takeContinue();
       takeTerminal();
@@ -307,9 +312,9 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
     comeBackFromStops();
     if (takeResize()) readWindowSize();
     if (!tooSmall) {
-      output->update(screen);
+      output.update(screen);
     } else if (!noticeShown) {
-      output->showNotice(sizeNotice(windowColumns, windowRows));
+      output.showNotice(sizeNotice(windowColumns, windowRows));
       noticeShown = true;
     }
   }
@@ -318,7 +323,11 @@ struct TerminalBackend final : ConsoleBackend, ByteSource {
 }  // namespace
 
 std::unique_ptr<ConsoleBackend> makeTerminalBackend(const CodePage& codePage) {
-  return std::make_unique<TerminalBackend>(codePage);
+  const char* term = std::getenv("TERM");
+  const std::string type = term != nullptr ? term : "";
+  auto caps = readCapabilities(type);
+  if (!caps) return nullptr;
+  return std::make_unique<TerminalBackend>(type, std::move(*caps), codePage);
 }
 
 }  // namespace tablorix

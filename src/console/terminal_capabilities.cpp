@@ -62,6 +62,7 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   c.carriageReturn = stringCapability("cr");
   c.cursorDown = stringCapability("cud1");
   c.eraseCharacters = stringCapability("ech");
+  c.clearToEnd = stringCapability("el");
   c.insertCharacter = stringCapability("ich1");
   if (c.insertCharacter.empty()) {
     const std::string ich = stringCapability("ich");

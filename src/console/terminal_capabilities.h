@@ -18,6 +18,7 @@ struct TerminalCapabilities {
   std::string columnAddress;                    // hpa (column from 0)
   std::string carriageReturn, cursorDown;       // cr, cud1
   std::string eraseCharacters;                  // ech (count): blanks, the cursor stays
+  std::string clearToEnd;                       // el: the rest of the row
   std::string insertCharacter;                  // ich1, or ich (count) given 1
   std::string autoMarginsOff, autoMarginsOn;    // rmam, smam
   std::string resetAttributes;                  // sgr0: attributes and colours off

@@ -20,9 +20,9 @@ bool TerminalModes::takeRaw(int descriptor) {
     termios now{};
     if (tcgetattr(descriptor, &now) != 0) return false;
     fd = descriptor;
-    found = now;
+    foundModes = now;
   }
-  termios raw = found;
+  termios raw = foundModes;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -32,7 +32,7 @@ bool TerminalModes::takeRaw(int descriptor) {
 
 void TerminalModes::giveBack() {
   if (!isRaw) return;
-  setModes(fd, found);
+  setModes(fd, foundModes);
   isRaw = false;
 }
 

@@ -13,10 +13,12 @@ struct TerminalModes {
   // The saved modes back, once what was written has gone out.
   void giveBack();
   bool raw() const { return isRaw; }
+  // The modes found, which giveBack puts back.
+  const termios& found() const { return foundModes; }
 
  private:
   int fd = -1;
-  termios found{};
+  termios foundModes{};
   bool isRaw = false;
 };
 

@@ -1,9 +1,8 @@
 #include "console/terminal_output.h"
 
-#include "common/utf8.h"
-
 #include <utility>
 
+#include "common/utf8.h"
 
 namespace tablorix {
 
@@ -82,17 +81,22 @@ TerminalOutput::TerminalOutput(TerminalCapabilities capabilities, ColourDepth de
 void TerminalOutput::setWindow(int rows, int columns) {
   windowRows = rows;
   windowColumns = columns;
+  forgetScreen();
+}
+
+void TerminalOutput::forgetScreen() {
   screenKnown = false;
   cellsKnown = false;
+  forgetCursor();
+}
+
+void TerminalOutput::forgetCursor() {
   cursorRow = cursorColumn = 0;
   wrapPending = false;
 }
 
 void TerminalOutput::forget() {
-  screenKnown = false;
-  cellsKnown = false;
-  cursorRow = cursorColumn = 0;
-  wrapPending = false;
+  forgetScreen();
   penKnown = false;
   visibility = Visibility::Unknown;
   shape = -1;
@@ -105,23 +109,28 @@ void TerminalOutput::enter() {
   setVisibility(Visibility::Hidden);
 }
 
-void TerminalOutput::leave() {
-  out += caps.resetAttributes;
+std::string TerminalOutput::leaving(ScreenLeft screen) const {
+  std::string bytes = caps.resetAttributes;
+  bytes += withParameters(caps.cursorShape, kShapeDefault);
+  // Without an alternate screen the shell goes on at the bottom of what the program showed: on
+  // the bottom row, erased, so that its lines do not run into the key bar's, and each of them
+  // scrolls away only one row of the screen left standing.
+  const bool ownScreenBack = !caps.leaveScreen.empty();
+  if (!ownScreenBack && screen == ScreenLeft::Cleared) bytes += caps.clearScreen;
+  bytes += withParameters(caps.cursorAddress, windowRows - 1, 0);
+  if (!ownScreenBack && screen == ScreenLeft::AsItStands) bytes += caps.clearToEnd;
+  bytes += caps.normalCursor;
+  bytes += caps.pasteOff;
+  bytes += caps.leaveScreen;
+  return bytes;
+}
+
+void TerminalOutput::leave(ScreenLeft screen) {
+  out += leaving(screen);
   penKnown = false;
-  if (shapeSent) out += withParameters(caps.cursorShape, kShapeDefault);
-  shapeSent = false;
   shape = -1;
-  // Without an alternate screen the shell goes on below what the program showed.
-  if (caps.leaveScreen.empty()) out += caps.clearScreen;
-  out += withParameters(caps.cursorAddress, windowRows - 1, 0);
-  out += caps.normalCursor;
   visibility = Visibility::Normal;
-  out += caps.pasteOff;
-  out += caps.leaveScreen;
-  screenKnown = false;
-  cellsKnown = false;
-  cursorRow = cursorColumn = 0;
-  wrapPending = false;
+  forgetScreen();
 }
 
 void TerminalOutput::ringBell() { out += caps.audibleBell.empty() ? std::string_view("\a") : caps.audibleBell; }
@@ -180,7 +189,6 @@ void TerminalOutput::update(const TextScreen& screen) {
   const int wantedShape = block ? kShapeBlock : kShapeUnderline;
   if (wantedShape != shape) out += withParameters(caps.cursorShape, wantedShape);
   shape = wantedShape;
-  shapeSent = true;
 }
 
 void TerminalOutput::updateRow(const TextScreen& screen, int row) {
@@ -258,8 +266,7 @@ void TerminalOutput::putLastCell(int row, int column, const Shown& cell) {
     out += glyphs[before.character];
   }
   shown[i] = cell;
-  cursorRow = cursorColumn = 0;
-  wrapPending = false;
+  forgetCursor();
 }
 
 void TerminalOutput::advance() {

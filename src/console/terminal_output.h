@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/code_page.h"
+#include "console/backend.h"
 #include "console/terminal_capabilities.h"
 #include "console/terminal_colours.h"
 #include "console/text_screen.h"
@@ -27,7 +28,11 @@ struct TerminalOutput {
   void forget();
 
   void enter();  // the alternate screen and bracketed paste; the cursor hidden
-  void leave();  // the terminal's own colours, cursor shape and screen back, cursor at the bottom
+  // The terminal's own colours, cursor shape and screen back, the cursor shown on the bottom
+  // row; without an alternate screen, the screen cleared or left as it stands.
+  void leave(ScreenLeft screen);
+  // The bytes leave sends, with nothing changed: what a fault gives the terminal back with.
+  std::string leaving(ScreenLeft screen) const;
   // The cells and the cursor; the window holds at least the screen.
   void update(const TextScreen& screen);
   // Lines of plain ASCII text, separated by '\n', at the top-left of a cleared window.
@@ -69,6 +74,8 @@ struct TerminalOutput {
   void setPen(CellLook look);
   void setVisibility(Visibility v);
   void advance();
+  void forgetScreen();
+  void forgetCursor();
 
   TerminalCapabilities caps;
   OneNumber forwardBy, backBy, toColumn, eraseBy, foreground, background;  // cuf, cub, hpa, ech, setaf, setab
@@ -90,7 +97,6 @@ struct TerminalOutput {
   bool penKnown = false;
   Visibility visibility = Visibility::Unknown;
   int shape = -1;            // the Ss shape sent last, -1 for none
-  bool shapeSent = false;    // since enter: the terminal's own shape is to be put back
   std::string out;
 };
 

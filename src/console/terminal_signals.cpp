@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/terminal_rescue.h"
+
 namespace tablorix {
 
 namespace {
 
 // A signal handler can reach nothing but state of the process's own, outside any run: these,
-// and the terminal backend's two for an uncaught exception.
+// and what the rescue of the terminal keeps.
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gStopAsked = 0;
@@ -21,12 +23,18 @@ std::array<int, 2> gWakePipe = {-1, -1};  // the self-pipe: read end, write end
 
 // The raw terminal types Ctrl-C, Ctrl-\ and Ctrl-Z as characters, so these come only from kill.
 // The first four end the program like SIGTERM whatever their action was; the others where they
-// would have ended it. Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) are
-// not caught: noting one and going on would meet it again.
+// would have ended it. A fault is not noted: going on would meet it again, so it ends the
+// program at once.
 constexpr std::array<int, 4> kAlwaysEnding = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 constexpr std::array<int, 10> kAlsoEnding = {SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE, SIGVTALRM,
                                              SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr std::array<int, 2> kTerminalEvents = {SIGWINCH, SIGCONT};
+constexpr std::array<int, 7> kFaults = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
+// A stack overflow faults with no stack left for the handler: it runs on one of its own, unless
+// the process has one already (a sanitizer's).
+constexpr std::size_t kFaultStackSize = 64 * 1024;
+alignas(16) std::array<char, kFaultStackSize> gFaultStack{};
 
 std::array<struct sigaction, NSIG> gEarlierActions{};
 std::array<bool, NSIG> gHandled{};
@@ -50,6 +58,13 @@ void noteSignal(int signal) {
   errno = savedErrno;
 }
 
+// The own action is back already (SA_RESETHAND); the signal, blocked while this runs, comes again
+// on the way out. A fault the code caused comes again anyway, when its instruction runs again.
+void endOnFault(int signal) {
+  rescueTerminal();
+  raise(signal);
+}
+
 struct sigaction noting() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
@@ -58,8 +73,24 @@ struct sigaction noting() {
   return action;
 }
 
-void handle(int signal, bool unlessIgnored) {
-  const struct sigaction action = noting();
+struct sigaction endingOnFault() {
+  struct sigaction action {};
+  action.sa_handler = endOnFault;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  return action;
+}
+
+void provideFaultStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own{};
+  own.ss_sp = gFaultStack.data();
+  own.ss_size = gFaultStack.size();
+  sigaltstack(&own, nullptr);
+}
+
+void handle(int signal, bool unlessIgnored, const struct sigaction& action = noting()) {
   struct sigaction& earlier = gEarlierActions[static_cast<std::size_t>(signal)];
   if (sigaction(signal, &action, &earlier) != 0) return;
   if (unlessIgnored && earlier.sa_handler == SIG_IGN) {
@@ -82,6 +113,8 @@ void catchTerminalSignals() {
   handle(SIGTSTP, true);  // a shell without job control may have it ignored: then it stays so
   for (const int s : kAlsoEnding) handle(s, true);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, true);
+  provideFaultStack();
+  for (const int s : kFaults) handle(s, false, endingOnFault());
   gCaught = true;
 }
 

@@ -4,6 +4,9 @@
 // SIGPIPE, the real-time signals, ...) ask it to end; SIGWINCH tells of a new window size;
 // SIGTSTP asks it to give the terminal back and stop, SIGCONT to take it again. The handlers
 // only note the signal and wake the key wait, which does the work.
+// A fault (SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP, SIGSYS) cannot be noted and gone
+// on from: its handler gives the terminal back as it was found (terminal_rescue.h) and ends the
+// program as the signal's own action does, status and core dump alike.
 
 namespace tablorix {
 

@@ -225,8 +225,7 @@ void endWithErrorReport(Program& p, const Failure& failure) {
   keepWhatWasWritten(p, f);
   reportError(p.console, f);
   closeAllFiles(p);
-  presentScreen(p.console);
-  p.console.backend->finish();
+  leaveScreenAsItStands(p.console);
   p.exitStatus = exit_status::ErrorReport;
   p.fatalMessage = errorReportText(f);
   p.fileMessage = failureFileMessage(f);

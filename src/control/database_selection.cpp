@@ -1,6 +1,6 @@
 #include "control/database_selection.h"
 
-#include "console/help_screen.h"
+#include "console/screen_layout.h"
 #include "console/prompts.h"
 
 namespace tablorix {
@@ -14,10 +14,7 @@ constexpr size_t kLongestTypedName = 80 - 42 - 1;
 void drawStartScreen(Console& c) {
   normalPreset(c);
   clearScreen(c);
-  for (int row = 1; row <= 3; ++row) {
-    const HelpLine& line = kHelpScreen[static_cast<size_t>(row - 1)];
-    putText(c, row, 1, line.attribute, leftJustify(line.text, 79));
-  }
+  drawHelpRows(c, 3);
 }
 
 Text trimmedBlanks(const Text& t) {

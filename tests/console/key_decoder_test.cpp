@@ -42,10 +42,10 @@ struct BurstSource : ByteSource {
 
 std::vector<Key> decodeAll(const std::vector<std::string>& bursts, const CodePage& codePage = defaultCodePage()) {
   BurstSource source(bursts);
-  KeyDecoder d{&source, {}, false, &codePage};
+  KeyDecoder d{{}, false, &codePage};
   std::vector<Key> keys;
   try {
-    while (!source.exhausted() || d.held) keys.push_back(decodeKey(d));
+    while (!source.exhausted() || d.held) keys.push_back(decodeKey(d, source));
   } catch (const NoMoreBytes&) {
     // the bytes ended inside something that is no key (a paste's marks)
   }

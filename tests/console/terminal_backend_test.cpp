@@ -11,19 +11,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <exception>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
 #include "console/terminal_emulator.h"
+#include "console/terminal_output.h"
 
 namespace tablorix {
 namespace {
@@ -170,6 +171,26 @@ struct PtyChild {
     if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "cannot type";
   }
 
+  // Types more than the terminal holds at once, reading what the child sends meanwhile.
+  void typeWhileReading(const std::string& bytes) {
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      pollfd fd{master, POLLIN | POLLOUT, 0};
+      if (poll(&fd, 1, 10000) <= 0) {
+        ADD_FAILURE() << "the terminal took " << done << " of " << bytes.size() << " bytes";
+        break;
+      }
+      char buffer[4096];
+      const ssize_t got = (fd.revents & POLLIN) != 0 ? read(master, buffer, sizeof buffer) : 0;
+      if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+      const ssize_t put = (fd.revents & POLLOUT) != 0 ? write(master, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 4096)) : 0;
+      if (put > 0) done += static_cast<std::size_t>(put);
+    }
+    fcntl(master, F_SETFL, flags);
+  }
+
   int unreadInput() {
     int waiting = 0;
     return ioctl(slave, FIONREAD, &waiting) == 0 ? waiting : -1;
@@ -222,9 +243,9 @@ void putString(TextScreen& s, int row, int column, const std::string& text, std:
     cellAt(s, row, column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
 }
 
-std::string modes() {
+std::string modes(int fd = STDIN_FILENO) {
   termios t{};
-  tcgetattr(STDIN_FILENO, &t);
+  tcgetattr(fd, &t);
   return std::string("icanon=") + ((t.c_lflag & ICANON) ? "1" : "0") + " echo=" + ((t.c_lflag & ECHO) ? "1" : "0") +
          " isig=" + ((t.c_lflag & ISIG) ? "1" : "0") + " ixon=" + ((t.c_iflag & IXON) ? "1" : "0") +
          " icrnl=" + ((t.c_iflag & ICRNL) ? "1" : "0");
@@ -258,15 +279,15 @@ TEST(TerminalBackend, SendsOnlyTheCellsThatChangedAndGivesTheTerminalBack) {
     mark("second");
     b->present(s);
     mark("unchanged");
-    b->finish();
-    b->finish();
+    b->finish(ScreenLeft::Cleared);
+    b->finish(ScreenLeft::Cleared);
     mark("finished");
     report(p, modes());
     report(p, caughtSignals());
     b->start();  // the program starts again after a restart
     b->present(s);
     mark("again");
-    b->finish();
+    b->finish(ScreenLeft::Cleared);
   });
   EXPECT_EQ(child.nextReport(), "icanon=0 echo=0 isig=0 ixon=0 icrnl=0");
   EXPECT_EQ(child.nextReport(), "HTWIZ") << "SIGTSTP gives the terminal back before the stop";
@@ -314,7 +335,7 @@ TEST(TerminalBackend, TypedBytesBecomeKeys) {
       report(p, keyText(k));
       if (k == charKey('q')) break;
     }
-    b->finish();
+    b->finish(ScreenLeft::Cleared);
   });
   child.untilMark("ready");
   struct Case {
@@ -378,7 +399,7 @@ TEST(TerminalBackend, HangUpAndTerminationEndTheKeyWait) {
         report(p, "a key");
       } catch (const InputClosed& closed) {
         b->present(s);  // the program ends as the menu's E does: shows its last screen
-        b->finish();
+        b->finish(ScreenLeft::Cleared);
         report(p, "closed " + std::to_string(closed.signal));
         report(p, caughtSignals());
       }
@@ -402,7 +423,7 @@ TEST(TerminalBackend, ASmallWindowShowsANoticeAndDropsKeysUntilItGrows) {
     b->present(s);
     mark("small");
     report(p, keyText(b->waitForKey(s)));
-    b->finish();
+    b->finish(ScreenLeft::Cleared);
   });
   const std::string small = child.untilMark("small");
   EXPECT_TRUE(contains(small, "TABLORIX needs a window of at least 80 x 25; this one is 79 x 25."))
@@ -447,7 +468,7 @@ TEST(TerminalBackend, AtTheNoticeEscF10AltQAndCtrlQLeave) {
       } catch (const LeaveRequested&) {
         report(p, "leave");
       }
-      b->finish();
+      b->finish(ScreenLeft::Cleared);
     });
     const std::string notice = child.untilMark("notice");
     testing::EmulatedTerminal terminal = emulated(c.term, 24, 80);
@@ -480,7 +501,7 @@ TEST(TerminalBackend, AHugeWindowCostsNothingMore) {
     b->present(s);
     mark("shown");
     report(p, keyText(b->waitForKey(s)));
-    b->finish();
+    b->finish(ScreenLeft::Cleared);
   });
   const std::string shown = child.untilMark("shown");
   EXPECT_TRUE(contains(shown, "CORNER") && contains(shown, "END")) << PtyChild::printable(shown);
@@ -505,7 +526,7 @@ TEST(TerminalBackend, SoundsAndTheLinuxConsolesTone) {
       mark("tone");
       b->beep(s);
       mark("beep");
-      b->finish();
+      b->finish(ScreenLeft::Cleared);
     });
     const std::string tone = child.untilMark("tone");
     const std::string beep = child.untilMark("beep");
@@ -540,7 +561,7 @@ TEST(TerminalBackend, CursorShapeFollowsTheScanLines) {
       s.cursor.startLine = 1;
       b->present(s);
       mark("insert");
-      b->finish();
+      b->finish(ScreenLeft::Cleared);
       mark("finished");
     });
     const std::string normal = child.untilMark("normal");
@@ -577,7 +598,7 @@ TEST(TerminalBackend, ColoursByTerminal) {
       putString(s, 3, 3, "TEXT", attribute);
       b->present(s);
       mark("shown");
-      b->finish();
+      b->finish(ScreenLeft::Cleared);
     });
     EXPECT_EQ(child.nextReport(), c.monochrome ? "monochrome" : "colour") << c.term;
     testing::EmulatedTerminal terminal = emulated(c.term, 25, 80);
@@ -603,24 +624,112 @@ TEST(TerminalBackend, AnUncaughtExceptionGivesTheTerminalBack) {
   EXPECT_EQ(child.exitStatus(), 128 + SIGABRT);
 }
 
-// A terminal type terminfo does not know, or one that cannot address the cursor, fails the
-// start with one line naming it.
-TEST(TerminalBackend, AnUnknownOrUnaddressableTerminalTypeIsAFailure) {
-  for (const char* type : {"no-such-terminal-type", "dumb"}) {
-    PtyChild child(type, 80, 25, [](const ChildPipes& p) {
-      auto b = makeTerminalBackend();
-      try {
+// A fault gives the terminal back as the program found it (the modes, the cursor, the colours;
+// the alternate screen left, or without one the screen left standing, the bottom row erased) and
+// ends the program as the signal's own action does.
+TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    for (const int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
+      SCOPED_TRACE(std::string(term) + ", signal " + std::to_string(fault));
+      PtyChild child(term, 80, 25, [](const ChildPipes& p) {
+        auto b = makeTerminalBackend();
         b->start();
-        report(p, "started");
-      } catch (const Failure& f) {
-        report(p, std::to_string(f.code) + " at " + std::to_string(f.location));
+        TextScreen s;
+        putString(s, 3, 14, "Alpha", 0x70);
+        s.cursor = CursorState{3, 19, true, 1, 7};
+        b->present(s);
+        report(p, modes());
+        mark("ready");
+        b->waitForKey(s);
+        report(p, "a key");
+      });
+      EXPECT_EQ(child.nextReport(), "icanon=0 echo=0 isig=0 ixon=0 icrnl=0");
+      testing::EmulatedTerminal terminal = emulated(term, 25, 80);
+      terminal.feed(child.untilMark("ready"));
+      ASSERT_EQ(kill(child.pid, fault), 0);
+      EXPECT_EQ(child.exitStatus(), 128 + fault);
+      child.pump([] { return false; });  // all it sent
+      terminal.feed(child.output);
+      EXPECT_EQ(modes(child.slave), "icanon=1 echo=1 isig=1 ixon=1 icrnl=1");
+      EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+      EXPECT_FALSE(terminal.alternate) << PtyChild::printable(child.output);
+      EXPECT_TRUE(terminal.cursorVisible);
+      EXPECT_EQ(terminal.cursorShape, kShapeDefault);
+      EXPECT_FALSE(terminal.pasteMode);
+      EXPECT_EQ(terminal.pen, testing::SgrPen{});
+      if (std::string(term) == "linux") {
+        EXPECT_EQ(rowText(terminal, 2, 13, 5), "Alpha") << "the screen stands";
+        EXPECT_EQ(terminal.row, 24);
+        EXPECT_EQ(terminal.column, 0);
       }
+      EXPECT_EQ(child.reports, "") << "nothing ran on after the fault";
+    }
+  }
+}
+
+// Every character of a paste arrives, and what one read brings is drawn once, after all of it:
+// here each key turns the face in the corner over, and a read of a thousand keys shows only
+// the last face. A paste larger than any read arrives whole as well.
+TEST(TerminalBackend, APasteArrivesWholeAndIsDrawnOncePerRead) {
+  PtyChild child("xterm-256color", 80, 25, [](const ChildPipes& p) {
+    auto b = makeTerminalBackend();
+    b->start();
+    TextScreen s;
+    for (const char* round : {"small", "large"}) {
+      mark(std::string("ready for the ") + round);
+      std::string typed;
+      for (Key k = b->waitForKey(s); k != charKey(13); k = b->waitForKey(s)) {
+        typed += static_cast<char>(k.character);
+        cellAt(s, 1, 1) = Cell{static_cast<std::uint8_t>(typed.size() % 2 == 1 ? 0x01 : 0x02), 0x07};
+      }
+      b->present(s);
+      mark(std::string("typed the ") + round);
+      report(p, typed);
+    }
+    b->finish(ScreenLeft::Cleared);
+  });
+  const auto paste = [](const std::string& text) { return "\x1b[200~" + text + "\x1b[201~\r"; };
+  const auto faces = [](const std::string& sent) {
+    std::size_t n = 0;
+    for (const char* face : {"\u263A", "\u263B"})
+      for (std::size_t at = sent.find(face); at != std::string::npos; at = sent.find(face, at + 1)) ++n;
+    return n;
+  };
+
+  child.untilMark("ready for the small");
+  const std::string small(1001, 'x');
+  child.typeAndWaitUntilRead(paste(small));
+  const std::string drawn = child.untilMark("typed the small");
+  EXPECT_EQ(faces(drawn), 1u) << PtyChild::printable(drawn);
+  EXPECT_TRUE(contains(drawn, "\u263A")) << "the face of an odd count";
+  EXPECT_EQ(child.nextReport(), small);
+
+  child.untilMark("ready for the large");
+  std::string large, expected;
+  for (int line = 0; line < 8000; ++line) {
+    const std::string number = std::to_string(line);
+    large += "Caf\xc3\xa9 " + number + "\r\n";  // e acute in UTF-8; the line ends type nothing
+    expected += "Caf\x82 " + number;
+  }
+  child.typeWhileReading(paste(large));
+  child.untilMark("typed the large");
+  const std::string typed = child.nextReport();
+  EXPECT_EQ(typed.size(), expected.size());
+  EXPECT_TRUE(typed == expected) << "the paste arrived changed";
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// A terminal type terminfo does not know, or one that cannot address the cursor, makes no
+// backend, and nothing reaches the terminal.
+TEST(TerminalBackend, AnUnknownOrUnaddressableTerminalTypeMakesNoBackend) {
+  for (const char* type : {"no-such-terminal-type", "dumb", ""}) {
+    PtyChild child(type, 80, 25, [](const ChildPipes& p) {
+      report(p, makeTerminalBackend() ? "made" : "none");
+      mark("done");
     });
-    EXPECT_EQ(child.nextReport(), std::to_string(ENOTTY) + " at " + std::to_string(site::TerminalStart)) << type;
-    EXPECT_EQ(child.exitStatus(), 0);
-    child.pump([&] { return contains(child.output, "\n"); });
-    EXPECT_EQ(child.output, "tablorix: cannot use the terminal type \"" + std::string(type) + "\" (TERM)\r\n")
-        << "that line and nothing else";
+    EXPECT_EQ(child.nextReport(), "none") << type;
+    EXPECT_EQ(child.untilMark("done"), "") << type;
+    EXPECT_EQ(child.exitStatus(), 0) << type;
   }
 }
 

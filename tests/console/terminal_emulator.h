@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "console/terminal_capabilities.h"
+#include "harness/sgr.h"
 
 namespace tablorix::testing {
 
@@ -39,7 +41,7 @@ struct EmulatedTerminal {
   bool pasteMode = false;
   int bells = 0;
   int scrolls = 0;          // a screen program never scrolls: any is a fault
-  EmulatedCell pen;
+  SgrPen pen;
   std::vector<std::string> errors;  // sequences it did not understand
 
   void feed(std::string_view bytes) {
@@ -88,9 +90,8 @@ struct EmulatedTerminal {
       column = 0;
       lineFeed();
     }
-    EmulatedCell c = pen;
-    c.glyph = glyph;
-    cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = c;
+    cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+        EmulatedCell{glyph, pen.foreground, pen.background, pen.bold, pen.underline, pen.reverse};
     if (column + 1 < columns) {
       ++column;
     } else if (autoMargins && eatsNewline) {
@@ -105,55 +106,8 @@ struct EmulatedTerminal {
     for (int c = from; c < to && c < columns; ++c) cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = erased();
   }
 
-  static std::vector<int> numbers(std::string_view p) {
-    std::vector<int> n{0};
-    for (const char ch : p) {
-      if (ch == ';')
-        n.push_back(0);
-      else
-        n.back() = n.back() * 10 + (ch - '0');
-    }
-    return n;
-  }
-
   void sgr(const std::vector<int>& p) {
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      const int v = p[i];
-      if (v == 0) {
-        pen = EmulatedCell{};
-      } else if (v == 1) {
-        pen.bold = true;
-      } else if (v == 4) {
-        pen.underline = true;
-      } else if (v == 7) {
-        pen.reverse = true;
-      } else if (v == 10) {
-        // the primary font
-      } else if (v == 22) {
-        pen.bold = false;
-      } else if (v == 24) {
-        pen.underline = false;
-      } else if (v == 27) {
-        pen.reverse = false;
-      } else if (v >= 30 && v <= 37) {
-        pen.foreground = v - 30;
-      } else if (v == 39) {
-        pen.foreground = -1;
-      } else if (v >= 40 && v <= 47) {
-        pen.background = v - 40;
-      } else if (v == 49) {
-        pen.background = -1;
-      } else if (v >= 90 && v <= 97) {
-        pen.foreground = v - 90 + 8;
-      } else if (v >= 100 && v <= 107) {
-        pen.background = v - 100 + 8;
-      } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-        (v == 38 ? pen.foreground : pen.background) = p[i + 2];
-        i += 2;
-      } else {
-        fail("SGR parameter " + std::to_string(v), "");
-      }
-    }
+    if (const auto unknown = applySgr(p, pen)) fail("SGR parameter " + std::to_string(*unknown), "");
   }
 
   void mode(bool privateMode, const std::vector<int>& p, bool set, std::string_view seq) {
@@ -183,7 +137,7 @@ struct EmulatedTerminal {
   }
 
   void csi(char privateMark, std::string_view params, char intermediate, char final, std::string_view seq) {
-    const std::vector<int> p = numbers(params);
+    const std::vector<int> p = sgrNumbers(params);
     const int n = std::max(p[0], 1);
     if (intermediate == ' ' && final == 'q') {
       cursorShape = p[0];
@@ -293,15 +247,13 @@ struct EmulatedTerminal {
     } else if (c < 0x80) {
       put(c);
     } else {
-      const int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-      char32_t u = extra == 3 ? (c & 0x07u) : extra == 2 ? (c & 0x0fu) : (c & 0x1fu);
-      if (extra == 0 || i + static_cast<std::size_t>(extra) >= b.size()) {
-        fail("broken UTF-8", b.substr(i, 1));
-        return i + 1;
+      const Utf8Char u = decodeUtf8(b, i);
+      if (u.fault != Utf8Fault::kNone) {
+        fail("broken UTF-8", b.substr(i, u.length));
+      } else {
+        put(u.codePoint);
       }
-      for (int k = 1; k <= extra; ++k) u = u << 6 | (static_cast<unsigned char>(b[i + static_cast<std::size_t>(k)]) & 0x3fu);
-      put(u);
-      return i + 1 + static_cast<std::size_t>(extra);
+      return i + u.length;
     }
     return i + 1;
   }

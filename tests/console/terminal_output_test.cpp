@@ -259,27 +259,50 @@ TEST(TerminalOutput, BlanksAreErasedOnlyWhereTheEraseKeepsTheirColour) {
   }
 }
 
+// Either way of leaving gives the terminal its own colours, cursor and modes back. Without an
+// alternate screen the normal end clears the window, and the error report's end leaves what it
+// shows standing, the cursor on the bottom row, erased, so that the shell's lines do not run
+// into the key bar.
 TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
-  for (const char* term : {"xterm-256color", "linux", "screen", "xterm-mono"}) {
-    SCOPED_TRACE(term);
-    const TerminalCapabilities caps = capabilitiesOf(term);
-    TerminalOutput output(caps, depthOf(caps));
-    EmulatedTerminal terminal(caps, 25, 80);
-    output.enter();
-    TextScreen s = firstScreen();
-    s.cursor.startLine = 1;
-    output.update(s);
-    output.leave();
-    terminal.feed(output.pending());
-    EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
-    EXPECT_FALSE(terminal.alternate);
-    EXPECT_TRUE(terminal.cursorVisible);
-    EXPECT_EQ(terminal.cursorShape, kShapeDefault);
-    EXPECT_FALSE(terminal.pasteMode);
-    EXPECT_EQ(terminal.pen, EmulatedCell{});
-    if (caps.leaveScreen.empty()) {
-      EXPECT_EQ(terminal.row, 24) << "the shell goes on at the bottom";
-      for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(2, c), EmulatedCell{}) << "without an alternate screen the window is cleared";
+  for (const char* term : {"xterm-256color", "linux", "vt100", "screen", "xterm-mono"}) {
+    for (const ScreenLeft way : {ScreenLeft::Cleared, ScreenLeft::AsItStands}) {
+      for (const int rows : {25, 30}) {
+        const bool standing = way == ScreenLeft::AsItStands;
+        SCOPED_TRACE(std::string(term) + (standing ? ", the screen as it stands" : ", cleared") + ", " +
+                     std::to_string(rows) + " rows");
+        const TerminalCapabilities caps = capabilitiesOf(term);
+        TerminalOutput output(caps, depthOf(caps));
+        EmulatedTerminal terminal(caps, rows, 80);
+        output.setWindow(rows, 80);
+        output.enter();
+        TextScreen s = firstScreen();
+        s.cursor.startLine = 1;
+        cellAt(s, 24, 2) = Cell{'Q', 0x07};
+        output.update(s);
+        const std::string leaving = output.leaving(way);
+        terminal.feed(output.pending());
+        output.sent();
+        output.leave(way);
+        EXPECT_EQ(output.pending(), leaving) << "leaving tells the bytes leave sends";
+        terminal.feed(output.pending());
+        EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+        EXPECT_FALSE(terminal.alternate);
+        EXPECT_TRUE(terminal.cursorVisible);
+        EXPECT_EQ(terminal.cursorShape, kShapeDefault);
+        EXPECT_FALSE(terminal.pasteMode);
+        EXPECT_EQ(terminal.pen, testing::SgrPen{});
+        if (!caps.leaveScreen.empty()) {
+          for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(2, c), EmulatedCell{}) << "the terminal's own screen back";
+          continue;
+        }
+        EXPECT_EQ(terminal.row, rows - 1) << "the shell goes on at the bottom";
+        EXPECT_EQ(terminal.column, 0);
+        EXPECT_EQ(terminal.scrolls, 0);
+        EXPECT_EQ(terminal.at(2, 14).glyph, standing ? U'l' : U' ') << "Alpha on row 3";
+        EXPECT_EQ(terminal.at(23, 1).glyph, standing ? U'Q' : U' ') << "row 24";
+        EXPECT_EQ(terminal.at(24, 1).glyph, standing && rows > kScreenRows ? U'K' : U' ') << "the key bar, unless on the bottom row";
+        for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(rows - 1, c), EmulatedCell{}) << "the bottom row free";
+      }
     }
   }
 }

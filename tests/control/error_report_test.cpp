@@ -16,6 +16,7 @@ TEST(ErrorReport, TheLineAndWhatStandardErrorSaysOfTheFile) {
       {{ENOENT, site::HeaderOpen, "SALES.HDR"}, "Error  2  occurred at line 100 ", "SALES.HDR: No such file or directory"},
       {{ENOSPC, site::DataWrite, "data/SALES.DTA"}, "Error  28  occurred at line 302 ",
        "data/SALES.DTA: No space left on device"},
+      {{EIO, site::DataSync, ""}, "Error  5  occurred at line 304 ", ""},
       {{failure_code::OutOfRange, site::IndexNumberRange, "SALES.INX"}, "Error  1001  occurred at line 203 ",
        "SALES.INX: a record number outside -32768..32767"},
       {{failure_code::OutOfRange, site::HeaderWidthRange, "SALES.HDR"}, "Error  1001  occurred at line 103 ",
@@ -36,7 +37,6 @@ TEST(ErrorReport, TheLineAndWhatStandardErrorSaysOfTheFile) {
        "SALES.INX: replaced or removed while open, so not written"},
       {{failure_code::ForeignJournal, site::IndexOpen, "SALES.INX.JOURNAL"}, "Error  1007  occurred at line 200 ",
        "SALES.INX.JOURNAL: journal of a rewrite cut short, owned by neither you nor the index's owner"},
-      {{ENOTTY, site::TerminalStart, ""}, "Error  25  occurred at line 400 ", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(errorReportText(c.failure), c.line) << c.line;

@@ -13,10 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DatabaseFiles : ::testing::Test {
+// Under tmux's own terminal type and the Linux console's, which has no alternate screen.
+struct DatabaseFiles : ::testing::TestWithParam<std::string> {
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    pane.emplace("tmux-256color");
+    pane.emplace(GetParam());
     testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
   }
   fs::path file(const std::string& name) const { return pane->dir.path / name; }
@@ -30,7 +31,7 @@ struct DatabaseFiles : ::testing::Test {
   std::optional<TmuxPane> pane;
 };
 
-TEST_F(DatabaseFiles, AFifoAsTheHeaderIsRefusedAtOnce) {
+TEST_P(DatabaseFiles, AFifoAsTheHeaderIsRefusedAtOnce) {
   // It used to be read for ever, deaf to SIGTERM, with the terminal raw.
   fs::remove(file("PEOPLE.HDR"));
   ASSERT_EQ(mkfifo(file("PEOPLE.HDR").c_str(), 0666), 0);
@@ -39,7 +40,7 @@ TEST_F(DatabaseFiles, AFifoAsTheHeaderIsRefusedAtOnce) {
   EXPECT_TRUE(fs::is_fifo(file("PEOPLE.HDR")));
 }
 
-TEST_F(DatabaseFiles, AnotherUsersLinkAsTheDataFileIsNotFollowed) {
+TEST_P(DatabaseFiles, AnotherUsersLinkAsTheDataFileIsNotFollowed) {
   // In a directory anyone may write to, as /tmp, user 1000 made PEOPLE.DTA a link to a file
   // only root, who runs the program, may write.
   chmod(pane->dir.path.c_str(), 01777);
@@ -54,7 +55,7 @@ TEST_F(DatabaseFiles, AnotherUsersLinkAsTheDataFileIsNotFollowed) {
   EXPECT_EQ(pane->readFile("private/notes"), "root's alone\n");
 }
 
-TEST_F(DatabaseFiles, AnIndexRenamedOverWhileOpenIsNotWrittenAndTheChangesAreKept) {
+TEST_P(DatabaseFiles, AnIndexRenamedOverWhileOpenIsNotWrittenAndTheChangesAreKept) {
   pane->runProgram({"people"});
   ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
   const std::string index = pane->readFile("PEOPLE.INX");
@@ -64,7 +65,7 @@ TEST_F(DatabaseFiles, AnIndexRenamedOverWhileOpenIsNotWrittenAndTheChangesAreKep
   fs::rename(file("copy.inx"), file("PEOPLE.INX"));
   // A second copy of the program now opens the database: the first one's lock is on the old
   // file, so nothing keeps the second out.
-  TmuxPane second("tmux-256color");
+  TmuxPane second(GetParam());
   second.runProgram({(pane->dir.path / "people").string()});
   ASSERT_TRUE(second.waitForRow(3, "Alpha Beta Gamma"));
   second.key("Escape");
@@ -86,6 +87,8 @@ TEST_F(DatabaseFiles, AnIndexRenamedOverWhileOpenIsNotWrittenAndTheChangesAreKep
             testing::dataRecord(kPeopleFields, {"Zones", "Denver", "555-0102"}));
   EXPECT_EQ(pane->readFile("PEOPLE.INX.SAVED"), index);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DatabaseFiles, ::testing::Values("tmux-256color", "linux"), termName);
 
 }  // namespace
 }  // namespace tablorix::e2e

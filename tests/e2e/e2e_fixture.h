@@ -1,7 +1,8 @@
 #pragma once
 // The database and the pane every terminal test starts from, once per terminal type.
-#include <gtest/gtest.h>
+#include <signal.h>
 
+#include <gtest/gtest.h>
 
 #include "e2e/tmux_pane.h"
 #include "harness/fixtures.h"
@@ -23,6 +24,10 @@ inline testing::DatabaseSpec peopleDatabase() {
                 {{"Evans", "Eugene", "555-0105"}}};
   return db;
 }
+
+// Record 2 changed from Jones to Z, o with diaeresis, nes: a byte above 127 typed as UTF-8.
+inline const std::string kChangedName = "Z\x94nes";
+inline const std::string kChangedShown = "Z\u00F6nes";
 
 // Byte offsets of record n (1-based) in PEOPLE.DTA and of entry n in PEOPLE.INX.
 inline std::string dataRecordOf(const std::string& dta, int n) { return dta.substr(static_cast<size_t>(n - 1) * 48, 48); }
@@ -51,6 +56,49 @@ struct TerminalTest : ::testing::TestWithParam<std::string> {
     pane->runProgram({"people"});
     ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
     ASSERT_TRUE(pane->waitForCursor(3, 14));
+  }
+  // On record 1: to record 2, type over its first two characters; the record is still the
+  // editor's.
+  void typeIntoRecordTwo() {
+    pane->key("NPage");
+    ASSERT_TRUE(pane->waitForRow(3, "Jones"));
+    pane->type("Z\u00F6");
+    ASSERT_TRUE(pane->waitForRow(3, kChangedShown));
+    ASSERT_TRUE(pane->waitForCursor(3, 16));
+  }
+  // ... and leave it with PgDn: the data record is written, the index entry changed only in
+  // memory until the index is written back; record 3 on screen.
+  void changeRecordTwo() {
+    ASSERT_NO_FATAL_FAILURE(typeIntoRecordTwo());
+    pane->key("NPage");
+    ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+  }
+  // A fresh pane with PEOPLE, record 2 changed.
+  void startWithRecordTwoChanged() {
+    pane.emplace(GetParam());
+    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
+    ASSERT_NO_FATAL_FAILURE(openPeople());
+    ASSERT_NO_FATAL_FAILURE(changeRecordTwo());
+  }
+  // The status the program ends with after the signal.
+  std::optional<int> endWithSignal(int signal) {
+    if (pane->programPid() <= 0 || kill(pane->programPid(), signal) != 0) {
+      ADD_FAILURE() << "no program to send signal " << signal << " to";
+      return std::nullopt;
+    }
+    return pane->waitForExit();
+  }
+  void expectRecordTwoWritten() {
+    EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 2),
+              testing::dataRecord(kPeopleFields, {kChangedName, "Denver", "555-0102"}));
+  }
+  void expectIndexHasRecordTwoChanged() {
+    EXPECT_EQ(indexEntryOf(pane->readFile("PEOPLE.INX"), 2),
+              testing::keyPart(kPeopleFields, {kChangedName, "Denver", "555-0102"}) + "0002");
+  }
+  void expectRecordTwoChanged() {
+    expectRecordTwoWritten();
+    expectIndexHasRecordTwoChanged();
   }
   // Esc opens the menu at once, E ends the program.
   void endThroughMenu(int expectedStatus = 0) {

@@ -9,38 +9,15 @@ namespace {
 
 using Editing = TerminalTest;
 
-// Record 2 changed from Jones to Z, o with diaeresis, nes: a byte above 127 typed as UTF-8.
-const std::string kChangedName = "Z\x94nes";
-const std::string kChangedShown = "Z\u00F6nes";
-
-// On record 1: to record 2, type over its first two characters, leave it with PgDn.
-void changeRecordTwo(TmuxPane& p) {
-  p.key("NPage");
-  ASSERT_TRUE(p.waitForRow(3, "Jones"));
-  p.type("Z\u00F6");
-  ASSERT_TRUE(p.waitForRow(3, kChangedShown));
-  ASSERT_TRUE(p.waitForCursor(3, 16));
-  p.key("NPage");
-  ASSERT_TRUE(p.waitForRow(3, "Brown"));
-}
-
-void expectRecordTwoChanged(const TmuxPane& p) {
-  EXPECT_EQ(dataRecordOf(p.readFile("PEOPLE.DTA"), 2),
-            testing::dataRecord(kPeopleFields, {kChangedName, "Denver", "555-0102"}));
-  const std::string entry = indexEntryOf(p.readFile("PEOPLE.INX"), 2);
-  EXPECT_EQ(entry, testing::keyPart(kPeopleFields, {kChangedName, "Denver", "555-0102"}) + "0002");
-}
-
 TEST_P(Editing, ChangeIsInTheFilesAfterEndAtTheMenu) {
   openPeople();
   const std::string indexBefore = pane->readFile("PEOPLE.INX");
-  changeRecordTwo(*pane);
+  changeRecordTwo();
   // The data record is written on leaving it; the index waits for the end.
-  EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 2),
-            testing::dataRecord(kPeopleFields, {kChangedName, "Denver", "555-0102"}));
+  expectRecordTwoWritten();
   EXPECT_EQ(pane->readFile("PEOPLE.INX"), indexBefore);
   endThroughMenu(0);
-  expectRecordTwoChanged(*pane);
+  expectRecordTwoChanged();
   expectTerminalRestored();
   // The other records are untouched.
   const auto db = peopleDatabase();
@@ -50,11 +27,7 @@ TEST_P(Editing, ChangeIsInTheFilesAfterEndAtTheMenu) {
 
 TEST_P(Editing, ShrunkWindowShowsTheNoticeAndGrownBackLosesNothing) {
   openPeople();
-  pane->key("NPage");
-  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
-  pane->type("Z\u00F6");  // typed, not yet written
-  ASSERT_TRUE(pane->waitForRow(3, kChangedShown));
-  ASSERT_TRUE(pane->waitForCursor(3, 16));
+  typeIntoRecordTwo();  // typed, not yet written
   const Shot before = pane->last;
 
   pane->resize(80, 24);
@@ -72,16 +45,16 @@ TEST_P(Editing, ShrunkWindowShowsTheNoticeAndGrownBackLosesNothing) {
   pane->key("NPage");
   ASSERT_TRUE(pane->waitForRow(3, "Brown"));
   endThroughMenu(0);
-  expectRecordTwoChanged(*pane);
+  expectRecordTwoChanged();
 }
 
 TEST_P(Editing, ClosedTerminalRewritesTheIndex) {
   pane->runProgramAsPaneProcess({"people"});
   ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
-  changeRecordTwo(*pane);
+  changeRecordTwo();
   pane->killServer();
   ASSERT_TRUE(pane->waitForProgramGone()) << "the program did not end after the terminal closed";
-  expectRecordTwoChanged(*pane);
+  expectRecordTwoChanged();
 }
 
 // The terminal closes under a shell that does not pass the hang-up on: the program sees only
@@ -89,31 +62,12 @@ TEST_P(Editing, ClosedTerminalRewritesTheIndex) {
 TEST_P(Editing, LostTerminalWithoutHangUpSignalRewritesTheIndex) {
   pane->runShell("trap : HUP\nsh -c 'echo $$ > program.pid; exec \"$TABLORIX\" people'");
   ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
-  changeRecordTwo(*pane);
+  changeRecordTwo();
   pane->killServer();
   const auto status = pane->waitForExit();
   ASSERT_TRUE(status.has_value()) << "the program did not end after its terminal went away";
   EXPECT_EQ(*status, 128 + SIGHUP) << "counted as a hang-up";
-  expectRecordTwoChanged(*pane);
-}
-
-// SIGHUP, SIGTERM and SIGINT sent with kill: the database is left as with E, the status tells
-// which signal.
-TEST_P(Editing, SignalEndsWithTheIndexRewrittenAndStatus128PlusTheSignal) {
-  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    pane.emplace(GetParam());
-    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
-    openPeople();
-    changeRecordTwo(*pane);
-    ASSERT_GT(pane->programPid(), 0);
-    ASSERT_EQ(kill(pane->programPid(), signal), 0);
-    const auto status = pane->waitForExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 128 + signal);
-    expectRecordTwoChanged(*pane);
-    expectTerminalRestored();
-  }
+  expectRecordTwoChanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Editing, ::testing::ValuesIn(kTerminalTypes), termName);

@@ -196,6 +196,45 @@ TEST_P(StartUp, ErrorReportStaysReadableAndTheTerminalIsRestored) {
   }
 }
 
+// Without an alternate screen to go back from, each end leaves the screen as it is meant to: the
+// error report where it was printed, over the screen behind it, and below them on the bottom
+// row, erased, the lines on standard error, each scrolling the screen up a row; the normal end
+// a cleared window, the cursor on its bottom row.
+using WithoutAlternateScreen = TerminalTest;
+
+TEST_P(WithoutAlternateScreen, TheErrorReportAndTheScreenBehindItStay) {
+  std::string inx = pane->readFile("PEOPLE.INX");
+  inx.replace(10 + 6, 4, "-001");  // entry 2 names record -1
+  pane->writeFile("PEOPLE.INX", inx);
+  openPeople();
+  pane->key("NPage");
+  EXPECT_EQ(pane->waitForExit(), 2);
+  ASSERT_TRUE(pane->waitForRow(24, "tablorix: PEOPLE.DTA: a record number below 1"));
+  const Shot s = pane->last;
+  EXPECT_FALSE(s.alternateScreen);
+  // Rows 3 to 24 of the screen, two rows up: the report at the cursor, in the first field.
+  EXPECT_EQ(s.row(1), "NAME        \u255FError  1002  occurred at line 303") << s.text();
+  EXPECT_EQ(s.row(2), "CITY        \u255FBoston");
+  EXPECT_EQ(s.row(3), "PHONE       \u255F555-0101");
+  for (int row = 4; row <= 22; ++row) EXPECT_EQ(s.row(row), "") << "row " << row;
+  EXPECT_EQ(s.row(23), "tablorix: Error  1002  occurred at line 303") << "over the key bar, erased";
+  EXPECT_EQ(s.row(25), "");
+  EXPECT_EQ(s.cursor.y, 24);
+  EXPECT_EQ(s.cursor.x, 0);
+  expectTerminalRestored();
+}
+
+TEST_P(WithoutAlternateScreen, TheNormalEndClearsTheScreen) {
+  openPeople();
+  endThroughMenu(0);
+  ASSERT_TRUE(pane->waitFor([](const Shot& s) { return s.cursor.y == 24 && s.cursor.x == 0; },
+                            "the cursor at the bottom"));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(pane->last.row(row), "") << "row " << row;
+  expectTerminalRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, WithoutAlternateScreen, ::testing::Values("linux", "vt100"), termName);
+
 // The characters of a database in another code page show as its glyphs, and what is typed is
 // stored as its bytes.
 TEST_P(StartUp, TheCodePageAskedForShowsAndStoresItsCharacters) {

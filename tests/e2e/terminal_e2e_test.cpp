@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <set>
 #include <thread>
 
 #include "e2e/e2e_fixture.h"
@@ -11,34 +13,14 @@
 namespace tablorix::e2e {
 namespace {
 
-const std::string kChangedName = "Z\x94nes";
+using TerminalWays = TerminalTest;
 
-// On record 1: to record 2, type over its first two characters; the record is still the
-// editor's.
-void typeIntoRecordTwo(TmuxPane& p) {
-  p.key("NPage");
-  ASSERT_TRUE(p.waitForRow(3, "Jones"));
-  p.type("Z\u00F6");
-  ASSERT_TRUE(p.waitForRow(3, "Z\u00F6nes"));
-  ASSERT_TRUE(p.waitForCursor(3, 16));
-}
-
-struct TerminalWays : TerminalTest {
-  // A fresh pane with PEOPLE, record 2 changed and written back, record 3 on screen: the
-  // index holds a change only the index rewrite saves.
-  void startWithRecordTwoChanged() {
-    pane.emplace(GetParam());
-    testing::writeDatabase(pane->dir.path.string(), peopleDatabase());
-    openPeople();
-    typeIntoRecordTwo(*pane);
-    pane->key("NPage");
-    ASSERT_TRUE(pane->waitForRow(3, "Brown"));
-  }
-};
-
-void expectIndexHasRecordTwoChanged(const TmuxPane& p) {
-  EXPECT_EQ(indexEntryOf(p.readFile("PEOPLE.INX"), 2),
-            testing::keyPart(kPeopleFields, {kChangedName, "Denver", "555-0102"}) + "0002");
+// The files of the database and whatever the program keeps beside them.
+std::set<std::string> databaseFiles(const TmuxPane& p) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(p.dir.path))
+    if (entry.path().filename().string().starts_with("PEOPLE")) names.insert(entry.path().filename().string());
+  return names;
 }
 
 bool waitForFile(const TmuxPane& p, const std::string& name) {
@@ -64,11 +46,9 @@ TEST_P(TerminalWays, AHugeWindowChangesNothing) {
     pane->key("PPage");
     ASSERT_TRUE(pane->waitForRow(3, "Alpha Beta Gamma"));
   }
-  typeIntoRecordTwo(*pane);
-  pane->key("NPage");
-  ASSERT_TRUE(pane->waitForRow(3, "Brown"));
+  changeRecordTwo();
   endThroughMenu(0);
-  expectIndexHasRecordTwoChanged(*pane);
+  expectRecordTwoChanged();
   expectTerminalRestored();
 }
 
@@ -155,22 +135,40 @@ TEST_P(TerminalWays, AtTheNoticeEscOrCtrlQLeaves) {
     const auto status = pane->waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
-    expectIndexHasRecordTwoChanged(*pane);
+    expectRecordTwoChanged();
     expectTerminalRestored();
   }
 }
 
-// Any signal that would end the program without a word ends it as SIGTERM does.
-TEST_P(TerminalWays, OtherEndingSignalsRewriteTheIndex) {
-  for (int signal : {SIGUSR1, SIGALRM, SIGPIPE}) {
-    SCOPED_TRACE(signal);
+// A signal that asks the program to end (SIGHUP, SIGTERM, SIGINT and SIGQUIT sent with kill,
+// since Ctrl-C and Ctrl-\\ are typed as characters, and any other that would end it without a
+// word) leaves the database as the menu's E does; the status tells which signal.
+TEST_P(TerminalWays, EndingSignalsRewriteTheIndexAndEndWith128PlusTheSignal) {
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
     ASSERT_NO_FATAL_FAILURE(startWithRecordTwoChanged());
-    ASSERT_EQ(kill(pane->programPid(), signal), 0);
-    const auto status = pane->waitForExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 128 + signal);
-    expectIndexHasRecordTwoChanged(*pane);
+    EXPECT_EQ(endWithSignal(signal), 128 + signal);
+    expectRecordTwoChanged();
     expectTerminalRestored();
+  }
+}
+
+// A fault gives the terminal back as the shell had it and ends the program as the signal does;
+// the index is not written from memory that may be wrong, so it stays as the program found it,
+// beside the data record written before, and nothing else is made.
+TEST_P(TerminalWays, FaultSignalsGiveTheTerminalBackAndLeaveTheIndexAsItWas) {
+  for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    ASSERT_NO_FATAL_FAILURE(startWithRecordTwoChanged());
+    const std::string index = pane->readFile("PEOPLE.INX");  // the program writes it only at the end
+    EXPECT_EQ(endWithSignal(signal), 128 + signal);
+    EXPECT_EQ(pane->readFile("PEOPLE.INX"), index);
+    expectRecordTwoWritten();
+    EXPECT_EQ(databaseFiles(*pane), (std::set<std::string>{"PEOPLE.DTA", "PEOPLE.HDR", "PEOPLE.INX"}));
+    expectTerminalRestored();
+    if (GetParam() == "linux") {
+      EXPECT_TRUE(pane->last.shows("NAME        \u255FBrown")) << "the screen stands";
+    }
   }
 }
 

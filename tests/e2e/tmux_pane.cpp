@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
+#include "harness/sgr.h"
+
 extern char** environ;
 
 namespace tablorix::e2e {
@@ -53,85 +56,12 @@ void drain(int fd, std::string& into, bool& open) {
     open = false;
 }
 
-// Code page 437 glyphs come back as UTF-8; one code point a cell.
-char32_t nextCodePoint(const std::string& s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i++]);
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  char32_t cp = extra == 3 ? (b & 0x07u) : extra == 2 ? (b & 0x0Fu) : extra == 1 ? (b & 0x1Fu) : b;
-  while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3Fu);
-  return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// SGR colour index (ANSI order: black, red, green, yellow, blue, magenta, cyan, white) to the
-// CGA number the program composes its attributes from.
+// An ANSI colour number to the CGA number the program composes its attributes from (blue and
+// red swapped); the indexed colours past the first sixteen cannot come from the program.
 int cgaFromAnsi(int ansi) {
   static constexpr int kCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kCga[ansi & 7] + (ansi >= 8 ? 8 : 0);
-}
-
-void applySgr(const std::string& params, ShownCell& pen) {
-  std::vector<int> p;
-  std::stringstream ss(params);
-  std::string item;
-  while (std::getline(ss, item, ';')) p.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
-  if (p.empty()) p.push_back(0);
-  for (size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) {
-      pen = ShownCell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 4) {
-      pen.underline = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 7) {
-      pen.reverse = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 24) {
-      pen.underline = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v == 27) {
-      pen.reverse = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = cgaFromAnsi(v - 30);
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = cgaFromAnsi(v - 90 + 8);
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = cgaFromAnsi(v - 40);
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = cgaFromAnsi(v - 100 + 8);
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-      // Indexed colours: the first sixteen are the CGA ones; others cannot come from the program.
-      const int n = p[i + 2];
-      (v == 38 ? pen.fg : pen.bg) = n < 16 ? cgaFromAnsi(n) : 100 + n;
-      i += 2;
-    }
-  }
+  if (ansi < 0) return -1;
+  return ansi < 16 ? kCga[ansi & 7] + (ansi >= 8 ? 8 : 0) : 100 + ansi;
 }
 
 std::string fileText(const std::filesystem::path& path) {
@@ -153,8 +83,9 @@ bool processGone(int pid) {
 
 // Around the snippet: the terminal modes before and after it, and its status, the status file
 // appearing last and whole. Then the pane stays alive, the terminal as the snippet left it (a
-// dead pane would hide the cursor), until the terminal closes.
-const char* const kPrologue = "stty -g > stty-before.txt 2>&1\n";
+// dead pane would hide the cursor), until the terminal closes. The faults a test sends leave
+// no core files.
+const char* const kPrologue = "ulimit -c 0\nstty -g > stty-before.txt 2>&1\n";
 const char* const kEpilogue =
     "\ns=$?\nstty -g > stty-after.txt 2>&1\nstty -a > stty.txt 2>&1\necho $s > status.part\n"
     "mv status.part status\nexec cat > /dev/null 2>&1\n";
@@ -211,7 +142,7 @@ SeenColours seenColours(const ShownCell& c) {
 std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture, int rows, int columns) {
   std::vector<std::vector<ShownCell>> cells(static_cast<size_t>(rows),
                                             std::vector<ShownCell>(static_cast<size_t>(columns)));
-  ShownCell pen;
+  testing::SgrPen pen;
   int row = 0, column = 0;
   size_t i = 0;
   while (i < capture.size() && row < rows) {
@@ -219,18 +150,21 @@ std::vector<std::vector<ShownCell>> parseCapture(const std::string& capture, int
     if (ch == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
       size_t end = i + 2;
       while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm') applySgr(capture.substr(i + 2, end - i - 2), pen);
+      // What tmux reports beyond the program's own attributes does not matter here.
+      if (end < capture.size() && capture[end] == 'm') testing::applySgr(testing::sgrNumbers(capture.substr(i + 2, end - i - 2)), pen);
       i = end + 1;
     } else if (ch == '\n') {
       ++row;
       column = 0;
       ++i;
     } else {
-      const char32_t cp = nextCodePoint(capture, i);
+      // Code page 437 glyphs come back as UTF-8; one code point a cell.
+      const Utf8Char decoded = decodeUtf8(capture, i);
+      const char32_t cp = decoded.fault == Utf8Fault::kNone ? decoded.codePoint : U'\uFFFD';
+      i += decoded.length;
       if (column < columns) {
-        ShownCell& c = cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-        c = pen;
-        c.glyph = cp;
+        cells[static_cast<size_t>(row)][static_cast<size_t>(column)] =
+            ShownCell{cp, cgaFromAnsi(pen.foreground), cgaFromAnsi(pen.background), pen.bold, pen.reverse, pen.underline};
       }
       ++column;
     }

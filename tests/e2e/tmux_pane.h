@@ -29,7 +29,6 @@ struct ShownCell {
   int fg = -1;
   int bg = -1;
   bool bold = false;
-  bool blink = false;
   bool reverse = false;
   bool underline = false;
 };

@@ -60,16 +60,30 @@ TEST(UnixTool, WithoutATerminalSaysSoAndEnds) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
-// In a terminal with one of the two streams elsewhere.
-TEST(UnixTool, HalfATerminalIsRefusedToo) {
+// Refused before the terminal is taken: one of the two streams elsewhere (status 3), or a
+// terminal type without a terminfo entry or one that cannot address the cursor (status 1; the
+// type named, what is not printable in it shown as its code). One line on standard error,
+// nothing drawn, the terminal left as it was and no file touched.
+TEST(UnixTool, RefusedBeforeTheTerminalIsTaken) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  const std::string notATerminal = "tablorix: standard input and output must be a terminal\n";
+  const auto unusable = [](const std::string& shown) {
+    return "tablorix: cannot use the terminal type \"" + shown + "\" (TERM)\n";
+  };
   const struct {
     const char* name;
-    const char* snippet;
+    std::string snippet;
+    int status;
+    std::string message;
   } cases[] = {
-      {"output to a file", "\"$TABLORIX\" people > out.txt 2> err.txt"},
-      {"output to a pipe", "{ \"$TABLORIX\" people 2> err.txt; echo $? > st; } | cat > out.txt; (exit $(cat st))"},
-      {"input from /dev/null", "\"$TABLORIX\" people < /dev/null 2> err.txt"},
+      {"output to a file", "\"$TABLORIX\" people > out.txt 2> err.txt", 3, notATerminal},
+      {"output to a pipe", "{ \"$TABLORIX\" people 2> err.txt; echo $? > st; } | cat > out.txt; (exit $(cat st))", 3,
+       notATerminal},
+      {"input from /dev/null", "\"$TABLORIX\" people < /dev/null 2> err.txt", 3, notATerminal},
+      {"an unknown type", "TERM=no-such-terminal \"$TABLORIX\" people 2> err.txt", 1, unusable("no-such-terminal")},
+      {"a type without cursor addressing", "TERM=dumb \"$TABLORIX\" people 2> err.txt", 1, unusable("dumb")},
+      {"a type with a sequence in it", "TERM=" + shellQuoted("bad\x1b[2J\\") + " \"$TABLORIX\" people 2> err.txt", 1,
+       unusable("bad\\x1B[2J\\x5C")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,28 +93,9 @@ TEST(UnixTool, HalfATerminalIsRefusedToo) {
     pane.runShell(c.snippet);
     const auto status = pane.waitForExit();
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 3);
-    EXPECT_EQ(pane.readFile("err.txt"), "tablorix: standard input and output must be a terminal\n");
+    EXPECT_EQ(*status, c.status);
+    EXPECT_EQ(pane.readFile("err.txt"), c.message);
     EXPECT_EQ(pane.readFile("out.txt"), "") << "nothing drawn into the file or pipe";
-    EXPECT_EQ(pane.readFile("PEOPLE.INX"), index);
-  }
-}
-
-// A terminal type without a terminfo entry, or one that cannot address the cursor: one line
-// naming it, the error report's status, and the terminal left as it was.
-TEST(UnixTool, UnknownOrUnaddressableTerminalTypeIsReported) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  for (const std::string type : {"no-such-terminal", "dumb"}) {
-    SCOPED_TRACE(type);
-    TmuxPane pane("tmux-256color");
-    testing::writeDatabase(pane.dir.path.string(), peopleDatabase());
-    const std::string index = pane.readFile("PEOPLE.INX");
-    pane.runShell("TERM=" + type + " \"$TABLORIX\" people 2> err.txt");
-    const auto status = pane.waitForExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 2);
-    EXPECT_EQ(pane.readFile("err.txt").rfind("tablorix: cannot use the terminal type \"" + type + "\" (TERM)\n", 0), 0u)
-        << pane.readFile("err.txt");
     EXPECT_EQ(pane.readFile("stty-after.txt"), pane.readFile("stty-before.txt"));
     EXPECT_EQ(pane.readFile("PEOPLE.INX"), index);
   }

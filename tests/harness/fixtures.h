@@ -1,5 +1,7 @@
 #pragma once
 // Byte-exact database files built from the file formats, and the directories they live in.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -71,6 +73,15 @@ struct EffectiveUser {
   ~EffectiveUser();
   EffectiveUser(const EffectiveUser&) = delete;
   EffectiveUser& operator=(const EffectiveUser&) = delete;
+};
+
+// While one lives, a test that hangs (reading a FIFO or a device for ever, as the program once
+// did) is ended after 30 seconds by SIGALRM instead of holding up the suite.
+struct HangGuard {
+  HangGuard() { alarm(30); }
+  ~HangGuard() { alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
 };
 
 // While one lives, files cannot grow past the given size: a write past it fails with EFBIG,
