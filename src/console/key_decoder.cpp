@@ -50,8 +50,8 @@ Key characterKey(std::uint8_t b) {
   switch (b) {
     case 0x00: return unknownKey();  // Ctrl-Space: code 0 is no character
     case '\n':
-    case '\r': return charKey(13);
-    case 0x7f: return charKey(8);  // the Backspace key of most terminals
+    case '\r': return charKey(ascii::Enter);
+    case 0x7f: return charKey(ascii::Backspace);  // the Backspace key of most terminals
     default: return charKey(b);
   }
 }
@@ -234,7 +234,7 @@ Key ss3Key(Decoding& d) {
   const auto s = readSequence(d, *first);
   if (!s || !s->plain) return unknownKey();
   const std::uint8_t f = s->final;
-  if (f == 'M') return charKey(13);                                    // keypad Enter
+  if (f == 'M') return charKey(ascii::Enter);                                    // keypad Enter
   if (f >= 'j' && f <= 'y') return charKey(static_cast<std::uint8_t>(f - 0x40));  // keypad * + , - . / 0-9
   if (f >= 'a' && f <= 'd') return letterKey(static_cast<std::uint8_t>(f - 0x20), Modifiers{false, false, true, false});
   return letterKey(f, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1)));
@@ -276,10 +276,10 @@ Key utf8Key(Decoding& d, std::uint8_t lead) {
 // After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
 std::optional<Key> escapeKey(Decoding& d) {
   const auto b = soonByte(d);
-  if (!b) return charKey(27);
+  if (!b) return charKey(ascii::Escape);
   if (*b == kEsc) {  // Esc twice: the second one is a key of its own
     d.state.held = b;
-    return charKey(27);
+    return charKey(ascii::Escape);
   }
   if (*b == '[') return csiKey(d);
   if (*b == 'O') return ss3Key(d);

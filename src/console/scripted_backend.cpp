@@ -31,8 +31,8 @@ namespace {
 const std::map<std::string, Key>& namedKeys() {
   static const std::map<std::string, Key> table = [] {
     std::map<std::string, Key> t{
-        {"Enter", charKey(13)},          {"Esc", charKey(27)},
-        {"Backspace", charKey(8)},       {"Tab", charKey(9)},
+        {"Enter", charKey(ascii::Enter)},          {"Esc", charKey(ascii::Escape)},
+        {"Backspace", charKey(ascii::Backspace)},       {"Tab", charKey(9)},
         {"Home", extendedKey(scan::Home)}, {"Up", extendedKey(scan::Up)},
         {"PgUp", extendedKey(scan::PgUp)}, {"Left", extendedKey(scan::Left)},
         {"Right", extendedKey(scan::Right)}, {"End", extendedKey(scan::End)},

@@ -37,7 +37,7 @@ constexpr std::string_view kLinuxToneReset = "\033[10]\033[11]";
 
 // The keys that leave the program at the notice, as Esc then E would from the screen.
 bool leavesAtNotice(const Key& k) {
-  return k == charKey(27) || k == charKey(17) || k == extendedKey(scan::F10) || k == extendedKey(scan::AltQ);
+  return k == charKey(ascii::Escape) || k == charKey(ascii::CtrlQ) || k == extendedKey(scan::F10) || k == extendedKey(scan::AltQ);
 }
 
 // The notice shown instead of the screen while the window is too small, broken into lines at
