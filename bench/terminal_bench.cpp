@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fstream>
 #include <string>
@@ -122,10 +121,15 @@ void addUp(benchmark::State& state, const char* name, double value) {
   c.flags = benchmark::Counter::kAvgIterations;
 }
 
-double median(std::vector<double> v) {
+// The value a fraction q of the way through the values in order: 0.5 the median, 0.25 and 0.75
+// the bounds of the middle half.
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
+
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
 // The program and the programs it is compared with, each as the first screen's measure needs it;
 // the bare C program first, the one the others are divided by. The program on the shared C++
@@ -149,7 +153,8 @@ constexpr int kRounds = 31;
 // contender one after the other in each round, the order rotated from round to round so that
 // none always comes first; the ratios to the bare program are taken per round, so that the
 // machine's speed of the moment cancels out. Reported: the medians of the times and of the
-// peak resident memory, the largest peak of any round, and the ratios' median and range.
+// peak resident memory, the largest peak of any round, and the ratios' median, the bounds of
+// their middle half (a round that another process interrupts moves only the range) and range.
 void firstScreen(benchmark::State& state) {
   const std::vector<Contender> all = contenders();
   const std::size_t n = all.size();
@@ -180,6 +185,8 @@ void firstScreen(benchmark::State& state) {
     state.counters[name + "_peak_rss_max_kB"] = *std::max_element(peaks[i].begin(), peaks[i].end());
     if (i == 0) continue;
     state.counters[name + "_ratio"] = median(ratios[i]);
+    state.counters[name + "_ratio_q1"] = quantile(ratios[i], 0.25);
+    state.counters[name + "_ratio_q3"] = quantile(ratios[i], 0.75);
     state.counters[name + "_ratio_min"] = *std::min_element(ratios[i].begin(), ratios[i].end());
     state.counters[name + "_ratio_max"] = *std::max_element(ratios[i].begin(), ratios[i].end());
   }

@@ -38,9 +38,10 @@ if [ "$system" = yes ]; then
   fi
 fi
 
-# The package, built the way a user builds it; a make that runs this script hands it no jobserver.
+# The package, built the way a user builds it, with the default libraries; a make that runs this
+# script hands it no jobserver.
 rm -rf "$work/build"
-env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source_dir" package BUILD_DIR="$work/build" \
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u TABLORIX_STATIC_RUNTIME make -C "$source_dir" package BUILD_DIR="$work/build" \
   >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; fail "make package"; }
 
 # The package's version: the project's, then the Debian revision of the changelog's first entry.
