@@ -8,9 +8,12 @@ BUILD_DIR := build
 
 .PHONY: build demo test install uninstall package bench fuzz clean
 
-# The optimised program on the system's C++ runtime: what `make install` and `make package` ship.
+# With the C++ runtime and terminfo linked in; TABLORIX_STATIC_RUNTIME=OFF links them shared.
+TABLORIX_STATIC_RUNTIME ?= ON
+
+# The optimised program: what `make install` and `make package` ship, and `make bench` measures.
 define build_program
-cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTABLORIX_STATIC_RUNTIME=OFF \
+cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTABLORIX_STATIC_RUNTIME=$(TABLORIX_STATIC_RUNTIME) \
   -DTABLORIX_TESTS=OFF >/dev/null
 cmake --build $(BUILD_DIR) -j $(JOBS)
 endef
@@ -79,12 +82,22 @@ fuzz:
 
 # The benchmarks, optimised, on the largest database the format allows (generated in a
 # temporary directory); BENCH_ARGS passes options such as --benchmark_filter=find. The program
-# carries its own C++ runtime here: less resident memory and a faster start, which they measure.
+# they run is the one `make install` builds, installed stripped into build-bench/installed;
+# beside it, for reference, the same on the shared C++ runtime and terminfo.
 BENCH_ARGS ?=
 
 bench:
 	@scripts/setup.sh bench
+	$(build_program)
+	cmake --install $(BUILD_DIR) --prefix $(CURDIR)/build-bench/installed --strip >/dev/null
+	cmake -S . -B build-bench/shared-runtime -DCMAKE_BUILD_TYPE=Release -DTABLORIX_STATIC_RUNTIME=OFF \
+	  -DTABLORIX_TESTS=OFF >/dev/null
+	cmake --build build-bench/shared-runtime -j $(JOBS)
+	cmake --install build-bench/shared-runtime --prefix $(CURDIR)/build-bench/shared-runtime/installed \
+	  --strip >/dev/null
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTABLORIX_BENCH=ON -DTABLORIX_TESTS=OFF \
-	  -DTABLORIX_STATIC_RUNTIME=ON >/dev/null
-	cmake --build build-bench -j $(JOBS)
+	  -DTABLORIX_BENCH_PROGRAM=$(CURDIR)/build-bench/installed/bin/tablorix \
+	  -DTABLORIX_BENCH_SHARED_RUNTIME_PROGRAM=$(CURDIR)/build-bench/shared-runtime/installed/bin/tablorix \
+	  >/dev/null
+	cmake --build build-bench -j $(JOBS) --target tablorix_bench
 	build-bench/bench/tablorix_bench $(BENCH_ARGS)

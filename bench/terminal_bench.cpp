@@ -1,5 +1,6 @@
-// The built program in a pseudo-terminal of 80 x 25 on the largest database: the time to its
-// first screen beside a bare C program that writes one screen (directly, and through curses),
+// The program (the installed one under `make bench`) in a pseudo-terminal of 80 x 25 on the
+// largest database: the time to its first screen beside a bare C program that writes one screen
+// (directly, and through curses) and, when named, the program on the shared C++ runtime,
 // measured in the same rounds; the bytes the terminal backend sends for the first screen, a
 // typed character, a cursor move and PgDn to the next record, PgDn's against a floor that no
 // output can go under, and the peak resident memory.
@@ -10,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,64 +121,75 @@ void addUp(benchmark::State& state, const char* name, double value) {
   c.flags = benchmark::Counter::kAvgIterations;
 }
 
-double median(std::vector<double> v) {
+// The value a fraction q of the way through the values in order: 0.5 the median, 0.25 and 0.75
+// the bounds of the middle half.
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-// The program and the programs it is compared with, each as the first screen's measure needs it.
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// The program and the programs it is compared with, each as the first screen's measure needs it;
+// the bare C program first, the one the others are divided by. The program on the shared C++
+// runtime is there when the build names one.
 struct Contender {
-  const char* name;
+  std::string name;
   const char* path;
   void (*end)(const PtyProgram&);
 };
-constexpr Contender kContenders[] = {
-    {"program", TABLORIX_PROGRAM, endProgram},
-    {"bare", BARE_SCREEN_PROGRAM, endComparison},
-    {"curses", CURSES_SCREEN_PROGRAM, endComparison},
-};
+
+std::vector<Contender> contenders() {
+  std::vector<Contender> all{{"bare", BARE_SCREEN_PROGRAM, endComparison},
+                             {"program", TABLORIX_PROGRAM, endProgram},
+                             {"curses", CURSES_SCREEN_PROGRAM, endComparison}};
+  if (*SHARED_RUNTIME_PROGRAM != '\0') all.push_back({"shared_runtime", SHARED_RUNTIME_PROGRAM, endProgram});
+  return all;
+}
 constexpr int kRounds = 31;
 
-// From the start of the process to the last byte of the screen with the first record: the
-// program's, the bare C program's and the same drawn through curses, one after the other in
-// every round, the order rotated from round to round so that none always comes first; the
-// ratios to the bare program are taken per round, so that the machine's speed of the moment
-// cancels out. Reported: the medians, and the ratios' range.
+// From the start of the process to the last byte of the screen with the first record, for every
+// contender one after the other in each round, the order rotated from round to round so that
+// none always comes first; the ratios to the bare program are taken per round, so that the
+// machine's speed of the moment cancels out. Reported: the medians of the times and of the
+// peak resident memory, the largest peak of any round, and the ratios' median, the bounds of
+// their middle half (a round that another process interrupts moves only the range) and range.
 void firstScreen(benchmark::State& state) {
-  constexpr std::size_t n = std::size(kContenders);
-  std::array<std::vector<double>, n> times;
-  std::vector<double> programRatio, cursesRatio;
-  std::array<double, n> bytes{}, peak{};
+  const std::vector<Contender> all = contenders();
+  const std::size_t n = all.size();
+  std::vector<std::vector<double>> times(n), ratios(n), peaks(n);
+  std::vector<double> bytes(n);
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      std::array<double, n> t{};
+      std::vector<double> t(n);
       for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = (static_cast<std::size_t>(round) + k) % n;
-        const PtyProgram p = startInPty(kContenders[i].path);
+        const PtyProgram p = startInPty(all[i].path);
         const Output screen = readUntilQuiet(p, 200);
         t[i] = seconds(screen.last - p.started);
         bytes[i] = static_cast<double>(screen.bytes);
-        peak[i] = std::max(peak[i], peakResidentKilobytes(p));
-        kContenders[i].end(p);
+        peaks[i].push_back(peakResidentKilobytes(p));
+        all[i].end(p);
         times[i].push_back(t[i]);
       }
-      programRatio.push_back(t[0] / t[1]);
-      cursesRatio.push_back(t[2] / t[1]);
+      for (std::size_t i = 1; i < n; ++i) ratios[i].push_back(t[i] / t[0]);
     }
-    state.SetIterationTime(median(times[0]));
+    state.SetIterationTime(median(times[1]));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string name = kContenders[i].name;
+    const std::string& name = all[i].name;
     state.counters[name + "_ms"] = median(times[i]) * 1000;
     state.counters[name + "_bytes"] = bytes[i];
-    state.counters[name + "_peak_rss_kB"] = peak[i];
+    state.counters[name + "_peak_rss_kB"] = median(peaks[i]);
+    state.counters[name + "_peak_rss_max_kB"] = *std::max_element(peaks[i].begin(), peaks[i].end());
+    if (i == 0) continue;
+    state.counters[name + "_ratio"] = median(ratios[i]);
+    state.counters[name + "_ratio_q1"] = quantile(ratios[i], 0.25);
+    state.counters[name + "_ratio_q3"] = quantile(ratios[i], 0.75);
+    state.counters[name + "_ratio_min"] = *std::min_element(ratios[i].begin(), ratios[i].end());
+    state.counters[name + "_ratio_max"] = *std::max_element(ratios[i].begin(), ratios[i].end());
   }
-  state.counters["ratio"] = median(programRatio);
-  state.counters["ratio_min"] = *std::min_element(programRatio.begin(), programRatio.end());
-  state.counters["ratio_max"] = *std::max_element(programRatio.begin(), programRatio.end());
-  state.counters["curses_ratio"] = median(cursesRatio);
-  state.counters["curses_ratio_min"] = *std::min_element(cursesRatio.begin(), cursesRatio.end());
-  state.counters["curses_ratio_max"] = *std::max_element(cursesRatio.begin(), cursesRatio.end());
 }
 BENCHMARK(firstScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

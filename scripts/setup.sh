@@ -26,14 +26,16 @@ need_package_tools() {
 
 case "$target" in
   build|demo|install) ;;
-  # The end-to-end tests drive the program in tmux; one test builds and installs the package;
-  # the exports are read back by Python's csv and json modules and by SQLite's .import.
+  # The end-to-end tests drive the program in tmux; one test builds the package, checks it with
+  # lintian and installs it; the exports are read back by Python's csv and json modules and by
+  # SQLite's .import.
   test)
     need_file /usr/include/gtest/gtest.h libgtest-dev
     need_file /usr/include/gmock/gmock.h libgmock-dev
     need_command tmux tmux
     need_command python3 python3
     need_command sqlite3 sqlite3
+    need_command lintian lintian
     need_package_tools ;;
   bench) need_file /usr/include/benchmark/benchmark.h libbenchmark-dev ;;
   fuzz)

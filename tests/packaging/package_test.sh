@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the Debian package with `make package`, checks its control fields and contents,
-# installs it, runs the program and finds its manual page, removes it and checks that nothing
-# is left.
+# Builds the Debian package with `make package`, checks its control fields and contents and
+# runs lintian on it, installs it, runs the program and finds its manual page, removes it and
+# checks that nothing is left.
 #
 #   tests/packaging/package_test.sh [--system] [WORK_DIR]
 #
@@ -38,13 +38,17 @@ if [ "$system" = yes ]; then
   fi
 fi
 
-# The package, built the way a user builds it; a make that runs this script hands it no jobserver.
+# The package, built the way a user builds it, with the default libraries; a make that runs this
+# script hands it no jobserver.
 rm -rf "$work/build"
-env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source_dir" package BUILD_DIR="$work/build" \
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u TABLORIX_STATIC_RUNTIME make -C "$source_dir" package BUILD_DIR="$work/build" \
   >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; fail "make package"; }
 
-version=$(sed -n 's/^project(tablorix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] || fail "no version in CMakeLists.txt"
+# The package's version: the project's, then the Debian revision of the changelog's first entry.
+project_version=$(sed -n 's/^project(tablorix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$project_version" ] || fail "no version in CMakeLists.txt"
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+case "$version" in "$project_version"-?*) ;; *) fail "debian/changelog is for $version, the project is $project_version" ;; esac
 arch=$(dpkg --print-architecture)
 deb=$work/build/tablorix_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $deb after make package"
@@ -52,22 +56,24 @@ deb=$work/build/tablorix_${version}_${arch}.deb
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tablorix ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the project is $version"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the changelog's is $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = editors ] || fail "Section: $(field Section)"
 field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer: $(field Maintainer)"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/[(|].*//')
-# The program links the system's C++ runtime and terminfo.
-for library in libc6 libstdc++6 libtinfo6; do
-  echo "$depends" | grep -qx "$library" || fail "Depends has no $library: $(field Depends)"
-done
+# The program carries the C++ runtime and terminfo: it needs the C library alone, and so the
+# package depends on libc6 alone.
+[ "$depends" = libc6 ] || fail "Depends: $(field Depends), want libc6 alone"
 
-# Contents: the program, its manual page and the copyright file, owned by root.
+# Contents: the program, its manual page, the copyright file, the changelog and the lintian
+# overrides, owned by root.
 dpkg-deb -c "$deb" >"$work/contents"
 grep -v '^d' "$work/contents" | awk '{ print $1, $2, $6 }' | sort >"$work/files"
 cat >"$work/expected_files" <<EOF
+-rw-r--r-- root/root ./usr/share/doc/tablorix/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/tablorix/copyright
+-rw-r--r-- root/root ./usr/share/lintian/overrides/tablorix
 -rw-r--r-- root/root ./usr/share/man/man1/tablorix.1.gz
 -rwxr-xr-x root/root ./usr/bin/tablorix
 EOF
@@ -79,14 +85,32 @@ if grep '^d' "$work/contents" | grep -qv '^drwxr-xr-x root/root'; then
 fi
 
 dpkg-deb -x "$deb" "$work/unpacked"
-readelf -S "$work/unpacked/usr/bin/tablorix" | grep -q '\.symtab' && fail "the program is not stripped"
+program=$work/unpacked/usr/bin/tablorix
+readelf -S "$program" | grep -q '\.symtab' && fail "the program is not stripped"
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v '^ld-linux' | tr '\n' ' ')
+[ "$needed" = "libc.so.6 " ] || fail "the program needs $needed, want the C library alone"
 cmp -s "$work/unpacked/usr/share/doc/tablorix/copyright" "$source_dir/LICENSE" ||
   fail "the copyright file is not LICENSE"
-page=$work/unpacked/usr/share/man/man1/tablorix.1.gz
-# gzip -9n: no name (flag bit 8) and no time stamp in the header, as Debian wants.
-header=$(od -An -tx1 -N8 "$page" | tr -d ' \n')
-[ "$header" = 1f8b080000000000 ] || fail "manual page gzip header $header (want gzip -9n)"
-gzip -dc "$page" | cmp -s - "$source_dir/man/tablorix.1" || fail "the manual page is not man/tablorix.1"
+# Compressed with gzip -9n: no name (flag bit 8) and no time stamp in the header, as Debian wants.
+compressed_copy() {
+  header=$(od -An -tx1 -N8 "$work/unpacked/$1" | tr -d ' \n')
+  [ "$header" = 1f8b080000000000 ] || fail "$1: gzip header $header (want gzip -9n)"
+  gzip -dc "$work/unpacked/$1" | cmp -s - "$2" || fail "$1 is not $2"
+}
+compressed_copy usr/share/man/man1/tablorix.1.gz "$source_dir/man/tablorix.1"
+compressed_copy usr/share/doc/tablorix/changelog.Debian.gz "$source_dir/debian/changelog"
+cmp -s "$work/unpacked/usr/share/lintian/overrides/tablorix" "$source_dir/debian/tablorix.lintian-overrides" ||
+  fail "the lintian overrides are not debian/tablorix.lintian-overrides"
+
+# lintian: no error, and the package's overrides each used as they stand. Its warnings and notes
+# are shown; the README names those it gives and why.
+command -v lintian >/dev/null 2>&1 || fail "no lintian here (scripts/setup.sh test installs it)"
+lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log" >&2; fail "lintian found errors"; }
+if grep -E 'unused-override|mismatched-override' "$work/lintian.log" >&2; then
+  fail "debian/tablorix.lintian-overrides does not match what lintian finds"
+fi
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/package_test: lintian: /'
 
 # Install, run, find the manual page.
 if [ "$system" = yes ]; then
@@ -113,7 +137,7 @@ $dpkg -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail
 status() { $dpkg_query -W -f '${db:Status-Status}' tablorix 2>/dev/null || true; }
 [ "$(status)" = installed ] || fail "dpkg reports the package $(status), not installed"
 
-[ "$("$root/usr/bin/tablorix" --version)" = "tablorix $version" ] ||
+[ "$("$root/usr/bin/tablorix" --version)" = "tablorix $project_version" ] ||
   fail "tablorix --version: $("$root/usr/bin/tablorix" --version)"
 if command -v man >/dev/null 2>&1; then
   if [ "$system" = yes ]; then pages=$(man -aw tablorix); else pages=$(man -M "$root/usr/share/man" -aw tablorix); fi
