@@ -33,7 +33,7 @@ enum class LoadRefusal {
 struct OpenOptions {
   IndexLayout layout = IndexLayout::Decimal;  // Binary when asked for; else from record 1
   bool readOnly = false;  // the lock shared with other readers, and no file written or created
-  FileCalls* calls = &systemFileCalls();  // for the writes of the index file
+  FileCalls* calls = &systemFileCalls();  // for the calls on the index file
 };
 
 // Reads NAME.HDR, opens NAME.INX and takes its lock, finishes a rewrite a crash cut short (see

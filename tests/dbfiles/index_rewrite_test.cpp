@@ -177,7 +177,7 @@ TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
 TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
   struct Case {
     FaultPlan plan;
-    std::pair<int, int> failure;
+    std::pair<int, FailureSite> failure;
     bool journalLeft;  // the index may be part new: the next open finishes it
   };
   const std::vector<Case> cases = {
@@ -185,7 +185,7 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
       {{1, 70, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}, false},
       {{2, 0, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},          // the index
       {{2, 10, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},
-      {{2, 10, FaultPlan::Outcome::ShortCount, 0, EIO}, {0, 0}, false},                     // goes on
+      {{2, 10, FaultPlan::Outcome::ShortCount, 0, EIO}, {0, {}}, false},                    // goes on
       {{0, 0, FaultPlan::Outcome::Fails, 1, EIO}, {EIO, site::IndexSync}, false},          // the directory
       {{0, 0, FaultPlan::Outcome::Fails, 2, EIO}, {EIO, site::IndexSync}, false},          // the journal
       {{0, 0, FaultPlan::Outcome::Fails, 3, EIO}, {EIO, site::IndexSync}, true},           // the index
@@ -213,12 +213,12 @@ TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   appendIndexEntry(s.index());
   setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
   const std::string before = s.d.read("SALES.INX");
-  std::pair<int, int> failure;
+  std::pair<int, FailureSite> failure;
   {
     FileSizeLimit limit(static_cast<long>(before.size()) + 3);
     failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
   }
-  EXPECT_EQ(failure, std::pair(EFBIG, site::IndexWrite));
+  EXPECT_EQ(failure, failedAt(EFBIG, site::IndexWrite));
   EXPECT_EQ(s.d.read("SALES.INX"), before);
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
 }

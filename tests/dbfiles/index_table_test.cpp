@@ -259,7 +259,7 @@ TEST(IndexEntries, ADecimalNumberOutOfRangeIsAFailure) {
   const IndexTable t = salesTable(IndexLayout::Decimal);
   for (const char* number : {"9e99", "1e5 ", "-9e9"}) {
     EXPECT_EQ(failureOf([&] { entryRecordNumber(t, std::string("SmBo") + number); }),
-              std::pair(failure_code::OutOfRange, site::IndexNumberRange))
+              failedAt(failure_code::OutOfRange, site::IndexNumberRange))
         << number;
   }
 }
@@ -381,7 +381,7 @@ TEST(IndexFile, AnIndexFileThatCannotBeOpenedIsAFailure) {
     c.spoil(d.dir.path / "SALES.INX");
     ObeyFilePermissions obey;
     LoadedDatabase l;
-    EXPECT_EQ(failureOf([&] { load(l, d.sales()); }), std::pair(c.code, site::IndexOpen)) << c.what;
+    EXPECT_EQ(failureOf([&] { load(l, d.sales()); }), failedAt(c.code, site::IndexOpen)) << c.what;
     if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.INX").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.INX"), before) << c.what;
@@ -447,7 +447,7 @@ TEST(ReadOnly, NoFileIsWrittenOrCreated) {
   EXPECT_EQ(readRecordAt(l.db.dataFile, 1), std::string(36, '\0'));  // a missing one reads as empty
   // Nothing can be written through a file opened for reading.
   l.db.index.changed = true;
-  EXPECT_NE(failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index); }), std::pair(0, 0));
+  EXPECT_NE(failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index); }).first, 0);
   EXPECT_EQ(d.read("SALES.INX"), decimalEntry(1) + endMarker(8));
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
 

@@ -37,7 +37,7 @@ TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
 
   FaultPlan failing{0, 0, FaultPlan::Outcome::Fails, 1, EIO};
   EXPECT_EQ(failureOf([&] { openRecordFile((d.path / "OTHER.DTA").string(), 4, FileRole::Data, failing); }),
-            std::pair(EIO, site::DataSync));
+            failedAt(EIO, site::DataSync));
 }
 
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
@@ -61,8 +61,8 @@ TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   TempDir d;
   RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index);
   RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
-  EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), std::pair(failure_code::BadRecordNumber, site::IndexRecordNumber));
-  EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), std::pair(failure_code::BadRecordNumber, site::DataRecordNumber));
+  EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), failedAt(failure_code::BadRecordNumber, site::IndexRecordNumber));
+  EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), failedAt(failure_code::BadRecordNumber, site::DataRecordNumber));
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
 }
 
@@ -88,10 +88,10 @@ TEST(RecordFile, AFailureNamesTheFile) {
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;
-  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }) != std::pair(0, 0)) {
+  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }).first != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read from";
   }
-  EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), std::pair(EIO, site::IndexRead));
+  EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, site::IndexRead));
 }
 
 TEST(RecordFile, TheOwnerClosesTheFile) {

@@ -100,10 +100,10 @@ TEST(DataFile, RecordNumbersBelowOneAreFailures) {
   SalesData s(twoRecords());
   for (int n : {0, -1, -32768}) {
     EXPECT_EQ(failureOf([&] { readDataRecord(s.file(), n); }),
-              std::pair(failure_code::BadRecordNumber, site::DataRecordNumber))
+              failedAt(failure_code::BadRecordNumber, site::DataRecordNumber))
         << n;
     EXPECT_EQ(failureOf([&] { writeDataRecord(s.file(), n, "x"); }),
-              std::pair(failure_code::BadRecordNumber, site::DataRecordNumber))
+              failedAt(failure_code::BadRecordNumber, site::DataRecordNumber))
         << n;
   }
   EXPECT_EQ(s.d.read("SALES.DTA"), twoRecords());
@@ -119,7 +119,7 @@ TEST(DataFile, ADataFileThatCannotBeOpenedIsAFailure) {
     load(l, d.sales());
     c.spoil(d.dir.path / "SALES.DTA");
     ObeyFilePermissions obey;
-    EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), std::pair(c.code, site::DataOpen)) << c.what;
+    EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), failedAt(c.code, site::DataOpen)) << c.what;
     if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.DTA").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.DTA"), twoRecords()) << c.what;
@@ -132,14 +132,14 @@ TEST(DataFile, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   // back.
   for (const long limit : {72L, 90L}) {
     SalesData s(twoRecords());
-    std::pair<int, int> appended, overwritten;
+    std::pair<int, FailureSite> appended, overwritten;
     {
       FileSizeLimit fileSizeLimit(limit);
       appended = failureOf([&] { writeDataRecord(s.file(), 3, "Brown"); });
       overwritten = failureOf([&] { writeDataRecord(s.file(), 1, "Adams"); });
     }
-    EXPECT_EQ(appended, std::pair(EFBIG, site::DataWrite)) << limit;
-    EXPECT_EQ(overwritten, std::pair(0, 0)) << limit;  // a record inside the file is written
+    EXPECT_EQ(appended, failedAt(EFBIG, site::DataWrite)) << limit;
+    EXPECT_EQ(overwritten.first, 0) << limit;  // a record inside the file is written
     EXPECT_EQ(s.d.read("SALES.DTA"), dataRecord(kFields, {"Adams"}) + twoRecords().substr(36)) << limit;
   }
 }
@@ -147,7 +147,7 @@ TEST(DataFile, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
 TEST(DataFile, AFailingWriteOrSyncIsAFailure) {
   struct Case {
     FaultPlan plan;
-    std::pair<int, int> failure;
+    std::pair<int, FailureSite> failure;
   };
   const std::vector<Case> cases = {
       {{1, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::DataWrite}},

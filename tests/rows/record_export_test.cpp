@@ -1,4 +1,4 @@
-#include "records/record_export.h"
+#include "rows/record_export.h"
 
 #include <gtest/gtest.h>
 

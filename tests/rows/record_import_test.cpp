@@ -1,4 +1,4 @@
-#include "records/record_import.h"
+#include "rows/record_import.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
-#include "records/record_export.h"
+#include "rows/record_export.h"
 
 namespace tablorix::testing {
 namespace {

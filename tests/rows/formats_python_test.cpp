@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/csv.h"
-#include "common/json.h"
 #include "harness/program_harness.h"
+#include "rows/csv.h"
+#include "rows/json.h"
 
 namespace tablorix {
 namespace {
