@@ -70,7 +70,8 @@ inline constexpr FailureCode UnsafeLink{1005, "symbolic link not owned by you or
 // The name no longer leads to the file that is open.
 inline constexpr FailureCode FileReplaced{1006, "replaced or removed while open, so not written"};
 // An unfinished rewrite's journal, or the files of an unfinished pack, that another user left.
-inline constexpr FailureCode ForeignJournal{1007, "journal of a rewrite cut short, owned by neither you nor the index's owner"};
+inline constexpr FailureCode ForeignJournal{
+    1007, "journal of a rewrite cut short, owned by neither you nor the index's owner"};
 inline constexpr FailureCode ForeignPack{1008, "file of a pack cut short, owned by neither you nor the index's owner"};
 }  // namespace failure_code
 

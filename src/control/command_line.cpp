@@ -151,7 +151,8 @@ struct Parser {
   // Each option that belongs to data commands is given with one that takes it.
   void checkOptionsFitTheCommand() const {
     for (const std::string& name : commandOptions)
-      if (line.command == nullptr || !takes(*line.command, name)) refuse("--" + name + " goes only with " + commandsTaking(name));
+      if (line.command == nullptr || !takes(*line.command, name))
+        refuse("--" + name + " goes only with " + commandsTaking(name));
     if (line.readOnly && line.action != Action::Edit) refuse("--read-only goes only with editing");
   }
 

@@ -68,8 +68,9 @@ struct Checker {
     const long r = fields.recordLength;
     report.dataRecords = (length + r - 1) / r;
     if (length % r != 0)
-      add(dataPath, "length " + std::to_string(length) + " is not a multiple of the record length " + std::to_string(r) + " (" +
-                        std::to_string(length / r) + " records and " + std::to_string(length % r) + " bytes)");
+      add(dataPath, "length " + std::to_string(length) + " is not a multiple of the record length " +
+                        std::to_string(r) + " (" + std::to_string(length / r) + " records and " +
+                        std::to_string(length % r) + " bytes)");
   }
 
   // Every entry against the record it names; the records that no entry names.
@@ -137,7 +138,8 @@ struct Checker {
       }
       long last = r;
       while (unnamed(last + 1)) ++last;
-      add(dataPath, (last == r ? "record " + std::to_string(r) : "records " + std::to_string(r) + " to " + std::to_string(last)) +
+      add(dataPath, (last == r ? "record " + std::to_string(r)
+                                : "records " + std::to_string(r) + " to " + std::to_string(last)) +
                         ": named by no entry");
       r = last + 1;
     }
@@ -165,8 +167,8 @@ std::string checkSummary(const std::string& name, const CheckReport& report) {
   const long n = static_cast<long>(report.findings.size());
   std::string line = name + ": " + (n == 0 ? "ok" : std::to_string(n) + (n == 1 ? " problem" : " problems"));
   if (report.indexRead)
-    line += "; " + std::to_string(report.entries) + " entries (" + std::to_string(report.live) + " live, " + std::to_string(report.deleted) +
-            " deleted), " + std::to_string(report.dataRecords) + " data records";
+    line += "; " + std::to_string(report.entries) + " entries (" + std::to_string(report.live) + " live, " +
+            std::to_string(report.deleted) + " deleted), " + std::to_string(report.dataRecords) + " data records";
   return line;
 }
 

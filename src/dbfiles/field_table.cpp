@@ -143,9 +143,13 @@ bool hasAcceptedFieldCount(const FieldTable& t) { return t.count >= 1 && t.count
 std::string allowedFieldCounts() { return "1 to " + std::to_string(kMaxFields); }
 std::string allowedFieldWidths() { return "0 to " + std::to_string(kMaxFieldWidth); }
 
-std::string fieldCountRefused(const std::string& count) { return count + " fields; " + allowedFieldCounts() + " allowed"; }
+std::string fieldCountRefused(const std::string& count) {
+  return count + " fields; " + allowedFieldCounts() + " allowed";
+}
 
-std::string fieldWidthRefused(int width) { return "width " + std::to_string(width) + "; " + allowedFieldWidths() + " allowed"; }
+std::string fieldWidthRefused(int width) {
+  return "width " + std::to_string(width) + "; " + allowedFieldWidths() + " allowed";
+}
 
 std::optional<BadWidth> firstBadWidth(const FieldTable& t) {
   for (int i = 1; i <= t.count && i <= kMaxFields; ++i) {

@@ -94,6 +94,44 @@ TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, site::IndexRead));
 }
 
+TEST(RecordFile, EachCallThatFailsIsAFailureAtTheFilesSite) {
+  using Call = FaultPlan::Call;
+  for (const FileRole role : {FileRole::Data, FileRole::Index}) {
+    const FileSites sites = sitesOf(role);
+    TempDir d;
+    const std::string path = (d.path / "R").string();
+    FaultPlan failingOpen = FaultPlan::failingCall(Call::Open, 1, ENOSPC);
+    EXPECT_EQ(failureOf([&] { openRecordFile(path, 4, role, failingOpen); }), failedAt(ENOSPC, sites.open));
+    EXPECT_FALSE(fs::exists(path));
+    FaultPlan failingDirectory = FaultPlan::failingCall(Call::Open, 2, EIO);
+    EXPECT_EQ(failureOf([&] { openRecordFile(path, 4, role, failingDirectory); }), failedAt(EIO, sites.sync));
+
+    FaultPlan plan;
+    RecordFile f = openRecordFile(path, 4, role, plan);
+    writeRecordsAt(f, 1, "abcd");
+    plan.failing = Call::Pread;
+    plan.failingAt = plan.madeOf(Call::Pread) + 1;
+    EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, sites.read));
+    plan.failing = Call::Ftruncate;
+    plan.failingAt = plan.madeOf(Call::Ftruncate) + 1;
+    EXPECT_EQ(failureOf([&] { setFileLength(f, 0); }), failedAt(EIO, sites.write));
+    EXPECT_EQ(fs::file_size(path), 4u);
+    // A write cut short past the end whose piece cannot be taken back: the write's failure is
+    // the one told.
+    plan.failingAt = plan.madeOf(Call::Ftruncate) + 1;
+    plan.write = plan.writes + 1;
+    plan.writtenBytes = 2;
+    plan.error = ENOSPC;
+    EXPECT_EQ(failureOf([&] { writeRecordsAt(f, 2, "efgh"); }), failedAt(ENOSPC, sites.write));
+    // A hint that fails is no failure.
+    plan.failing = Call::SyncFileRange;
+    plan.failingAt = plan.madeOf(Call::SyncFileRange) + 1;
+    startWriteBack(f, 0, 4);
+    EXPECT_EQ(plan.madeOf(Call::SyncFileRange), plan.failingAt);
+    EXPECT_EQ(readRecordAt(f, 1), "abcd");
+  }
+}
+
 TEST(RecordFile, TheOwnerClosesTheFile) {
   TempDir d;
   RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data);

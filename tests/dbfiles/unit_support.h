@@ -60,7 +60,7 @@ struct SimulatedCrash {};
 // part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
   // The calls besides writes and syncs.
-  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Unlink, Count };
+  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Rename, Link, Unlink, Count };
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -108,6 +108,12 @@ struct FaultPlan final : FileCalls {
   int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
     return fails(Call::SyncFileRange) ? -1 : FileCalls::syncFileRange(fd, offset, count, flags);
   }
+  int rename(const char* from, const char* to) override {
+    return fails(Call::Rename) ? -1 : FileCalls::rename(from, to);
+  }
+  int link(const char* existing, const char* name) override {
+    return fails(Call::Link) ? -1 : FileCalls::link(existing, name);
+  }
   int unlink(const char* name) override { return fails(Call::Unlink) ? -1 : FileCalls::unlink(name); }
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
@@ -129,6 +135,13 @@ struct FaultPlan final : FileCalls {
     }
     return FileCalls::fdatasync(fd);
   }
+};
+
+// A call that a plan makes fail, and the failure that is to follow.
+struct FailingCall {
+  const char* what;
+  FaultPlan plan;
+  std::pair<int, FailureSite> failure;
 };
 
 // The steps of a load as they were told.

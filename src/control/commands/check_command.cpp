@@ -22,7 +22,7 @@ extern const DataCommand kCheckCommand{
     "check",
     "      --check NAME     report whether the index and the data file agree\n",
     {},
-    [](const CommandLine&) { return Operands{}; },
+    onlyTheName,
     nullptr,
     runCheck,
 };

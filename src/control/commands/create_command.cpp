@@ -35,7 +35,8 @@ GivenFields fieldsFromOperands(const CommandRun& r) {
     const std::string& operand = r.line.operands[i];
     const size_t colon = operand.rfind(':');
     const std::string width = colon == std::string::npos ? "" : operand.substr(colon + 1);
-    if (width.empty() || width.size() > 4 || !std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const bool digits = std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (width.empty() || width.size() > 4 || !digits) {
       given.refused = refusal(r.name, "\"" + operand + "\": FIELD:WIDTH expected, the width a number from " +
                                           allowedFieldWidths());
       return given;

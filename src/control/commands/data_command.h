@@ -55,6 +55,9 @@ struct Operands {
 };
 inline constexpr std::size_t kAnyNumber = SIZE_MAX;
 
+// The operands of a command that takes the database name alone.
+inline Operands onlyTheName(const CommandLine&) { return {}; }
+
 struct DataCommand {
   const char* name;   // the option that gives it, --NAME
   const char* usage;  // its lines in --help

@@ -21,7 +21,8 @@ CommandOutcome runExport(const CommandRun& r) {
       exportRecords(db, data.bytes(), r.cp, ExportOptions{r.line.exportFormat, r.line.withDeleted}, r.out);
   CommandOutcome outcome;
   for (const int p : unreadable)
-    outcome.messages.push_back({db.indexFile.path, "entry " + std::to_string(p) + " names no record that can be read; left out"});
+    outcome.messages.push_back(
+        {db.indexFile.path, "entry " + std::to_string(p) + " names no record that can be read; left out"});
   return outcome;
 }
 
@@ -42,7 +43,7 @@ extern const DataCommand kExportCommand{
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\")\n",
     kOptions,
-    [](const CommandLine&) { return Operands{}; },
+    onlyTheName,
     takeFormat,
     runExport,
 };

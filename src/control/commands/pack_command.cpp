@@ -23,7 +23,7 @@ extern const DataCommand kPackCommand{
     "pack",
     "      --pack NAME      the same, and drop the deleted records from the data file\n",
     {},
-    [](const CommandLine&) { return Operands{}; },
+    onlyTheName,
     nullptr,
     runPack,
 };

@@ -21,7 +21,7 @@ extern const DataCommand kRepairCommand{
     "repair",
     "      --repair NAME    rebuild the index from the data file (old one kept as .BAK)\n",
     {},
-    [](const CommandLine&) { return Operands{}; },
+    onlyTheName,
     nullptr,
     runRepair,
 };
