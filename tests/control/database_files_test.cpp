@@ -34,13 +34,6 @@ RunResult runWith(Harness& h, MeddlingConsole& console, const std::vector<std::s
   return h.run({"sales"}, {});
 }
 
-// Before the checks a FIFO or /dev/zero as the header kept the program reading for ever, deaf
-// to signals, with the terminal raw.
-struct HangGuard {
-  HangGuard() { alarm(30); }
-  ~HangGuard() { alarm(0); }
-};
-
 TEST(DatabaseFiles, AFileOthersPlantedIsRefusedAndNothingIsWrittenThroughIt) {
   HangGuard guard;
   const struct {

@@ -39,12 +39,6 @@ std::optional<Failure> openSales(const FileDir& d) {
   return std::nullopt;
 }
 
-// Before the checks a FIFO as the header, or /dev/zero, kept the program reading for ever.
-struct HangGuard {
-  HangGuard() { alarm(30); }
-  ~HangGuard() { alarm(0); }
-};
-
 TEST(CheckedOpen, WhatIsNotARegularFileIsRefusedBeforeAnythingIsRead) {
   HangGuard guard;
   const struct {

@@ -1,5 +1,7 @@
 #pragma once
 // Byte-exact database files built from the file formats, and the directories they live in.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -75,6 +77,16 @@ struct EffectiveUser {
   ~EffectiveUser();
   EffectiveUser(const EffectiveUser&) = delete;
   EffectiveUser& operator=(const EffectiveUser&) = delete;
+};
+
+// While one lives, a test that hangs is ended after 30 seconds (by SIGALRM) rather than kept
+// waiting for ever: before the checks of the opens a FIFO or /dev/zero as the header kept the
+// program reading, deaf to signals, with the terminal raw.
+struct HangGuard {
+  HangGuard() { alarm(30); }
+  ~HangGuard() { alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
 };
 
 // While one lives, files cannot grow past the given size: a write past it fails with EFBIG,
