@@ -31,8 +31,8 @@ const std::array<HelpLine, 24> kHelpScreen = {{
 }};
 
 const std::array<KeyBarSlot, 10> kKeyBar = {{
-    {'1', "Help"}, {'2', "Add"},    {'3', "Prev"}, {'4', "Next"},  {'5', "Undo"},
-    {'6', "Delete"}, {'7', "      "}, {'8', "Find"}, {'9', "Again"}, {'0', "Quit"},
+    {'1', "Help"},         {'2', "Add", true}, {'3', "Prev"}, {'4', "Next"},  {'5', "Undo"},
+    {'6', "Delete", true}, {'7', "      "},    {'8', "Find"}, {'9', "Again"}, {'0', "Quit"},
 }};
 
 }  // namespace tablorix

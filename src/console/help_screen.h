@@ -17,6 +17,7 @@ extern const std::array<HelpLine, 24> kHelpScreen;
 struct KeyBarSlot {
   char digit;
   const char* label;
+  bool changesRecords = false;  // a key refused to a database opened for looking only
 };
 extern const std::array<KeyBarSlot, 10> kKeyBar;
 

@@ -15,6 +15,11 @@ struct Key {
 inline Key charKey(std::uint8_t c) { return Key{c, 0}; }
 inline Key extendedKey(std::uint8_t scan) { return Key{0, scan}; }
 
+// The control characters that keys give and the program acts on.
+namespace ascii {
+inline constexpr std::uint8_t Backspace = 8, Enter = 13, CtrlQ = 17, Escape = 27;
+}  // namespace ascii
+
 // PC scan codes of the extended keys the program knows.
 namespace scan {
 inline constexpr std::uint8_t AltQ = 16, AltW = 17, AltE = 18, AltR = 19, AltT = 20, AltY = 21,

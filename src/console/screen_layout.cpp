@@ -37,12 +37,13 @@ void drawTitleRow(Console& c, const Text& databaseName) {
   putText(c, 1, 50, attribute::RowOne, leftJustify(when, 30));
 }
 
-void drawKeyBar(Console& c) {
+void drawKeyBar(Console& c, bool readOnly) {
   clearRow(c, kKeyBarRow);
   for (int i = 1; i <= 10; ++i) {
     const KeyBarSlot& slot = kKeyBar[static_cast<size_t>(i - 1)];
+    const Text label = readOnly && slot.changesRecords ? Text() : Text(slot.label);
     putText(c, kKeyBarRow, 8 * i - 7, c.scheme.keyDigitAttribute, Text(1, slot.digit));
-    putText(c, kKeyBarRow, 8 * i - 6, c.scheme.keyLabelAttribute, leftJustify(Text(slot.label) + "   ", 6));
+    putText(c, kKeyBarRow, 8 * i - 6, c.scheme.keyLabelAttribute, leftJustify(label + "   ", 6));
   }
 }
 

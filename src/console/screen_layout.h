@@ -28,7 +28,9 @@ void clearRow(Console& c, int row);
 void clearRowsFrom2(Console& c);
 void drawRecordRow(Console& c, int position, int endPos);
 void drawTitleRow(Console& c, const Text& databaseName);
-void drawKeyBar(Console& c);
+// The function keys' digits and labels; for looking only, the keys that would change records
+// keep their digits with blank labels, as F7's.
+void drawKeyBar(Console& c, bool readOnly);
 // Field i's row: its label and separator, and its value area of the width, blank.
 void drawFieldRow(Console& c, int field, const Text& label, int width);
 // A text in field i's value area, from its first column.

@@ -1,16 +1,17 @@
 #include "control/browse_cycle.h"
 
+#include <array>
+
+#include "control/activities.h"
 #include "control/database_load.h"
 #include "control/database_selection.h"
 #include "control/editor_commands.h"
 #include "control/end_menu.h"
 #include "control/error_report.h"
-#include "control/load_report.h"
 #include "console/terminal_signals.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/kept_copy.h"
-#include "records/adding.h"
 #include "records/browse_screen.h"
 #include "records/navigation.h"
 #include "records/record_display.h"
@@ -38,9 +39,17 @@ void closeAllFiles(Program& p) {
   closeRecordFile(p.db.dataFile);
 }
 
-// Start-up step 1: every program state empty, no file open. The command tail and the console
-// stay: they belong to the process, not to the run.
-void resetProgramState(Program& p) {
+void shutdown(Program& p) {
+  closeAllFiles(p);
+  restoreScreen(p.console);
+}
+
+// The step each step of the cycle goes on to; none when the program ends.
+using NextStep = std::optional<BrowseStep>;
+
+// Start-up: every program state empty, no file open, the screen prepared. The command tail and
+// the console stay: they belong to the process, not to the run.
+NextStep startUp(Program& p) {
   closeAllFiles(p);
   p.db = Database{};
   p.browse = BrowseState{};
@@ -52,95 +61,130 @@ void resetProgramState(Program& p) {
   p.exitStatus = exit_status::Normal;
   p.fatalMessage.clear();
   p.fileMessage.clear();
+  prepareScreen(p.console);
+  return BrowseStep::OpenDatabase;
 }
 
-void openDatabase(Program& p) {
+// A refusal of the load ends the program through the shutdown, its message kept for standard
+// error.
+NextStep openDatabase(Program& p) {
   closeAllFiles(p);
   p.db = Database{};
   p.record = RecordImage{};
   p.browse.position = 0;
-  selectDatabaseName(p);
-  loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{p.db.index.layout, p.readOnly});
-  pauseAfterLoad(p);
+  const SelectedName selected = selectDatabaseName(p.console, p.nameSource, p.commandTail);
+  if (selected.restart) return BrowseStep::StartUp;
+  p.databaseName = selected.name;
+  p.shownName = lastPathPart(selected.name);
+  if (const std::optional<Text> refusal =
+          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{selected.layout, p.readOnly})) {
+    p.fatalMessage = *refusal;
+    p.exitStatus = exit_status::Refused;
+    return BrowseStep::Shutdown;
+  }
+  pauseAfterLoad(p.console, p.nameSource);
   openDataFile(p.db, p.databaseName, p.readOnly);
   p.readOnlyNoticeDue = p.readOnly;
+  return BrowseStep::Repaint;
 }
 
-void shutdown(Program& p) {
-  closeAllFiles(p);
-  restoreScreen(p.console);
-}
-
-void exitProgram(Program& p) {
-  rewriteIndex(p);
-  shutdown(p);
+NextStep repaint(Program& p) {
+  RecordSession s = recordSession(p);
+  repaintBrowseScreen(s);
+  return BrowseStep::Advance;
 }
 
 // The advance step; at the end marker the menu opens, and after its choice A adding runs and
-// the advance goes on from where adding left the position.
-void advance(Program& p) {
-  ProgramCommands commands(p);
-  RecordSession s = recordSession(p);
+// the advance goes on from where adding left the position. The record reached is read.
+NextStep advance(Program& p) {
   for (AdvanceStop stop = advanceToLive(p.browse, p.db.index); stop == AdvanceStop::EndMarker;
        stop = advanceAfterAdding(p.browse, p.db.index)) {
-    runEndMenu(p);
-    addRecords(s, commands);
+    if (const LeaveTo step = runEndMenu(p)) return step;
+    if (const LeaveTo step = addRecords(p).leaveTo) return step;
   }
   p.record.text = readDataRecord(p.db.dataFile, p.browse.recordNumber);
+  return BrowseStep::Display;
 }
 
-constexpr const char* kReadOnlyNotice = "Opened for looking only: no record can be changed, added or deleted.";
-
-void display(Program& p) {
-  ProgramCommands commands(p);
+// What the key that ended the run on the record on screen leads to.
+BrowseStep writeBackIfChanged(Program& p, const RunEnd& end) {
   RecordSession s = recordSession(p);
-  const char* notice = p.readOnlyNoticeDue ? kReadOnlyNotice : "";
-  p.readOnlyNoticeDue = false;
-  showCurrentRecord(s, commands, notice);
+  if (end.changed) writeBackRecord(s);
+  return BrowseStep::Advance;
 }
 
-// The browse cycle with its resume points; returns when the program ends normally.
-void runBrowseCycle(Program& p, BrowseStep step) {
-  for (;;) {
-    try {
-      switch (step) {
-        case BrowseStep::OpenDatabase:
-          openDatabase(p);
-          step = BrowseStep::Repaint;
-          break;
-        case BrowseStep::Repaint:
-          repaintBrowseScreen(p.console, p.db.fields, p.shownName);
-          step = BrowseStep::Advance;
-          break;
-        case BrowseStep::Advance:
-          advance(p);
-          display(p);
-          break;
-        case BrowseStep::Display:
-          step = BrowseStep::Advance;
-          display(p);
-          break;
-        case BrowseStep::Exit:
-          exitProgram(p);
-          return;
-        case BrowseStep::Shutdown:
-          shutdown(p);
-          return;
+// The working texts are split again from the record as it was read: nothing is read or written.
+BrowseStep undo(Program&, const RunEnd&) { return BrowseStep::Display; }
+
+// The record's unsaved changes are dropped.
+BrowseStep startAdding(Program& p, const RunEnd&) { return addRecords(p).leaveTo.value_or(BrowseStep::Advance); }
+
+struct OutcomeEntry {
+  EditorOutcome outcome;
+  BrowseStep (*handler)(Program&, const RunEnd&);
+};
+
+// Escape comes only from adding chosen at the menu the record's run opened, unchanged.
+constexpr std::array<OutcomeEntry, 9> kRecordOutcomes = {{
+    {EditorOutcome::Enter, writeBackIfChanged},
+    {EditorOutcome::PgDn, writeBackIfChanged},
+    {EditorOutcome::F4, writeBackIfChanged},
+    {EditorOutcome::AltS, writeBackIfChanged},
+    {EditorOutcome::Escape, writeBackIfChanged},
+    {EditorOutcome::F5, undo},
+    {EditorOutcome::AltU, undo},
+    {EditorOutcome::F2, startAdding},
+    {EditorOutcome::AltA, startAdding},
+}};
+
+// The display step: the record in the record image shown and edited; a deleted one is skipped.
+NextStep display(Program& p) {
+  if (isDeletedRecord(p.record)) return BrowseStep::Advance;
+  RecordSession s = recordSession(p);
+  drawCurrentRecord(s, takeReadOnlyNotice(p));
+  FieldEditor run;
+  const RunEnd end = runGivingCommands(p, run, EditorMode::Edit);
+  if (end.leaveTo) return end.leaveTo;
+  for (const OutcomeEntry& entry : kRecordOutcomes)
+    if (entry.outcome == end.outcome) return entry.handler(p, end);
+  return BrowseStep::Advance;
+}
+
+NextStep exitProgram(Program& p) {
+  rewriteIndex(p);
+  shutdown(p);
+  return std::nullopt;
+}
+
+NextStep endNormally(Program& p) {
+  shutdown(p);
+  return std::nullopt;
+}
+
+struct StepEntry {
+  BrowseStep step;
+  NextStep (*run)(Program&);
+};
+
+constexpr std::array<StepEntry, 7> kSteps = {{
+    {BrowseStep::StartUp, startUp},
+    {BrowseStep::OpenDatabase, openDatabase},
+    {BrowseStep::Repaint, repaint},
+    {BrowseStep::Advance, advance},
+    {BrowseStep::Display, display},
+    {BrowseStep::Exit, exitProgram},
+    {BrowseStep::Shutdown, endNormally},
+}};
+
+// The browse cycle from start-up; returns when the program ends normally.
+void runBrowseCycle(Program& p) {
+  for (NextStep step = BrowseStep::StartUp; step;) {
+    for (const StepEntry& entry : kSteps)
+      if (entry.step == *step) {
+        step = entry.run(p);
+        break;
       }
-    } catch (const Resume& r) {
-      step = r.step;
-    } catch (const Refusal& r) {
-      p.fatalMessage = r.message;
-      p.exitStatus = exit_status::Refused;
-      step = BrowseStep::Shutdown;
-    }
   }
-}
-
-void startUp(Program& p) {
-  resetProgramState(p);
-  prepareScreen(p.console);
-  runBrowseCycle(p, BrowseStep::OpenDatabase);
 }
 
 bool inIndexFile(const Failure& f) { return f.location.role == FileRole::Index; }
@@ -207,27 +251,20 @@ void rewriteIndex(Program& p) {
 }
 
 int runProgram(Program& p) {
-  for (;;) {
+  try {
+    runBrowseCycle(p);
+  } catch (const Failure& f) {
+    endWithErrorReport(p, f);
+  } catch (const InputClosed& closed) {
+    endOnSignal(p, closed.signal);
+  } catch (const LeaveRequested&) {
     try {
-      startUp(p);
-      return p.exitStatus;
-    } catch (const Restart&) {
-      continue;
+      exitProgram(p);  // as the menu's E
     } catch (const Failure& f) {
       endWithErrorReport(p, f);
-      return p.exitStatus;
-    } catch (const InputClosed& closed) {
-      endOnSignal(p, closed.signal);
-      return p.exitStatus;
-    } catch (const LeaveRequested&) {
-      try {
-        exitProgram(p);  // as the menu's E
-      } catch (const Failure& f) {
-        endWithErrorReport(p, f);
-      }
-      return p.exitStatus;
     }
   }
+  return p.exitStatus;
 }
 
 }  // namespace tablorix

@@ -46,7 +46,7 @@ Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
       return fitted(file + " was not fully rewritten; opening " + name + " to edit finishes it.",
                     file + " was not fully rewritten; opening it to edit finishes it.");
     case LoadRefusal::InUse:
-      return "Database is in use by another TABLORIX.";
+      return fitted(lastPathPart(name) + " is in use by another TABLORIX.", "The database is in use by another TABLORIX.");
     case LoadRefusal::FieldCount:
       return "Too many FIELDs, 22 maximum.";
     case LoadRefusal::FieldWidth: {
@@ -64,13 +64,18 @@ Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
 
 }  // namespace
 
-void loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options) {
+std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options) {
   reportHeaderLoading(c);
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
   const LoadRefusal refusal = loadDatabase(db, name, options, steps);
-  if (refusal != LoadRefusal::None) reportFatal(c, refusalMessage(refusal, db, name));
+  if (refusal != LoadRefusal::None) {
+    const Text message = refusalMessage(refusal, db, name);
+    reportFatal(c, message);
+    return message;
+  }
   reportRecordCount(c, db.index.endPos - 1, indexBytesFree(db.index));
+  return std::nullopt;
 }
 
 }  // namespace tablorix

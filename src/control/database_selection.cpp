@@ -37,8 +37,8 @@ Text readTypedName(Console& c) {
       shortTone(c);
       continue;
     }
-    if (k.character == 13) break;
-    if (k.character == 8) {
+    if (k.character == ascii::Enter) break;
+    if (k.character == ascii::Backspace) {
       if (name.empty()) continue;
       name.pop_back();
       setCursor(c, {}, c.screen.cursor.column - 1);
@@ -109,31 +109,35 @@ TailName nameFromCommandTail(const Text& commandTail) {
 
 }  // namespace
 
-void selectDatabaseName(Program& p) {
+SelectedName selectDatabaseName(Console& c, NameSource& source, const Text& commandTail) {
+  SelectedName selected;
   Text name;
-  if (p.nameSource != NameSource::ChangeRequested) {
-    const TailName tail = nameFromCommandTail(p.commandTail);
+  if (source != NameSource::ChangeRequested) {
+    const TailName tail = nameFromCommandTail(commandTail);
     name = tail.name;
-    if (tail.binaryLayout) p.db.index.layout = IndexLayout::Binary;
+    if (tail.binaryLayout) selected.layout = IndexLayout::Binary;
   }
-  drawStartScreen(p.console);
-  setPrintColours(p.console, 2, 0);
+  drawStartScreen(c);
+  setPrintColours(c, 2, 0);
   if (name.empty()) {
-    setCursor(p.console, 4, 1);
-    printText(p.console, kNamePrompt);
-    name = withoutFileExtension(readTypedName(p.console));
-    printLine(p.console);
-    if (nameHasDot(name)) throw Restart{};
+    setCursor(c, 4, 1);
+    printText(c, kNamePrompt);
+    name = withoutFileExtension(readTypedName(c));
+    printLine(c);
+    if (nameHasDot(name)) {
+      selected.restart = true;
+      return selected;
+    }
   } else {
-    p.nameSource = NameSource::CommandLine;
+    source = NameSource::CommandLine;
   }
   // Letters only: "_", "\\" and "{" stay as they are in the names of files and directories.
-  p.databaseName = upperCasedLetters(name);
-  p.shownName = lastPathPart(p.databaseName);
+  selected.name = upperCasedLetters(name);
+  return selected;
 }
 
-void pauseAfterLoad(Program& p) {
-  if (p.nameSource == NameSource::FirstPrompt) pauseForKey(p.console);
+void pauseAfterLoad(Console& c, NameSource source) {
+  if (source == NameSource::FirstPrompt) pauseForKey(c);
 }
 
 }  // namespace tablorix

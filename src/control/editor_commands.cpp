@@ -1,9 +1,12 @@
 #include "control/editor_commands.h"
 
+#include <array>
+#include <cstdint>
+
 #include "console/prompts.h"
 #include "console/screen_layout.h"
+#include "control/activities.h"
 #include "control/end_menu.h"
-#include "records/adding.h"
 #include "records/browse_screen.h"
 #include "records/deleting.h"
 #include "records/navigation.h"
@@ -12,111 +15,148 @@ namespace tablorix {
 
 namespace {
 
+// What a command leads to: the run's key loop goes on, or the run ends.
+struct CommandEnd {
+  bool runGoesOn = false;
+  // Going on after the command drew last: what is typed then shows in the attribute it drew in.
+  std::optional<std::uint8_t> drawnLast;
+  RunEnd runEnd;
+};
+
+CommandEnd goOn(std::optional<std::uint8_t> drawnLast = {}) { return CommandEnd{true, drawnLast, {}}; }
+CommandEnd endRun(const RunEnd& end) { return CommandEnd{false, {}, end}; }
+
 // The common ending of the navigation commands: on the find form a beep and the form goes on;
 // otherwise browsing resumes at the advance step.
-std::optional<EditorOutcome> finishNavigation(Console& c, const FieldEditor& state) {
-  if (state.mode != EditorMode::Find) resumeBrowsing(BrowseStep::Advance);
+CommandEnd finishNavigation(Console& c, const FieldEditor& run, std::optional<std::uint8_t> drawnLast = {}) {
+  if (run.mode != EditorMode::Find) return endRun(leaving(BrowseStep::Advance));
   beep(c);
-  return std::nullopt;
+  return goOn(drawnLast);
 }
 
-std::optional<EditorOutcome> helpCommand(Program& p, FieldEditor& state) {
+CommandEnd helpCommand(Program& p, FieldEditor& run) {
   showHelp(p.console);
-  drawBrowseFrame(p.console, p.db.fields, p.shownName);
-  state.typingAttribute = attribute::ValueArea;  // the field rows were drawn last
+  RecordSession s = recordSession(p);
+  drawBrowseFrame(s);
   returnFromHelp(p.browse, p.db.index);
-  return finishNavigation(p.console, state);
+  return finishNavigation(p.console, run, attribute::ValueArea);  // the field rows were drawn last
 }
 
-std::optional<EditorOutcome> deleteCommand(Program& p, FieldEditor& state) {
+CommandEnd previousCommand(Program& p, FieldEditor& run) {
+  previousRecord(p.browse, p.db.index);
+  return finishNavigation(p.console, run);
+}
+
+CommandEnd firstCommand(Program& p, FieldEditor& run) {
+  p.browse.position = 0;
+  p.find.scanPosition = 0;  // a later find next scans from the first entry
+  return finishNavigation(p.console, run);
+}
+
+// In every mode: it leaves the find form and ends adding too.
+CommandEnd lastCommand(Program& p, FieldEditor&) {
+  positionAtLast(p.browse, p.db.index);
+  return endRun(leaving(BrowseStep::Advance));
+}
+
+CommandEnd deleteCommand(Program& p, FieldEditor& run) {
   const int position = p.browse.position;
   if (position < 1 || position > p.db.index.endPos - 1 || p.readOnly) {  // no current record, or none to delete
     shortTone(p.console);
-    return std::nullopt;
+    return goOn();
   }
   deleteCurrentRecord(p.console, p.browse, p.db);
-  drawKeyBar(p.console);
-  state.typingAttribute = attribute::Normal;  // the key bar was drawn last
-  return finishNavigation(p.console, state);
+  drawKeyBar(p.console, p.readOnly);
+  return finishNavigation(p.console, run, attribute::Normal);  // the key bar was drawn last
 }
 
 // A find form left with nothing typed from a run in another mode must not let that run go on
 // with the form's texts as its own, or its caller would write them over the record or append
 // them: the record is shown again, or adding starts a blank form. On the find form itself the
 // new form goes on.
-std::optional<EditorOutcome> endFindCommand(Program& p, const FindResult& result, FieldEditor& state) {
-  switch (result.end) {
+CommandEnd endOfFind(Program& p, FieldEditor& run, const FindOutcome& find) {
+  if (find.leaveTo) return endRun(leaving(*find.leaveTo));
+  switch (find.end) {
     case FindEnd::Found:
-      resumeBrowsing(BrowseStep::Display);
+      return endRun(leaving(BrowseStep::Display));
     case FindEnd::NotFound:
-      resumeBrowsing(BrowseStep::Advance);
+      return endRun(leaving(BrowseStep::Advance));
     case FindEnd::Untouched:
       break;
   }
-  switch (state.mode) {
+  switch (run.mode) {
     case EditorMode::Edit:
       --p.browse.position;  // the advance step comes back to the record, read afresh
-      resumeBrowsing(BrowseStep::Advance);
+      return endRun(leaving(BrowseStep::Advance));
     case EditorMode::Add:
       drawKeysMessage(p.console);
-      return EditorOutcome::AltU;  // adding starts a blank form at the same position
+      return endRun(RunEnd{{}, EditorOutcome::AltU});  // adding starts a blank form at the same position
     case EditorMode::Find:
       break;
   }
-  state = result.form;
-  return finishNavigation(p.console, state);
+  run = find.form;
+  return finishNavigation(p.console, run);
 }
 
-// Comes back only after the menu's choice A, which repainted the browse screen.
-std::optional<EditorOutcome> menuCommand(Program& p, EditorCommands& commands, FieldEditor& state) {
-  RecordSession s = recordSession(p);
-  runEndMenu(p);
-  switch (state.mode) {
+CommandEnd findCommand(Program& p, FieldEditor& run) { return endOfFind(p, run, runFind(p)); }
+CommandEnd findNextCommand(Program& p, FieldEditor& run) { return endOfFind(p, run, runFindNext(p)); }
+
+// After choice A, which repainted the browse screen, adding goes on as the run's mode wants.
+CommandEnd menuCommand(Program& p, FieldEditor& run) {
+  if (const LeaveTo step = runEndMenu(p)) return endRun(leaving(*step));
+  switch (run.mode) {
     case EditorMode::Edit: {
-      // The changes to the record on screen were given up when the menu opened.
-      const AddingEnd end = addRecords(s, commands);
-      if (end.outcome == EditorOutcome::AltA) addRecords(s, commands);
-      resumeBrowsing(BrowseStep::Advance);
+      // The browse cycle acts on the key that ended adding; the changes to the record on
+      // screen were given up when the menu opened, so nothing is written back.
+      const RunEnd added = addRecords(p);
+      return endRun(added.leaveTo ? added : RunEnd{{}, added.outcome, false});
     }
-    case EditorMode::Find: {
+    case EditorMode::Find:
       // The find goes on as when its form's run returns, with what adding left.
-      const AddingEnd end = addRecords(s, commands);
-      state.changed = end.changed;
-      return end.outcome;
-    }
+      return endRun(addRecords(p));
     case EditorMode::Add:
       break;
   }
-  return EditorOutcome::AddingChosen;
+  RunEnd chosen;
+  chosen.addingChosen = true;  // the adding in progress goes on with a new form
+  return endRun(chosen);
+}
+
+using CommandHandler = CommandEnd (*)(Program&, FieldEditor&);
+
+struct CommandEntry {
+  EditorOutcome command;
+  CommandHandler handler;
+};
+
+constexpr std::array<CommandEntry, 8> kCommands = {{
+    {EditorOutcome::Help, helpCommand},
+    {EditorOutcome::Previous, previousCommand},
+    {EditorOutcome::First, firstCommand},
+    {EditorOutcome::Last, lastCommand},
+    {EditorOutcome::Delete, deleteCommand},
+    {EditorOutcome::Find, findCommand},
+    {EditorOutcome::FindNext, findNextCommand},
+    {EditorOutcome::Menu, menuCommand},
+}};
+
+CommandEnd carryOut(EditorOutcome command, Program& p, FieldEditor& run) {
+  for (const CommandEntry& entry : kCommands)
+    if (entry.command == command) return entry.handler(p, run);
+  return goOn();
 }
 
 }  // namespace
 
-std::optional<EditorOutcome> ProgramCommands::run(EditorCommand command, FieldEditor& state) {
+RunEnd runGivingCommands(Program& p, FieldEditor& run, EditorMode mode) {
   RecordSession s = recordSession(p);
-  switch (command) {
-    case EditorCommand::Help:
-      return helpCommand(p, state);
-    case EditorCommand::Previous:
-      previousRecord(p.browse, p.db.index);
-      return finishNavigation(p.console, state);
-    case EditorCommand::First:
-      p.browse.position = 0;
-      p.find.scanPosition = 0;  // a later find next scans from the first entry
-      return finishNavigation(p.console, state);
-    case EditorCommand::Last:
-      positionAtLast(p.browse, p.db.index);
-      resumeBrowsing(BrowseStep::Advance);
-    case EditorCommand::Delete:
-      return deleteCommand(p, state);
-    case EditorCommand::Find:
-      return endFindCommand(p, runFind(s, p.find, *this), state);
-    case EditorCommand::FindNext:
-      return endFindCommand(p, runFindNext(s, p.find, *this), state);
-    case EditorCommand::Menu:
-      return menuCommand(p, *this, state);
+  const EditorView view = editorView(s);
+  for (EditorOutcome outcome = runEditor(run, mode, view);; outcome = continueEditor(run, view)) {
+    if (!isCommand(outcome)) return RunEnd{{}, outcome, run.changed};
+    const CommandEnd end = carryOut(outcome, p, run);
+    if (!end.runGoesOn) return end.runEnd;
+    if (end.drawnLast) run.typingAttribute = *end.drawnLast;
   }
-  return std::nullopt;
 }
 
 }  // namespace tablorix

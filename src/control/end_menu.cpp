@@ -31,10 +31,14 @@ constexpr std::array<MenuLine, 8> kMenuText = {{
     {13, 10, "Enter choice:"},
 }};
 constexpr const char* kChoiceLetters = "EFLCA";
+constexpr int kAddChoiceRow = 11;
 
-void showMenu(Console& c) {
+// A notice due stands on row 2, which the menu leaves empty.
+void showMenu(Console& c, bool readOnly, std::string_view notice) {
   clearRowsFrom2(c);
-  for (const MenuLine& line : kMenuText) putText(c, line.row, line.column, attribute::Menu, line.text);
+  for (const MenuLine& line : kMenuText)
+    if (!(readOnly && line.row == kAddChoiceRow)) putText(c, line.row, line.column, attribute::Menu, line.text);
+  putText(c, kMessageRow, 1, attribute::Message, Text(notice));
 }
 
 // Adding is no choice for a database opened for looking only.
@@ -49,23 +53,26 @@ char readChoice(Console& c, bool readOnly) {
 
 }  // namespace
 
-void runEndMenu(Program& p) {
-  showMenu(p.console);
+LeaveTo runEndMenu(Program& p) {
+  showMenu(p.console, p.readOnly, takeReadOnlyNotice(p));
   switch (readChoice(p.console, p.readOnly)) {
     case 'E':
-      resumeBrowsing(BrowseStep::Exit);
+      return BrowseStep::Exit;
     case 'F':
       p.browse.position = 0;  // the find scan position stays
-      resumeBrowsing(BrowseStep::Repaint);
+      return BrowseStep::Repaint;
     case 'L':
       positionAtLast(p.browse, p.db.index);
-      resumeBrowsing(BrowseStep::Repaint);
+      return BrowseStep::Repaint;
     case 'C':
       rewriteIndex(p);
       p.nameSource = NameSource::ChangeRequested;
-      resumeBrowsing(BrowseStep::OpenDatabase);
-    default:
-      repaintBrowseScreen(p.console, p.db.fields, p.shownName);
+      return BrowseStep::OpenDatabase;
+    default: {
+      RecordSession s = recordSession(p);
+      repaintBrowseScreen(s);
+      return std::nullopt;
+    }
   }
 }
 

@@ -44,7 +44,6 @@ void reportRecordCount(Console& c, int records, long bytesFree) {
 void reportFatal(Console& c, const Text& message) {
   printLine(c, message);
   beep(c);
-  throw Refusal{message};
 }
 
 }  // namespace tablorix

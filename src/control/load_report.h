@@ -13,11 +13,8 @@ void reportIndexEnd(Console& c);
 // bytesFree: what the database can still grow by, as the report shows it.
 void reportRecordCount(Console& c, int records, long bytesFree);
 
-// A refusal of the load, after its message has been printed and the beep sounded; the
-// browse cycle ends through the shutdown.
-struct Refusal {
-  Text message;
-};
-[[noreturn]] void reportFatal(Console& c, const Text& message);
+// A refusal of the load: its message where the next report line would go, and the beep; the
+// program then ends through the shutdown.
+void reportFatal(Console& c, const Text& message);
 
 }  // namespace tablorix

@@ -1,6 +1,8 @@
 #pragma once
-// The one program-wide state, and the values that pass control between the browse cycle and
-// the commands.
+// The one program-wide state, and the steps of the browse cycle.
+#include <optional>
+#include <string_view>
+
 #include "common/text.h"
 #include "console/console.h"
 #include "dbfiles/database.h"
@@ -13,7 +15,13 @@ namespace tablorix {
 
 enum class NameSource { FirstPrompt, CommandLine, ChangeRequested };
 
-enum class BrowseStep { OpenDatabase, Repaint, Advance, Display, Exit, Shutdown };
+// The points at which the browse cycle goes on. StartUp begins the program again from nothing,
+// as a typed name with "." asks.
+enum class BrowseStep { StartUp, OpenDatabase, Repaint, Advance, Display, Exit, Shutdown };
+
+// The step at which the browse cycle goes on once every activity in progress has been given up
+// (their unsaved working texts dropped); none while they go on.
+using LeaveTo = std::optional<BrowseStep>;
 
 // Exit statuses a script can rely on.
 namespace exit_status {
@@ -36,24 +44,21 @@ struct Program {
   NameSource nameSource = NameSource::FirstPrompt;
   Text commandTail;    // as the command line passed it, first character the separating blank
   bool readOnly = false;  // for looking only: nothing is changed, added, deleted or written
-  bool readOnlyNoticeDue = false;  // the notice that says so, on the first record shown
+  bool readOnlyNoticeDue = false;  // the notice that says so, on the first screen after the load
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
   Text fileMessage;    // after the error report: the file concerned and the system's message
 };
 
+// The notice for a database opened for looking only, once: empty when none is due.
+inline std::string_view takeReadOnlyNotice(Program& p) {
+  const bool due = p.readOnlyNoticeDue;
+  p.readOnlyNoticeDue = false;
+  return due ? "Opened for looking only: no record can be changed, added or deleted." : "";
+}
+
 inline RecordSession recordSession(Program& p) {
   return RecordSession{p.console, p.db, p.browse, p.record, p.shownName, p.readOnly};
 }
-
-// resumeBrowsing: abandons every activity in progress; the browse cycle catches it and goes
-// on at the step named.
-struct Resume {
-  BrowseStep step;
-};
-[[noreturn]] inline void resumeBrowsing(BrowseStep step) { throw Resume{step}; }
-
-// A typed name with "." starts the program over from start-up.
-struct Restart {};
 
 }  // namespace tablorix

@@ -3,6 +3,7 @@ target_sources(tablorix_core PRIVATE
   src/control/command_line.cpp
   src/control/database_load.cpp
   src/control/database_selection.cpp
+  src/control/activities.cpp
   src/control/editor_commands.cpp
   src/control/end_menu.cpp
   src/control/error_report.cpp

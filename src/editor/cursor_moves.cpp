@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "editor/editing.h"
-#include "editor/key_time.h"
+#include "editor/edited_field.h"
 
 namespace tablorix {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/key_time.h"
+#include "editor/edited_field.h"
 
 namespace tablorix {
 

@@ -1,14 +1,13 @@
 #include "editor/field_editor.h"
 
+#include "console/keys.h"
 #include "editor/editing.h"
 #include "editor/key_dispatch.h"
-#include "editor/key_time.h"
+#include "editor/edited_field.h"
 
 namespace tablorix {
 
 namespace {
-
-constexpr unsigned char kBackspace = 8, kEnter = 13, kEscape = 27;
 
 // Visible only while a key is awaited; insert typing shows the tall shape.
 void showCursor(const FieldEditor& e, Console& c) {
@@ -28,9 +27,8 @@ bool acceptsTyping(const FieldEditor& e, const EditorView& v) {
          e.keyTimePosition <= static_cast<int>(keyTimeText(e, v).size());
 }
 
-std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v, EditorCommands& commands,
-                                             unsigned char c) {
-  if (c == kEnter) {
+std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v, unsigned char c) {
+  if (c == ascii::Enter) {
     if (e.mode != EditorMode::Add) return EditorOutcome::Enter;
     ++e.cursorRow;
     e.cursorColumn = kFirstValueColumn;
@@ -38,16 +36,13 @@ std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v
     wrapStep(e, v);
     return std::nullopt;
   }
-  if (c == kEscape) {
-    if (e.mode == EditorMode::Add) return EditorOutcome::Escape;
-    return commands.run(EditorCommand::Menu, e);
-  }
+  if (c == ascii::Escape) return e.mode == EditorMode::Add ? EditorOutcome::Escape : EditorOutcome::Menu;
   if (v.readOnly && e.mode == EditorMode::Edit) {
     shortTone(v.console);
     return std::nullopt;
   }
   e.changed = true;  // whether or not the character is then taken
-  if (c == kBackspace) {
+  if (c == ascii::Backspace) {
     if (e.cursorColumn > kFirstValueColumn) {
       e.deletePosition = e.keyTimePosition - 1;
       --e.cursorColumn;
@@ -66,16 +61,20 @@ std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v
 
 }  // namespace
 
-EditorOutcome runEditor(FieldEditor& e, EditorMode mode, const EditorView& v, EditorCommands& commands) {
+EditorOutcome runEditor(FieldEditor& e, EditorMode mode, const EditorView& v) {
   e = FieldEditor{};
   e.mode = mode;
+  return continueEditor(e, v);
+}
+
+EditorOutcome continueEditor(FieldEditor& e, const EditorView& v) {
   for (;;) {
     showCursor(e, v.console);
     const Key key = readKey(v.console);
     setCursor(v.console, {}, {}, false);
     takeKeyTime(e);
     const std::optional<EditorOutcome> outcome =
-        key.extended() ? dispatchExtendedKey(e, v, commands, key.scanCode) : handleCharacter(e, v, commands, key.character);
+        key.extended() ? dispatchExtendedKey(e, v, key.scanCode) : handleCharacter(e, v, key.character);
     if (outcome) return *outcome;
   }
 }

@@ -2,7 +2,6 @@
 // The full-screen multi-field line editor that edits the record on screen, fills in the find
 // form and fills in new records.
 #include <cstdint>
-#include <optional>
 
 #include "console/console.h"
 #include "console/screen_layout.h"
@@ -12,9 +11,14 @@ namespace tablorix {
 
 enum class EditorMode { Edit, Find, Add };
 
-// How a run ended: the key that ended it, or, on an add form, choice A taken at the menu the
-// form opened (adding then goes on with a new form).
-enum class EditorOutcome { Enter, Escape, PgDn, F2, F4, F5, AltU, AltA, AltS, AddingChosen };
+// What the key that ended a run asks for: the keys that end it for its caller to act on, and the
+// commands, which the program around the editor carries out before the run goes on or ends.
+enum class EditorOutcome {
+  Enter, Escape, PgDn, F2, F4, F5, AltU, AltA, AltS,
+  Help, Previous, First, Last, Delete, Find, FindNext, Menu,
+};
+
+inline bool isCommand(EditorOutcome o) { return o >= EditorOutcome::Help; }
 
 // The state of one run.
 struct FieldEditor {
@@ -22,12 +26,12 @@ struct FieldEditor {
   int cursorRow = kFirstFieldRow;
   int cursorColumn = kFirstValueColumn;
   bool insert = false;   // insert typing when set, overwrite when clear
-  bool changed = false;  // set by every editing key; read by the callers
+  bool changed = false;  // set by every editing key
   int keyTimeField = 1;  // the field and position under the cursor when the key was read
   int keyTimePosition = 1;
   int deletePosition = 1;  // where Backspace or Del removes a character
   // The attribute typed characters are drawn in: the value areas' as the callers draw them,
-  // until a command draws something else last.
+  // or what a command given in the run drew last.
   std::uint8_t typingAttribute = attribute::ValueArea;
 };
 
@@ -39,18 +43,11 @@ struct EditorView {
   bool readOnly = false;  // the record on screen is for looking only: no key changes or adds it
 };
 
-// The commands the editor's keys give. They are run by the program around the editor.
-enum class EditorCommand { Help, Previous, First, Last, Delete, Find, FindNext, Menu };
-
-struct EditorCommands {
-  virtual ~EditorCommands() = default;
-  // Runs a command given in a run, whose state the command may change; an outcome when the run
-  // is to return it. A command that leaves the run does not come back.
-  virtual std::optional<EditorOutcome> run(EditorCommand command, FieldEditor& state) = 0;
-};
-
 // Runs the editor in a mode from the first field's first column, in overwrite typing with the
-// changed flag clear, until a key ends the run; the state is left as the run ended.
-EditorOutcome runEditor(FieldEditor& e, EditorMode mode, const EditorView& view, EditorCommands& commands);
+// changed flag clear, until a key ends the run or gives a command; the state is left as the run
+// ended.
+EditorOutcome runEditor(FieldEditor& e, EditorMode mode, const EditorView& view);
+// After a command that lets the run go on: the key loop goes on with the state as it stands.
+EditorOutcome continueEditor(FieldEditor& e, const EditorView& view);
 
 }  // namespace tablorix

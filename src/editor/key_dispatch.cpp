@@ -12,7 +12,6 @@ namespace {
 struct KeyContext {
   FieldEditor& e;
   const EditorView& v;
-  EditorCommands& commands;
 };
 
 using KeyAction = std::optional<EditorOutcome> (*)(KeyContext&);
@@ -39,11 +38,6 @@ std::optional<EditorOutcome> beepReturning(KeyContext& k) {
   return outcome;
 }
 
-template <EditorCommand command>
-std::optional<EditorOutcome> giving(KeyContext& k) {
-  return k.commands.run(command, k.e);
-}
-
 struct KeyBinding {
   std::uint8_t scanCode;
   KeyAction action;
@@ -53,7 +47,7 @@ struct KeyBinding {
 constexpr std::array<KeyBinding, 34> kKeyTable = {{
     {scan::Home, andGoOn<cursorHome>},
     {scan::Up, andGoOn<cursorUp>},
-    {scan::PgUp, giving<EditorCommand::Previous>},
+    {scan::PgUp, returning<EditorOutcome::Previous>},
     {scan::Left, andGoOn<cursorLeft>},
     {scan::Right, andGoOn<cursorRight>},
     {scan::End, andGoOn<cursorEnd>},
@@ -64,28 +58,28 @@ constexpr std::array<KeyBinding, 34> kKeyTable = {{
     {scan::CtrlLeft, andGoOn<wordLeft>},
     {scan::CtrlRight, andGoOn<wordRight>},
     {scan::CtrlEnd, andGoOn<blankToEnd>},
-    {scan::CtrlPgDn, giving<EditorCommand::Last>},
+    {scan::CtrlPgDn, returning<EditorOutcome::Last>},
     {scan::CtrlHome, andGoOn<cursorTopLeft>},
-    {scan::CtrlPgUp, giving<EditorCommand::First>},
-    {scan::AltD, giving<EditorCommand::Delete>},
-    {scan::AltF, giving<EditorCommand::Find>},
-    {scan::AltN, giving<EditorCommand::FindNext>},
+    {scan::CtrlPgUp, returning<EditorOutcome::First>},
+    {scan::AltD, returning<EditorOutcome::Delete>},
+    {scan::AltF, returning<EditorOutcome::Find>},
+    {scan::AltN, returning<EditorOutcome::FindNext>},
     {scan::AltU, returning<EditorOutcome::AltU>},
-    {scan::AltH, giving<EditorCommand::Help>},
+    {scan::AltH, returning<EditorOutcome::Help>},
     {scan::AltA, beepReturning<EditorOutcome::AltA>},
     {scan::AltS, beepReturning<EditorOutcome::AltS>},
-    {scan::AltQ, giving<EditorCommand::Menu>},
+    {scan::AltQ, returning<EditorOutcome::Menu>},
     // The function keys carry the key bar's labels.
-    {scan::F1, giving<EditorCommand::Help>},
+    {scan::F1, returning<EditorOutcome::Help>},
     {scan::F2, beepReturning<EditorOutcome::F2>},
-    {scan::F3, giving<EditorCommand::Previous>},
+    {scan::F3, returning<EditorOutcome::Previous>},
     {scan::F4, returning<EditorOutcome::F4>},
     {scan::F5, returning<EditorOutcome::F5>},
-    {scan::F6, giving<EditorCommand::Delete>},
+    {scan::F6, returning<EditorOutcome::Delete>},
     {scan::F7, refuse},
-    {scan::F8, giving<EditorCommand::Find>},
-    {scan::F9, giving<EditorCommand::FindNext>},
-    {scan::F10, giving<EditorCommand::Menu>},
+    {scan::F8, returning<EditorOutcome::Find>},
+    {scan::F9, returning<EditorOutcome::FindNext>},
+    {scan::F10, returning<EditorOutcome::Menu>},
 }};
 
 KeyAction actionOf(std::uint8_t scanCode) {
@@ -103,9 +97,8 @@ bool changesRecords(std::uint8_t scanCode) {
 
 }  // namespace
 
-std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, EditorCommands& commands,
-                                                 std::uint8_t scanCode) {
-  KeyContext k{e, v, commands};
+std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, std::uint8_t scanCode) {
+  KeyContext k{e, v};
   // The add form takes no function key; F10 aside, Alt-Q opens the menu there.
   if (e.mode == EditorMode::Add && isFunctionKey(scanCode)) return refuse(k);
   if (v.readOnly && e.mode == EditorMode::Edit && changesRecords(scanCode)) return refuse(k);

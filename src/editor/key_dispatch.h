@@ -9,7 +9,6 @@
 namespace tablorix {
 
 // Performs the action of an extended key; an outcome when the run is to return with it.
-std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, EditorCommands& commands,
-                                                 std::uint8_t scanCode);
+std::optional<EditorOutcome> dispatchExtendedKey(FieldEditor& e, const EditorView& v, std::uint8_t scanCode);
 
 }  // namespace tablorix

@@ -13,6 +13,25 @@ namespace {
 // Every working text of an add form is as long as the widest field a header may have.
 constexpr int kAddTextLength = kMaxFieldWidth;
 
+}  // namespace
+
+// The index holds 3999 records: one more, and the index file would no longer load (its end
+// marker must stand among the first 4000 records), so nothing can be appended.
+bool indexHasRoom(const IndexTable& t) { return t.endPos < kIndexLoadLimit; }
+
+void refuseFullIndex(Console& c) {
+  clearRow(c, kMessageRow);
+  setCursor(c, 2, 1);
+  askKey(c, Text("The database is full: no record can be added. Press enter to continue:"), true);
+}
+
+void startAddForm(RecordSession& s) {
+  s.browse.position = s.db.index.endPos;
+  drawRecordRow(s.console, s.browse.position, s.db.index.endPos);
+  drawKeysMessage(s.console);
+  clearRow(s.console, kKeyBarRow);
+}
+
 void drawBlankForm(RecordSession& s) {
   clearBeyondValueAreas(s.console, s.db.fields);
   for (int i = 1; i <= s.db.fields.count; ++i) {
@@ -22,20 +41,6 @@ void drawBlankForm(RecordSession& s) {
   }
 }
 
-// The index holds 3999 records: one more, and the index file would no longer load (its end
-// marker must stand among the first 4000 records), so nothing can be appended.
-void refuseFullIndex(Console& c) {
-  clearRow(c, kMessageRow);
-  setCursor(c, 2, 1);
-  askKey(c, Text("The database is full: no record can be added. Press enter to continue:"), true);
-}
-
-AddingEnd stopAdding(RecordSession& s, AddingEnd end) {
-  positionAtLast(s.browse, s.db.index);
-  drawKeyBar(s.console);
-  return end;
-}
-
 void appendForm(RecordSession& s) {
   const int n = appendIndexEntry(s.db.index);
   s.browse.recordNumber = n;
@@ -43,29 +48,9 @@ void appendForm(RecordSession& s) {
   writeBackRecord(s);
 }
 
-}  // namespace
-
-AddingEnd addRecords(RecordSession& s, EditorCommands& commands) {
-  for (;;) {
-    if (s.db.index.endPos >= kIndexLoadLimit) {
-      refuseFullIndex(s.console);
-      return stopAdding(s, AddingEnd{EditorOutcome::Escape, false});
-    }
-    s.browse.position = s.db.index.endPos;
-    drawRecordRow(s.console, s.browse.position, s.db.index.endPos);
-    drawKeysMessage(s.console);
-    clearRow(s.console, kKeyBarRow);
-    FieldEditor run;
-    EditorOutcome outcome;
-    do {
-      drawBlankForm(s);
-      outcome = runEditor(run, EditorMode::Add, editorView(s), commands);
-    } while (outcome == EditorOutcome::AltU || outcome == EditorOutcome::F5);
-    // Choice A at the menu this form opened: adding goes on here rather than inside the form.
-    if (outcome == EditorOutcome::AddingChosen) continue;
-    if (outcome == EditorOutcome::Escape || !run.changed) return stopAdding(s, AddingEnd{outcome, run.changed});
-    appendForm(s);
-  }
+void stopAdding(RecordSession& s) {
+  positionAtLast(s.browse, s.db.index);
+  drawKeyBar(s.console, s.readOnly);
 }
 
 }  // namespace tablorix

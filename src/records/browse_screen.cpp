@@ -12,16 +12,16 @@ void clearBeyondValueAreas(Console& c, const FieldTable& fields) {
   for (int i = 1; i <= fields.count && i <= kMaxFields; ++i) clearBeyondValueArea(c, i, fieldAt(fields, i).lastColumn);
 }
 
-void drawBrowseFrame(Console& c, const FieldTable& fields, const Text& databaseName) {
-  drawTitleRow(c, databaseName);
-  drawKeyBar(c);
-  drawFieldRows(c, fields);
+void drawBrowseFrame(RecordSession& s) {
+  drawTitleRow(s.console, s.databaseName);
+  drawKeyBar(s.console, s.readOnly);
+  drawFieldRows(s.console, s.db.fields);
 }
 
-void repaintBrowseScreen(Console& c, const FieldTable& fields, const Text& databaseName) {
-  normalPreset(c);
-  clearScreen(c);
-  drawBrowseFrame(c, fields, databaseName);
+void repaintBrowseScreen(RecordSession& s) {
+  normalPreset(s.console);
+  clearScreen(s.console);
+  drawBrowseFrame(s);
 }
 
 }  // namespace tablorix

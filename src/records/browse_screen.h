@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "console/console.h"
 #include "dbfiles/field_table.h"
+#include "records/record_session.h"
 
 namespace tablorix {
 
@@ -11,8 +12,8 @@ void drawFieldRows(Console& c, const FieldTable& fields);
 // Clears each field row from just after its value area to column 79.
 void clearBeyondValueAreas(Console& c, const FieldTable& fields);
 // The title row, the key bar and the field rows; not the record row.
-void drawBrowseFrame(Console& c, const FieldTable& fields, const Text& databaseName);
+void drawBrowseFrame(RecordSession& s);
 // The normal colours, a cleared screen and the frame.
-void repaintBrowseScreen(Console& c, const FieldTable& fields, const Text& databaseName);
+void repaintBrowseScreen(RecordSession& s);
 
 }  // namespace tablorix

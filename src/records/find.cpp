@@ -15,29 +15,7 @@ namespace {
 
 const Text kWildcardPair(2, kWildcard);
 
-void drawBlankCriteria(RecordSession& s) {
-  clearBeyondValueAreas(s.console, s.db.fields);
-  putText(s.console, kMessageRow, 1, attribute::Message, "Enter FIND data for EXACT match, press Enter when ready:");
-  for (int i = 1; i <= s.db.fields.count; ++i) {
-    Text& t = s.browse.workingTexts[static_cast<size_t>(i)];
-    t.assign(static_cast<size_t>(std::max(0, fieldAt(s.db.fields, i).width)), ' ');
-    drawFieldValue(s.console, i, t);
-  }
-}
-
 bool allBlanks(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
-
-void acceptCriteria(FindState& f, const FieldTable& fields, const WorkingTexts& texts) {
-  f.findKey.clear();
-  f.scanPosition = 0;
-  for (int i = 1; i <= fields.count; ++i) {
-    const Text& criterion = texts[static_cast<size_t>(i)];
-    f.criteria[static_cast<size_t>(i)] = criterion;
-    // Keyed from the characters a record can hold, as the index keys them.
-    const Text held = substring(criterion, 1, fieldAt(fields, i).width);
-    f.findKey += allBlanks(held) ? kWildcardPair : entryKeyPair(held, i);
-  }
-}
 
 // Character i (0-based) of a text; a blank where the text lacks it.
 char charAt(std::string_view t, size_t i) { return i < t.size() ? t[i] : ' '; }
@@ -138,31 +116,42 @@ void reportNotFound(RecordSession& s, FindState& find, int restorePosition) {
   askKey(c, Text("Search field not found. Press enter to continue:"), true);
   s.browse.position = restorePosition;
   find.scanPosition = 0;
-  drawBrowseFrame(c, s.db.fields, s.databaseName);
+  drawBrowseFrame(s);
 }
 
 }  // namespace
 
-FindResult runFind(RecordSession& s, FindState& find, EditorCommands& commands) {
+void startFindForm(RecordSession& s) {
   clearRow(s.console, kKeyBarRow);
   clearRow(s.console, kMessageRow);
   drawFieldRows(s.console, s.db.fields);
-  FindResult result;
-  EditorOutcome outcome;
-  do {
-    drawBlankCriteria(s);
-    outcome = runEditor(result.form, EditorMode::Find, editorView(s), commands);
-  } while (outcome == EditorOutcome::AltU);
-  if (!result.form.changed) {
-    result.end = FindEnd::Untouched;
-    return result;
-  }
-  acceptCriteria(find, s.db.fields, s.browse.workingTexts);
-  return runFindNext(s, find, commands);
 }
 
-FindResult runFindNext(RecordSession& s, FindState& find, EditorCommands& commands) {
-  if (find.findKey.empty()) return runFind(s, find, commands);
+void drawBlankCriteria(RecordSession& s) {
+  clearBeyondValueAreas(s.console, s.db.fields);
+  putText(s.console, kMessageRow, 1, attribute::Message, "Enter FIND data for EXACT match, press Enter when ready:");
+  for (int i = 1; i <= s.db.fields.count; ++i) {
+    Text& t = s.browse.workingTexts[static_cast<size_t>(i)];
+    t.assign(static_cast<size_t>(std::max(0, fieldAt(s.db.fields, i).width)), ' ');
+    drawFieldValue(s.console, i, t);
+  }
+}
+
+void acceptCriteria(FindState& f, const FieldTable& fields, const WorkingTexts& texts) {
+  f.findKey.clear();
+  f.scanPosition = 0;
+  for (int i = 1; i <= fields.count; ++i) {
+    const Text& criterion = texts[static_cast<size_t>(i)];
+    f.criteria[static_cast<size_t>(i)] = criterion;
+    // Keyed from the characters a record can hold, as the index keys them.
+    const Text held = substring(criterion, 1, fieldAt(fields, i).width);
+    f.findKey += allBlanks(held) ? kWildcardPair : entryKeyPair(held, i);
+  }
+}
+
+bool hasCriteria(const FindState& f) { return !f.findKey.empty(); }
+
+FindEnd searchOn(RecordSession& s, FindState& find) {
   clearRow(s.console, kKeyBarRow);
   const int restorePosition = s.browse.position - 1;
   const IndexTable& index = s.db.index;
@@ -174,12 +163,12 @@ FindResult runFindNext(RecordSession& s, FindState& find, EditorCommands& comman
       s.browse.recordNumber = match->candidate.recordNumber;
       s.record.text = std::move(match->record);
       find.scanPosition = match->candidate.position;
-      drawBrowseFrame(s.console, s.db.fields, s.databaseName);
-      return FindResult{FindEnd::Found, {}};
+      drawBrowseFrame(s);
+      return FindEnd::Found;
     }
   }
   reportNotFound(s, find, restorePosition);
-  return FindResult{FindEnd::NotFound, {}};
+  return FindEnd::NotFound;
 }
 
 }  // namespace tablorix

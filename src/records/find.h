@@ -3,7 +3,6 @@
 
 #include "common/text.h"
 #include "dbfiles/field_table.h"
-#include "editor/field_editor.h"
 #include "records/record_session.h"
 
 namespace tablorix {
@@ -22,15 +21,16 @@ enum class FindEnd {
   Untouched  // the form was left with nothing typed: no search
 };
 
-struct FindResult {
-  FindEnd end = FindEnd::NotFound;
-  FieldEditor form;  // for Untouched: the form's run as it ended
-};
-
-// The find form, then the search when something was typed.
-FindResult runFind(RecordSession& s, FindState& find, EditorCommands& commands);
-// The search on from the last match with the criteria of the last find; the form when there
-// are none yet.
-FindResult runFindNext(RecordSession& s, FindState& find, EditorCommands& commands);
+// The find form's screen: no key bar, no message, the field rows with blank value areas.
+void startFindForm(RecordSession& s);
+// The form's texts blank, as wide as their fields, drawn, and the form's message.
+void drawBlankCriteria(RecordSession& s);
+// The texts of a form left with something typed become the criteria; the next search starts
+// from the first entry.
+void acceptCriteria(FindState& f, const FieldTable& fields, const WorkingTexts& texts);
+// Whether a find has given criteria a search can go on with.
+bool hasCriteria(const FindState& f);
+// The search on from the last match: Found, or NotFound once its message was answered.
+FindEnd searchOn(RecordSession& s, FindState& find);
 
 }  // namespace tablorix

@@ -1,13 +1,15 @@
 #pragma once
-#include "editor/field_editor.h"
+#include <string_view>
+
 #include "records/record_session.h"
 
 namespace tablorix {
 
-// The display step: shows the record in the RecordImage, runs the editor in Edit mode and acts
-// on its outcome; returns when the cycle is to advance. A notice given stands on the message
-// row while the record is first shown.
-void showCurrentRecord(RecordSession& s, EditorCommands& commands, std::string_view notice = {});
+// A record whose first character is the deleted marker is never shown.
+bool isDeletedRecord(const RecordImage& r);
+// The record in the RecordImage on a whole browse screen: message row cleared (or the notice
+// given on it), record row, key bar, the working texts split from the record and drawn.
+void drawCurrentRecord(RecordSession& s, std::string_view notice = {});
 // Writes the working texts as data record recordNumber and re-keys index entry position.
 void writeBackRecord(RecordSession& s);
 

@@ -50,7 +50,7 @@ TEST_F(LayoutTest, KeyBarInBothColourSchemes) {
   const std::string bar = "1Help   2Add    3Prev   4Next   5Undo   6Delete 7       8Find   9Again  0Quit   ";
   for (bool mono : {false, true}) {
     c.scheme = colourSchemeFor(mono);
-    drawKeyBar(c);
+    drawKeyBar(c, false);
     EXPECT_EQ(row(25), bar);
     const auto& s = c.screen;
     EXPECT_EQ(cellAt(s, 25, 1).attribute, mono ? 15 : 14);

@@ -15,12 +15,7 @@ namespace {
 
 // The refusal's message when the load was refused, nothing when it went through.
 std::optional<std::string> loadSales(Harness& h, const std::string& name, const OpenOptions& options = {}) {
-  try {
-    loadReportedDatabase(h.program.console, h.program.db, name, options);
-  } catch (const Refusal& r) {
-    return r.message;
-  }
-  return std::nullopt;
+  return loadReportedDatabase(h.program.console, h.program.db, name, options);
 }
 std::optional<std::string> loadSales(Harness& h) { return loadSales(h, (h.dir.path / "SALES").string()); }
 
@@ -127,9 +122,9 @@ TEST(LoadReport, ADatabaseInUseIsRefusedBelowTheLoadingLine) {
   Harness holder;
   ASSERT_EQ(loadSales(holder, (h.dir.path / "SALES").string()), std::nullopt);
   const std::string index = h.readFile("SALES.INX");
-  EXPECT_EQ(loadSales(h), "Database is in use by another TABLORIX.");
+  EXPECT_EQ(loadSales(h), "SALES is in use by another TABLORIX.");  // named as the title row names it
   // Placed where the counts would have followed the loading line.
-  EXPECT_EQ(h.row(7), "Database is in use by another TABLORIX.");
+  EXPECT_EQ(h.row(7), "SALES is in use by another TABLORIX.");
   EXPECT_EQ(h.beeps(), 1);
   EXPECT_FALSE(isOpen(h.program.db.indexFile));
   EXPECT_EQ(h.readFile("SALES.INX"), index);
@@ -141,7 +136,7 @@ TEST(LoadReport, ADatabaseInUseIsRefusedBelowTheLoadingLine) {
   ASSERT_EQ(loadSales(wholeHolder, (whole.dir.path / "SALES").string()), std::nullopt);
   const RunResult r = whole.run({"sales"}, {"x"});
   EXPECT_EQ(r.exitStatus, exit_status::Refused);
-  EXPECT_EQ(r.fatalMessage, "Database is in use by another TABLORIX.");
+  EXPECT_EQ(r.fatalMessage, "SALES is in use by another TABLORIX.");
   EXPECT_EQ(whole.beeps(), 1);
   EXPECT_EQ(whole.readFile("SALES.INX"), index);
 }

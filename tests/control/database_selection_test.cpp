@@ -101,22 +101,18 @@ TEST(DatabaseSelection, OptionSlash3SelectsTheBinaryLayout) {
 
 TEST(DatabaseSelection, CommandTailBlanks) {
   Harness h;
-  h.program.commandTail = "  sales";
-  auto run = [&] {
-    h.program.console.backend = &h.backend;
-    selectDatabaseName(h.program);
+  h.program.console.backend = &h.backend;
+  const auto selected = [&](const std::string& tail) {
+    return selectDatabaseName(h.program.console, h.program.nameSource, tail);
   };
-  run();
-  EXPECT_EQ(h.program.databaseName, " SALES");  // the second blank stays
-  h.program.commandTail = " sales /3";
-  run();
-  EXPECT_EQ(h.program.databaseName, "SALES");  // the blank before /3 is dropped
-  EXPECT_EQ(h.program.db.index.layout, IndexLayout::Binary);
-  h.program.db.index.layout = IndexLayout::Decimal;
-  h.program.commandTail = " /data/3rd/sales";
-  run();
-  EXPECT_EQ(h.program.databaseName, "/DATA/3RD/SALES");  // "/3" inside the name selects nothing
-  EXPECT_EQ(h.program.db.index.layout, IndexLayout::Decimal);
+  EXPECT_EQ(selected("  sales").name, " SALES");  // the second blank stays
+  const SelectedName binary = selected(" sales /3");
+  EXPECT_EQ(binary.name, "SALES");  // the blank before /3 is dropped
+  EXPECT_EQ(binary.layout, IndexLayout::Binary);
+  const SelectedName inside = selected(" /data/3rd/sales");
+  EXPECT_EQ(inside.name, "/DATA/3RD/SALES");  // "/3" inside the name selects nothing
+  EXPECT_EQ(inside.layout, IndexLayout::Decimal);
+  EXPECT_EQ(h.program.nameSource, NameSource::CommandLine);
 }
 
 TEST(DatabaseSelection, TypedNamesHaveTheirLettersUpperCased) {

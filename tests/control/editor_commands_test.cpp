@@ -1,4 +1,4 @@
-// The commands the editor's keys give, run on a program state set up by hand.
+// The commands the editor's keys give, carried out on a program state set up by hand.
 #include "control/editor_commands.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "dbfiles/index_table.h"
-#include "editor/editor_bench.h"
+#include "editor/editor_fixture.h"
 
 namespace tablorix::testing {
 namespace {
@@ -18,8 +18,8 @@ constexpr EditorMode Edit = EditorMode::Edit, Find = EditorMode::Find, Add = Edi
 struct ProgramBench {
   ScriptedBackend backend;
   Program p;
-  ProgramCommands commands{p};
   FieldEditor editor;
+  RunEnd end;  // of the last run
 
   ProgramBench(const std::vector<int>& widths, const std::vector<std::string>& contents, EditorMode mode) {
     p.console.backend = &backend;
@@ -49,19 +49,19 @@ struct ProgramBench {
 
   Text& text(int field) { return p.browse.workingTexts[static_cast<size_t>(field)]; }
 
+  // The outcome the run ended with for its activity.
   EditorOutcome run(EditorMode mode, const std::vector<std::string>& script) {
     for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
-    return runEditor(editor, mode, EditorView{p.console, p.db.fields, p.browse.workingTexts}, commands);
+    end = runGivingCommands(p, editor, mode);
+    EXPECT_FALSE(end.leaveTo) << "the run gave up for a browse step";
+    return end.outcome;
   }
 
-  // The step at which the run resumed browsing; nothing when it returned.
-  std::optional<BrowseStep> resumedAt(EditorMode mode, const std::vector<std::string>& script) {
-    try {
-      run(mode, script);
-    } catch (const Resume& r) {
-      return r.step;
-    }
-    return std::nullopt;
+  // The step at which the run gave up every activity; nothing when it ended for its activity.
+  LeaveTo resumedAt(EditorMode mode, const std::vector<std::string>& script) {
+    for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
+    end = runGivingCommands(p, editor, mode);
+    return end.leaveTo;
   }
 
   std::string row(int r, int from = 1, int to = 80) const { return rowText(p.console.screen, r, from, to); }
@@ -199,30 +199,34 @@ TEST(EditorCommands, MenuOpensFromEveryModeButF10WhileAdding) {
   EXPECT_EQ(add.shortTones(), 1);
 }
 
-// Choice A at a menu opened from a run: from the record on screen adding runs and browsing then
-// resumes; on the find form the run returns the key that ended adding, with the changed flag
-// adding left; on an add form the run returns at once, and its adding goes on.
+// Choice A at a menu opened from a run: adding runs, and the run ends with the key that ended
+// adding; on the find form with the changed flag adding left; on an add form at once, for its
+// adding to go on.
 TEST(EditorCommands, MenuChoiceAddGoesOnAsTheRunsModeWants) {
   ProgramBench edit({5}, {"ABCDE"}, Edit);
   edit.p.browse.position = 1;
-  EXPECT_EQ(edit.resumedAt(Edit, {"x", "Esc", "a", "Esc"}), BrowseStep::Advance);
+  // The record's run ends with the key that ended adding and without its changes, for the
+  // browse cycle to act on: the record on screen is not written back.
+  EXPECT_EQ(edit.run(Edit, {"x", "Esc", "a", "Esc"}), EditorOutcome::Escape);
+  EXPECT_FALSE(edit.end.changed);
   EXPECT_TRUE(edit.everShown(2, "Keys: PgDn accepts new record"));
   EXPECT_EQ(edit.p.browse.position, 0);
 
   ProgramBench find({5}, {"ABCDE"}, Find);
   find.p.browse.position = 1;
   EXPECT_EQ(find.run(Find, {"x", "F10", "a", "Esc"}), EditorOutcome::Escape);
-  EXPECT_FALSE(find.editor.changed);  // as the untouched add form left it
+  EXPECT_FALSE(find.end.changed);  // as the untouched add form left it
   EXPECT_EQ(find.editor.mode, Find);
   EXPECT_EQ(find.p.browse.position, 0);
 
   ProgramBench typed({5}, {"ABCDE"}, Find);
   EXPECT_EQ(typed.run(Find, {"F10", "a", "q", "Esc"}), EditorOutcome::Escape);
-  EXPECT_TRUE(typed.editor.changed);  // the add form was typed into, then left with Esc
+  EXPECT_TRUE(typed.end.changed);  // the add form was typed into, then left with Esc
 
   ProgramBench add({5}, {"ABCDE"}, Add);
   add.p.browse.position = 1;
-  EXPECT_EQ(add.run(Add, {"x", "Alt-Q", "a"}), EditorOutcome::AddingChosen);
+  add.run(Add, {"x", "Alt-Q", "a"});
+  EXPECT_TRUE(add.end.addingChosen);
   EXPECT_EQ(add.backend.keys.size(), 0u);
   EXPECT_EQ(add.row(2), std::string(80, ' '));  // no add form of its own: the browse screen repainted
   EXPECT_EQ(add.row(25, 1, 5), "1Help");

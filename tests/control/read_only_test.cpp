@@ -37,6 +37,30 @@ TEST(ReadOnly, TheMessageRowSaysSoOnTheFirstRecordOnly) {
   EXPECT_EQ(trimmedRow(r.h.shownAtWait(1), 2), "");
 }
 
+// An empty database opens on the menu: the notice stands on its row 2.
+TEST(ReadOnly, TheNoticeStandsOnTheMenuWhenThatComesFirst) {
+  ReadOnlyRun r(salesDatabase({}));
+  r.h.run({"sales"}, {"E"});
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(0), 2), kNotice);
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(0), 3), "         You have reached the end of the database,");
+}
+
+// The key bar leaves the refused keys' labels blank wherever it is drawn: with the record, after
+// the help, after a find; the menu offers no A.
+TEST(ReadOnly, KeyBarAndMenuOfferOnlyWhatCanBeDone) {
+  const std::string bar = "1Help   2       3Prev   4Next   5Undo   6       7       8Find   9Again  0Quit";
+  ReadOnlyRun r;
+  r.h.run({"sales"}, {"F1", "x", "F8", "Jo", "Enter", "Esc", "E"});
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(0), 25), bar);
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(2), 25), bar);  // after the help
+  EXPECT_EQ(rowText(r.h.shownAtWait(6), 3, 14, 18), "Jones");
+  EXPECT_EQ(trimmedRow(r.h.shownAtWait(6), 25), bar);  // the found record
+  const TextScreen& menu = r.h.shownAtWait(7);
+  EXPECT_EQ(trimmedRow(menu, 10), "                   C = Change to another database");
+  EXPECT_EQ(trimmedRow(menu, 11), "");
+  EXPECT_EQ(trimmedRow(menu, 13), "         Enter choice:");
+}
+
 TEST(ReadOnly, KeysThatWouldChangeARecordAreRefused) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{"x"}, 1},          {{"Backspace"}, 1}, {{"Del"}, 1},    {{"Ctrl-End"}, 1}, {{"Tab"}, 1},
@@ -96,14 +120,14 @@ TEST(ReadOnly, ReadersShareTheDatabaseAndAnEditorHoldsItAlone) {
     EXPECT_TRUE(second.run({name}, {}).scriptEnded);
     EXPECT_EQ(rowText(second.lastWait(), 3, 14, 18), "Smith");
     Harness editor;
-    EXPECT_EQ(editor.run({name}, {"x"}).fatalMessage, "Database is in use by another TABLORIX.");
+    EXPECT_EQ(editor.run({name}, {"x"}).fatalMessage, "SALES is in use by another TABLORIX.");
   }
   const auto editor = holding(false);
   Harness reader;
   reader.program.readOnly = true;
   const RunResult refused = reader.run({name}, {"x"});
   EXPECT_EQ(refused.exitStatus, exit_status::Refused);
-  EXPECT_EQ(refused.fatalMessage, "Database is in use by another TABLORIX.");
+  EXPECT_EQ(refused.fatalMessage, "SALES is in use by another TABLORIX.");
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_P(StartUp, SecondCopyOnTheSameDatabaseIsRefused) {
   const auto status = second.waitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 1);
-  ASSERT_TRUE(second.waitForText("tablorix: Database is in use by another TABLORIX."));
+  ASSERT_TRUE(second.waitForText("tablorix: PEOPLE is in use by another TABLORIX."));
   // The first copy goes on undisturbed.
   pane->key("NPage");
   ASSERT_TRUE(pane->waitForRow(3, "Jones"));

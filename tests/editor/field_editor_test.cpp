@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_bench.h"
+#include "editor/editor_fixture.h"
 
 namespace tablorix::testing {
 namespace {
@@ -60,7 +60,7 @@ TEST(FieldEditor, OneFieldCases) {
        leftJustify("AB   FG", 65), 16},
   };
   for (const auto& c : cases) {
-    EditorBench b({c.width}, {c.text}, c.mode);
+    EditorFixture b({c.width}, {c.text}, c.mode);
     b.runAndEnd(c.mode, c.script);
     EXPECT_EQ(b.text(1), c.expectedText) << c.name;
     EXPECT_EQ(b.editor.cursorRow, 3) << c.name;
@@ -71,7 +71,7 @@ TEST(FieldEditor, OneFieldCases) {
 }
 
 TEST(FieldEditor, AddFormRedrawShowsCharactersPushedPastTheWidth) {
-  EditorBench b({5}, {"ABCDE"}, EditorMode::Add);
+  EditorFixture b({5}, {"ABCDE"}, EditorMode::Add);
   b.run(EditorMode::Add, {"Ins", "Right*2", "X", "PgDn"});
   EXPECT_EQ(b.row(3, 14, 78), leftJustify("ABXCDE", 65));
   EXPECT_EQ(cellAt(b.console.screen, 3, 78).attribute, 0x70);  // all 65 drawn
@@ -79,7 +79,7 @@ TEST(FieldEditor, AddFormRedrawShowsCharactersPushedPastTheWidth) {
 }
 
 TEST(FieldEditor, InsertWindowInTheAddFormReachesTwelvePastTheWidth) {
-  EditorBench b({5}, {"ABCDEFGHIJKLMNOPQR"}, EditorMode::Add);
+  EditorFixture b({5}, {"ABCDEFGHIJKLMNOPQR"}, EditorMode::Add);
   b.run(EditorMode::Add, {"Ins", "X", "PgDn"});
   // Positions 1 to 17 (the last column 18 less 1) take X and the characters from 1 to 16.
   EXPECT_EQ(b.text(1), leftJustify("XABCDEFGHIJKLMNOPR", 65));
@@ -115,7 +115,7 @@ TEST(FieldEditor, WrapStep) {
       {"Ctrl-Right past the last column: no wrap step", {"Right*9", "Ctrl-Right"}, 3, 24},
   };
   for (const auto& c : cases) {
-    EditorBench b({10, 5, 8}, {"ABCDEFGHI", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
+    EditorFixture b({10, 5, 8}, {"ABCDEFGHI", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
     EXPECT_EQ(b.runAndEnd(EditorMode::Edit, c.script), EditorOutcome::Enter) << c.name;
     EXPECT_EQ(b.editor.cursorRow, c.row) << c.name;
     EXPECT_EQ(b.editor.cursorColumn, c.column) << c.name;
@@ -125,7 +125,7 @@ TEST(FieldEditor, WrapStep) {
 }
 
 TEST(FieldEditor, TypingPastAShorterFieldsLastColumnIsRefused) {
-  EditorBench b({10, 5}, {"ABCDEFGHIJ", "KLMNO"}, EditorMode::Edit);
+  EditorFixture b({10, 5}, {"ABCDEFGHIJ", "KLMNO"}, EditorMode::Edit);
   b.run(EditorMode::Edit, {"Right*9", "Down", "q", "Enter"});
   EXPECT_EQ(b.shortTones(), 1);
   EXPECT_EQ(b.text(2), "KLMNO");
@@ -135,7 +135,7 @@ TEST(FieldEditor, TypingPastAShorterFieldsLastColumnIsRefused) {
 }
 
 TEST(FieldEditor, EnterInTheAddFormGoesToTheNextFieldAndClearsInsert) {
-  EditorBench b({10, 5}, {}, EditorMode::Add);
+  EditorFixture b({10, 5}, {}, EditorMode::Add);
   b.run(EditorMode::Add, {"Right*3", "Ins", "Enter", "PgDn"});
   EXPECT_EQ(b.editor.cursorRow, 4);
   EXPECT_EQ(b.editor.cursorColumn, 14);
@@ -151,7 +151,7 @@ TEST(FieldEditor, OneFieldWrapsOntoItself) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{"Up"}, 14}, {{"Down"}, 14}, {{"Left"}, 19}, {{"Right*6"}, 14}, {{"Right*2", "Up"}, 16}};
   for (const auto& [script, column] : cases) {
-    EditorBench b({6}, {"ABCDEF"}, EditorMode::Edit);
+    EditorFixture b({6}, {"ABCDEF"}, EditorMode::Edit);
     b.runAndEnd(EditorMode::Edit, script);
     EXPECT_EQ(b.editor.cursorRow, 3) << script.front();
     EXPECT_EQ(b.editor.cursorColumn, column) << script.front();
@@ -172,7 +172,7 @@ TEST(FieldEditor, WhatSetsTheChangedFlag) {
       {{"Ctrl-End"}, true},
   };
   for (const auto& [script, changed] : cases) {
-    EditorBench b({5, 3}, {"ABCDE", ""}, EditorMode::Edit);
+    EditorFixture b({5, 3}, {"ABCDE", ""}, EditorMode::Edit);
     b.editor.changed = !changed;  // every run starts with it clear
     EXPECT_EQ(b.runAndEnd(EditorMode::Edit, script), EditorOutcome::Enter);
     EXPECT_EQ(b.editor.changed, changed) << (script.empty() ? "Enter" : script.front());
@@ -180,17 +180,16 @@ TEST(FieldEditor, WhatSetsTheChangedFlag) {
 }
 
 TEST(FieldEditor, ControlCharacterIsStoredAndDrawn) {
-  EditorBench b({5}, {"ABCDE"}, EditorMode::Edit);
+  EditorFixture b({5}, {"ABCDE"}, EditorMode::Edit);
   b.run(EditorMode::Edit, {"Tab", "Enter"});
   EXPECT_EQ(b.text(1), "\tBCDE");
   EXPECT_EQ(cellAt(b.console.screen, 3, 14).character, 9);
 }
 
 TEST(FieldEditor, DrawsInTheValueAreasAttributeUntilACommandDrawsSomethingElseLast) {
-  EditorBench b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Find);
-  b.commands.then = [](EditorCommand, FieldEditor& state) -> std::optional<EditorOutcome> {
+  EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Find);
+  b.carryOut = [](EditorOutcome, FieldEditor& state) {
     state.typingAttribute = 7;  // as a command that draws the key bar last leaves it
-    return std::nullopt;
   };
   b.run(EditorMode::Find, {"w", "Alt-D", "x", "Left", "Down", "Del", "Enter"});
   const TextScreen& s = b.console.screen;
@@ -199,12 +198,12 @@ TEST(FieldEditor, DrawsInTheValueAreasAttributeUntilACommandDrawsSomethingElseLa
   EXPECT_EQ(cellAt(s, 3, 16), (Cell{'C', 0x70}));
   EXPECT_EQ(b.row(4, 14, 18), "FHIJ ");
   for (int column = 14; column <= 18; ++column) EXPECT_EQ(cellAt(s, 4, column).attribute, 7) << column;
-  EXPECT_EQ(b.commands.given, std::vector{EditorCommand::Delete});
+  EXPECT_EQ(b.commandsGiven, std::vector{EditorOutcome::Delete});
 }
 
 TEST(FieldEditor, CursorShownOnlyWhileWaitingWithTheTypingShape) {
   for (bool mono : {false, true}) {
-    EditorBench b({5}, {"ABCDE"}, EditorMode::Edit);
+    EditorFixture b({5}, {"ABCDE"}, EditorMode::Edit);
     b.console.scheme = colourSchemeFor(mono);
     b.console.screen.cursor = CursorState{};
     b.run(EditorMode::Edit, {"Right", "Ins", "Right", "Ins", "Enter"});
@@ -227,7 +226,7 @@ TEST(FieldEditor, CursorShownOnlyWhileWaitingWithTheTypingShape) {
 }
 
 TEST(FieldEditor, EveryRunStartsAfresh) {
-  EditorBench b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Edit);
+  EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Edit);
   b.run(EditorMode::Edit, {"Down", "Right*2", "Ins", "x", "Enter"});
   ASSERT_TRUE(b.editor.insert);
   b.editor.typingAttribute = 7;
@@ -259,7 +258,7 @@ TEST(FieldEditor, EditingKeysPastTheLastColumn) {
       {"Backspace far past", {"Right*9", "Down", "Backspace"}, "KLMNO", 5, 14},
   };
   for (const auto& c : cases) {
-    EditorBench b({10, 5, 8}, {"ABCDEFGHIJ", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
+    EditorFixture b({10, 5, 8}, {"ABCDEFGHIJ", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
     b.runAndEnd(EditorMode::Edit, c.script);
     EXPECT_EQ(b.text(2), c.field2) << c.name;
     EXPECT_EQ(b.text(1), "ABCDEFGHIJ") << c.name;
@@ -273,13 +272,13 @@ TEST(FieldEditor, EditingKeysPastTheLastColumn) {
 
 // The add form's texts hold 65 characters: a field of 66 takes nothing in its last position.
 TEST(FieldEditor, AddFormFieldWiderThanItsText) {
-  EditorBench b({66}, {}, EditorMode::Add);
+  EditorFixture b({66}, {}, EditorMode::Add);
   b.run(EditorMode::Add, {"Right*65", "x", "Del", "Backspace", "PgDn"});
   EXPECT_EQ(b.shortTones(), 1);
   EXPECT_EQ(b.text(1), blanks(65));
   EXPECT_EQ(b.row(3, 14, 80), blanks(67));
 
-  EditorBench full({66}, {std::string(65, 'A')}, EditorMode::Add);
+  EditorFixture full({66}, {std::string(65, 'A')}, EditorMode::Add);
   full.run(EditorMode::Add, {"Ins", "Right*64", "y", "End", "z", "PgDn"});
   EXPECT_EQ(full.text(1), std::string(64, 'A') + "y");
   EXPECT_EQ(full.editor.cursorColumn, 79);  // after position 65, and refused there

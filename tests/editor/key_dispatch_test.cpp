@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "editor/editor_bench.h"
+#include "editor/editor_fixture.h"
 
 namespace tablorix::testing {
 namespace {
@@ -32,20 +32,20 @@ TEST(KeyDispatch, OutcomesPerMode) {
       {Add, {"Enter", "PgDn"}, O::PgDn}, {Add, {"F2", "F4", "F5", "PgDn"}, O::PgDn, 0, 3},
   };
   for (const auto& c : cases) {
-    EditorBench b({5, 5}, {"ABCDE"}, c.mode);
+    EditorFixture b({5, 5}, {"ABCDE"}, c.mode);
     EXPECT_EQ(b.run(c.mode, c.script), c.outcome) << c.script.front();
     EXPECT_EQ(b.beeps(), c.beeps) << c.script.front();
     EXPECT_EQ(b.shortTones(), c.shortTones) << c.script.front();
     EXPECT_FALSE(b.editor.changed) << c.script.front();
-    EXPECT_TRUE(b.commands.given.empty()) << c.script.front();
+    EXPECT_TRUE(b.commandsGiven.empty()) << c.script.front();
     EXPECT_TRUE(b.backend.keys.empty()) << c.script.front();
   }
 }
 
 // The keys that give commands, in every mode that takes them; the run goes on after each.
 TEST(KeyDispatch, CommandKeys) {
-  using C = EditorCommand;
-  const std::pair<const char*, EditorCommand> keys[] = {
+  using C = EditorOutcome;
+  const std::pair<const char*, EditorOutcome> keys[] = {
       {"F1", C::Help},        {"Alt-H", C::Help},    {"F3", C::Previous},     {"PgUp", C::Previous},
       {"Ctrl-PgUp", C::First}, {"Ctrl-PgDn", C::Last}, {"F6", C::Delete},     {"Alt-D", C::Delete},
       {"F8", C::Find},        {"Alt-F", C::Find},    {"F9", C::FindNext},     {"Alt-N", C::FindNext},
@@ -54,10 +54,10 @@ TEST(KeyDispatch, CommandKeys) {
   for (const EditorMode mode : {Edit, Find, Add}) {
     for (const auto& [key, command] : keys) {
       if (mode == Add && std::string(key) == "Esc") continue;  // ends the add form's run instead
-      EditorBench b({5}, {"ABCDE"}, mode);
+      EditorFixture b({5}, {"ABCDE"}, mode);
       b.runAndEnd(mode, {key});
       const bool taken = mode != Add || key[0] != 'F';
-      EXPECT_EQ(b.commands.given, taken ? std::vector{command} : std::vector<EditorCommand>{}) << key;
+      EXPECT_EQ(b.commandsGiven, taken ? std::vector{command} : std::vector<EditorOutcome>{}) << key;
       EXPECT_EQ(b.shortTones(), taken ? 0 : 1) << key;  // the add form refuses every function key
       EXPECT_FALSE(b.editor.changed) << key;
     }
@@ -76,7 +76,7 @@ TEST(KeyDispatch, RefusedKeys) {
       {Add, {"Alt-F3", "Unknown"}},
   };
   for (const auto& [mode, keys] : cases) {
-    EditorBench b({5, 5}, {"ABCDE", "FGHIJ"}, mode);
+    EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, mode);
     std::vector<std::string> all = {"Down", "Right*2", "Ins"};
     all.insert(all.end(), keys.begin(), keys.end());
     b.runAndEnd(mode, all);
@@ -88,17 +88,24 @@ TEST(KeyDispatch, RefusedKeys) {
     EXPECT_TRUE(b.editor.insert) << keys.front();
     EXPECT_EQ(b.text(1).substr(0, 5), "ABCDE") << keys.front();
     EXPECT_EQ(b.text(2).substr(0, 5), "FGHIJ") << keys.front();
-    EXPECT_TRUE(b.commands.given.empty()) << keys.front();
+    EXPECT_TRUE(b.commandsGiven.empty()) << keys.front();
   }
 }
 
-// A command that makes the run return: the run returns its outcome at once.
-TEST(KeyDispatch, ACommandsOutcomeEndsTheRun) {
-  EditorBench b({5}, {"ABCDE"}, Add);
-  b.commands.then = [](EditorCommand, FieldEditor&) { return std::optional(EditorOutcome::AddingChosen); };
-  EXPECT_EQ(b.run(Add, {"x", "Alt-Q"}), EditorOutcome::AddingChosen);
-  EXPECT_TRUE(b.backend.keys.empty());
+// A command ends the run with its outcome at once, the state as the key left it; going on, the
+// run takes the next key where it stopped.
+TEST(KeyDispatch, ACommandReturnsWithTheRunsStateAndTheRunGoesOnFromIt) {
+  EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, Add);
+  for (const Key& k : keysFromScript({"x", "Down", "Ins", "Alt-Q", "y", "PgDn"})) b.backend.keys.push_back(k);
+  EXPECT_EQ(runEditor(b.editor, Add, b.view()), EditorOutcome::Menu);
+  EXPECT_EQ(b.backend.keys.size(), 2u);
   EXPECT_TRUE(b.editor.changed);
+  EXPECT_TRUE(b.editor.insert);
+  EXPECT_EQ(b.editor.cursorRow, 4);
+  EXPECT_EQ(continueEditor(b.editor, b.view()), EditorOutcome::PgDn);
+  EXPECT_EQ(b.text(1).substr(0, 5), "xBCDE");
+  EXPECT_EQ(b.text(2).substr(0, 6), "FyGHIJ");
+  EXPECT_EQ(b.editor.mode, Add);
 }
 
 }  // namespace

@@ -41,27 +41,19 @@ inline FieldTable fieldsOfWidths(const std::vector<int>& widths) {
   return t;
 }
 
-// The commands the editor gave, in order; each lets the run go on unless `then` says otherwise.
-struct RecordedCommands final : EditorCommands {
-  std::vector<EditorCommand> given;
-  std::function<std::optional<EditorOutcome>(EditorCommand, FieldEditor&)> then;
-  std::optional<EditorOutcome> run(EditorCommand command, FieldEditor& state) override {
-    given.push_back(command);
-    return then ? then(command, state) : std::nullopt;
-  }
-};
-
-struct EditorBench {
+struct EditorFixture {
   ScriptedBackend backend;
   Console console;
   FieldTable fields;
   WorkingTexts texts;
   FieldEditor editor;
-  RecordedCommands commands;
+  std::vector<EditorOutcome> commandsGiven;  // in order
+  // What the program does between a command and the run going on; nothing when not set.
+  std::function<void(EditorOutcome, FieldEditor&)> carryOut;
 
   // Texts are the fields' contents, padded as the mode's caller pads them: to the width, or to
   // 65 for the add form.
-  EditorBench(const std::vector<int>& widths, const std::vector<std::string>& contents, EditorMode mode)
+  EditorFixture(const std::vector<int>& widths, const std::vector<std::string>& contents, EditorMode mode)
       : fields(fieldsOfWidths(widths)) {
     console.backend = &backend;
     console.scheme = colourSchemeFor(false);
@@ -81,9 +73,17 @@ struct EditorBench {
   Text& text(int field) { return texts[static_cast<size_t>(field)]; }
   EditorView view() { return EditorView{console, fields, texts}; }
 
+  // Runs the script; after each command the run gives it goes on, as after a command that
+  // lets it. The outcome that ended the run.
   EditorOutcome run(EditorMode mode, const std::vector<std::string>& script) {
     for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
-    return runEditor(editor, mode, view(), commands);
+    EditorOutcome outcome = runEditor(editor, mode, view());
+    while (isCommand(outcome)) {
+      commandsGiven.push_back(outcome);
+      if (carryOut) carryOut(outcome, editor);
+      outcome = continueEditor(editor, view());
+    }
+    return outcome;
   }
 
   // The script, then a key that returns without moving the cursor: Enter, or PgDn in the add form.
