@@ -42,8 +42,9 @@ struct OpenOptions {
 // again, a missing index file is not made. Failures of the files end in the error report.
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps);
 
-// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. Its
-// writes check that the index file's name still leads to the file locked.
+// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. The
+// check before each of its writes (checkBeforeWrite) sees that the index file's name, too,
+// still leads to the file locked.
 void openDataFile(Database& db, const std::string& name, bool readOnly = false);
 
 // The room the in-memory index still has, in bytes: what the database can still grow by
