@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/database_commands.h"
+#include "control/commands/data_commands.h"
 #include "dbfiles/database_create.h"
 #include "largest_database.h"
 
@@ -31,10 +31,11 @@ struct Files {
   Files() {
     writeLargestDatabase(dir.path.string());
     CommandLine line;
-    line.command = Command::Export;
+    line.action = Action::RunCommand;
+    line.command = dataCommandNamed("export");
     line.operands = {path(kName)};
     StringOutput csv, err;
-    runDatabaseCommand(line, csv, err);
+    runDataCommand(line, csv, err);
     std::ofstream(dir.path / "big.csv", std::ios::binary) << csv.text;
   }
 };
@@ -114,17 +115,18 @@ struct Discard final : TextOutput {
   void write(std::string_view) override {}
 };
 
-void timeInProcess(benchmark::State& state, Command c, const std::string& name, const std::string& file = {},
+void timeInProcess(benchmark::State& state, const char* command, const std::string& name, const std::string& file = {},
                    const std::function<void()>& before = {}) {
   Discard out, err;
   CommandLine line;
-  line.command = c;
+  line.action = Action::RunCommand;
+  line.command = dataCommandNamed(command);
   line.operands = {files().path(name)};
   if (!file.empty()) line.operands.push_back(files().path(file));
   for (auto _ : state) {
     if (before) before();
     const auto start = std::chrono::steady_clock::now();
-    const int status = runDatabaseCommand(line, out, err);
+    const int status = runDataCommand(line, out, err);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (status != 0) {
       state.SkipWithError(("exit status " + std::to_string(status)).c_str());
@@ -133,10 +135,10 @@ void timeInProcess(benchmark::State& state, Command c, const std::string& name, 
   }
 }
 
-void exportOwnWork(benchmark::State& s) { timeInProcess(s, Command::Export, kName); }
-void checkOwnWork(benchmark::State& s) { timeInProcess(s, Command::Check, kName); }
-void repairOwnWork(benchmark::State& s) { timeInProcess(s, Command::Repair, kName); }
-void importOwnWork(benchmark::State& s) { timeInProcess(s, Command::Import, "NEW", "big.csv", emptyCopy); }
+void exportOwnWork(benchmark::State& s) { timeInProcess(s, "export", kName); }
+void checkOwnWork(benchmark::State& s) { timeInProcess(s, "check", kName); }
+void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName); }
+void importOwnWork(benchmark::State& s) { timeInProcess(s, "import", "NEW", "big.csv", emptyCopy); }
 BENCHMARK(exportOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(repairOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);

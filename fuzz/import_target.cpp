@@ -5,11 +5,11 @@
 // and the integrity check finds nothing wrong.
 #include <sstream>
 
-#include "common/csv.h"
-#include "control/database_commands.h"
+#include "control/commands/data_commands.h"
 #include "dbfiles/database_check.h"
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
+#include "rows/csv.h"
 
 using namespace tablorix;
 using tablorix::fuzz::require;
@@ -27,7 +27,8 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
   fuzz::InputBytes in{data, size};
   ImportCase c;
   const std::uint8_t flags = fuzz::takeByte(in);
-  c.line.command = Command::Import;
+  c.line.action = Action::RunCommand;
+  c.line.command = dataCommandNamed("import");
   c.line.noHeader = (flags & 1) != 0;
   c.line.truncate = (flags & 2) != 0;
   c.line.codePage = supportedCodePages()[static_cast<size_t>(flags >> 3) % supportedCodePages().size()];
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string hdr = fuzz::readFileBytes(c.name + ".HDR"), inx = fuzz::readFileBytes(c.name + ".INX"),
                     dta = fuzz::readFileBytes(c.name + ".DTA");
   StringOutput out, err;
-  const int status = runDatabaseCommand(c.line, out, err);
+  const int status = runDataCommand(c.line, out, err);
   require(status == 0 || status == 1, "an import succeeds or is refused: " + err.text);
   require(fuzz::readFileBytes(c.name + ".HDR") == hdr, "the header is never written");
   const std::string newInx = fuzz::readFileBytes(c.name + ".INX"), newDta = fuzz::readFileBytes(c.name + ".DTA");

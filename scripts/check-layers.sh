@@ -1,7 +1,7 @@
 #!/bin/sh
-# Fails when a source folder includes a header from a folder above it. Each folder may include
-# its own headers and those of the folders listed for it; control/ (and main.cpp) may include
-# them all.
+# Fails when a source folder includes a header from a folder above it. Each folder (with the
+# folders inside it) may include its own headers and those of the folders listed for it;
+# control/ (and main.cpp) may include them all.
 set -u
 src="${1:-$(dirname "$0")/../src}"
 status=0
@@ -10,14 +10,15 @@ allowed() {
     common) echo "common" ;;
     dbfiles) echo "dbfiles common" ;;
     console) echo "console common" ;;
+    rows) echo "rows dbfiles common" ;;
     editor) echo "editor console dbfiles common" ;;
     records) echo "records editor console dbfiles common" ;;
-    control) echo "control records editor console dbfiles common" ;;
+    control) echo "control records editor rows console dbfiles common" ;;
   esac
 }
-for dir in common dbfiles console editor records control; do
-  for file in "$src/$dir"/*.h "$src/$dir"/*.cpp; do
-    [ -e "$file" ] || continue
+for dir in common dbfiles console rows editor records control; do
+  [ -d "$src/$dir" ] || continue
+  for file in $(find "$src/$dir" -name '*.h' -o -name '*.cpp' | sort); do
     for included in $(sed -n 's/^#include "\([a-z_]*\)\/.*/\1/p' "$file"); do
       case " $(allowed "$dir") " in
         *" $included "*) ;;
@@ -25,5 +26,10 @@ for dir in common dbfiles console editor records control; do
       esac
     done
   done
+done
+# Every folder of sources is one of those above.
+for dir in "$src"/*/; do
+  name=$(basename "$dir")
+  [ -n "$(allowed "$name")" ] || { echo "$name/: a folder the layers do not name" >&2; status=1; }
 done
 exit $status

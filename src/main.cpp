@@ -12,7 +12,7 @@
 #include "console/terminal_backend.h"
 #include "control/browse_cycle.h"
 #include "control/command_line.h"
-#include "control/database_commands.h"
+#include "control/commands/data_commands.h"
 
 namespace {
 
@@ -80,18 +80,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tablorix: %s\n%s", e.message.c_str(), kUsageLine);
     return exit_status::Usage;
   }
-  switch (line.command) {
-    case Command::Help:
-      std::fputs(helpText(), stdout);
+  switch (line.action) {
+    case Action::Help:
+      std::fputs(helpText().c_str(), stdout);
       return exit_status::Normal;
-    case Command::Version:
+    case Action::Version:
       std::printf("tablorix %s\n", TABLORIX_VERSION);
       return exit_status::Normal;
-    case Command::Edit:
+    case Action::Edit:
       return editDatabase(line);
-    default: {
-      DescriptorOutput out(STDOUT_FILENO, "standard output"), err(STDERR_FILENO, "standard error");
-      return runDatabaseCommand(line, out, err);
-    }
+    case Action::RunCommand:
+      break;
   }
+  DescriptorOutput out(STDOUT_FILENO, "standard output"), err(STDERR_FILENO, "standard error");
+  return runDataCommand(line, out, err);
 }

@@ -1,45 +1,84 @@
 #pragma once
 // A failure that no part of the program handles travels as a Failure to the one place that
-// prints the error report. The code is the errno of a failing system call, or one of the
-// codes below; the location names the failure site, and the file the path it concerns, where
-// there is one.
+// reports it: the error report in the editor, a message on standard error in the commands.
+// This header is the table of failures: every site with the location the error report prints
+// and the file it concerns, every code of the program's own with the reason it gives.
 #include <string>
 
 namespace tablorix {
 
-struct Failure {
-  int code = 0;
+// The file a failure concerns, by the part it plays.
+enum class FileRole { Header, Index, Data, Terminal, Output, Input };
+
+// A place where the program fails. It reads as its location, the number the error report prints
+// ("Error 2 occurred at line 302"). A site may say more than a code of the program's own it
+// fails with: then `reason` replaces the code's.
+struct FailureSite {
   int location = 0;
-  std::string file;
+  FileRole role = FileRole::Data;
+  const char* reason = nullptr;
+  constexpr operator int() const { return location; }
+  constexpr bool operator==(const FailureSite& other) const { return location == other.location && role == other.role; }
+};
+
+// A failure's code: the errno of a failing system call, whose reason is the system's message,
+// or one of the program's own below, with the reason it gives. It reads as its number.
+struct FailureCode {
+  int number = 0;
+  const char* reason = nullptr;  // for the program's own codes
+  constexpr FailureCode() = default;
+  constexpr FailureCode(int systemError) : number(systemError) {}
+  constexpr FailureCode(int own, const char* ownReason) : number(own), reason(ownReason) {}
+  constexpr operator int() const { return number; }
+};
+
+struct Failure {
+  FailureCode code;
+  FailureSite location;
+  std::string file;         // the path it concerns, where there is one
   std::string keptIn = {};  // FileReplaced: the files the changes were kept in, joined by " and "
 };
 
-[[noreturn]] inline void fail(int code, int location, const std::string& file = {}) {
+[[noreturn]] inline void fail(FailureCode code, FailureSite location, const std::string& file = {}) {
   throw Failure{code, location, file};
 }
 
-// Codes of failures that are not system errors.
+namespace site {
+inline constexpr FailureSite HeaderOpen{100, FileRole::Header}, HeaderRead{101, FileRole::Header},
+    HeaderWidthMissing{102, FileRole::Header},
+    HeaderWidthRange{103, FileRole::Header, "a width outside -32768..32767"};
+inline constexpr FailureSite IndexOpen{200, FileRole::Index}, IndexRead{201, FileRole::Index},
+    IndexWrite{202, FileRole::Index}, IndexNumberRange{203, FileRole::Index}, IndexSync{204, FileRole::Index},
+    IndexLock{205, FileRole::Index};
+inline constexpr FailureSite DataOpen{300, FileRole::Data}, DataRead{301, FileRole::Data},
+    DataWrite{302, FileRole::Data}, DataRecordNumber{303, FileRole::Data}, DataSync{304, FileRole::Data};
+// A record number below 1 in the index file; its location follows the data file's, as the
+// error report has always printed it.
+inline constexpr FailureSite IndexRecordNumber{305, FileRole::Index};
+inline constexpr FailureSite OutputWrite{500, FileRole::Output};  // a command's results or messages cannot be written
+inline constexpr FailureSite InputRead{600, FileRole::Input};     // a command's input file cannot be opened or read
+}  // namespace site
+
 namespace failure_code {
-inline constexpr int OutOfRange = 1001;    // a number outside -32768..32767
-inline constexpr int BadRecordNumber = 1002;  // a record number below 1
-inline constexpr int ItemMissing = 1003;   // a header that ends after a name item
-inline constexpr int NotARegularFile = 1004;  // a FIFO, a device or a directory where a file belongs
-inline constexpr int UnsafeLink = 1005;    // a symbolic link owned by another user than the file's
-inline constexpr int FileReplaced = 1006;  // the name no longer leads to the file that is open
-inline constexpr int ForeignJournal = 1007;  // an unfinished rewrite's journal another user left
-inline constexpr int ForeignPack = 1008;     // the files of an unfinished pack another user left
+inline constexpr FailureCode OutOfRange{1001, "a record number outside -32768..32767"};
+inline constexpr FailureCode BadRecordNumber{1002, "a record number below 1"};
+inline constexpr FailureCode ItemMissing{1003, "the header ends after a field name, without its width"};
+// A FIFO, a device or a directory where a file belongs.
+inline constexpr FailureCode NotARegularFile{1004, "not a regular file"};
+inline constexpr FailureCode UnsafeLink{1005, "symbolic link not owned by you or by the file's owner"};
+// The name no longer leads to the file that is open.
+inline constexpr FailureCode FileReplaced{1006, "replaced or removed while open, so not written"};
+// An unfinished rewrite's journal, or the files of an unfinished pack, that another user left.
+inline constexpr FailureCode ForeignJournal{
+    1007, "journal of a rewrite cut short, owned by neither you nor the index's owner"};
+inline constexpr FailureCode ForeignPack{1008, "file of a pack cut short, owned by neither you nor the index's owner"};
 }  // namespace failure_code
 
-// Failure sites, the location the error report prints.
-namespace site {
-inline constexpr int HeaderOpen = 100, HeaderRead = 101, HeaderWidthMissing = 102,
-                     HeaderWidthRange = 103;
-inline constexpr int IndexOpen = 200, IndexRead = 201, IndexWrite = 202, IndexNumberRange = 203,
-                     IndexSync = 204, IndexLock = 205;
-inline constexpr int DataOpen = 300, DataRead = 301, DataWrite = 302, DataRecordNumber = 303,
-                     DataSync = 304;
-inline constexpr int IndexRecordNumber = 305;
-inline constexpr int OutputWrite = 500;    // a command's results or messages cannot be written
-}  // namespace site
+// Why the failure happened, in words: the system's message, or the program's own for its codes;
+// then where the changes were kept, if they were.
+std::string failureReason(const Failure& f);
+// What a Unix user reads on standard error about the file a failure concerns: the file and the
+// reason, "SALES.HDR: No such file or directory"; empty when the failure names no file.
+std::string failureFileMessage(const Failure& f);
 
 }  // namespace tablorix

@@ -1,6 +1,5 @@
 target_sources(tablorix_core PRIVATE src/common/text.cpp)
+target_sources(tablorix_core PRIVATE src/common/failure.cpp)
 target_sources(tablorix_core PRIVATE src/common/code_page.cpp)
 target_sources(tablorix_core PRIVATE src/common/utf8.cpp)
-target_sources(tablorix_core PRIVATE src/common/csv.cpp)
-target_sources(tablorix_core PRIVATE src/common/json.cpp)
 target_sources(tablorix_core PRIVATE src/common/text_output.cpp)

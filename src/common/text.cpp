@@ -78,6 +78,22 @@ Text upperCasedLetters(Text t) {
   return t;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upperCasedLetter(static_cast<unsigned char>(x)) == upperCasedLetter(static_cast<unsigned char>(y));
+         });
+}
+
+Text trimBlanks(std::string_view t) {
+  const size_t first = t.find_first_not_of(' ');
+  return first == std::string_view::npos ? Text() : Text(trimTrailingBlanks(t.substr(first)));
+}
+
+std::string_view trimTrailingBlanks(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
 Text lastPathPart(const Text& path) {
   const size_t slash = path.rfind('/');
   return slash == Text::npos ? path : path.substr(slash + 1);

@@ -3,6 +3,7 @@
 // positions are 1-based and a blank is code 32.
 #include <climits>
 #include <string>
+#include <string_view>
 
 namespace tablorix {
 
@@ -37,6 +38,13 @@ unsigned char upperCased(unsigned char c);
 // "a" to "z" become "A" to "Z"; nothing else changes. The rule of names.
 unsigned char upperCasedLetter(unsigned char c);
 Text upperCasedLetters(Text t);
+
+// Whether a and b are the same but for the case of the letters "a" to "z".
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// t without the blanks at its ends; without those at its end only.
+Text trimBlanks(std::string_view t);
+std::string_view trimTrailingBlanks(std::string_view t);
 
 // What follows the last "/" of a path: the name itself.
 Text lastPathPart(const Text& path);

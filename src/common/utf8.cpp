@@ -73,6 +73,12 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t offset) {
   return {u, length, Utf8Fault::kNone};
 }
 
+std::size_t utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size(); ++n) at += decodeUtf8(s, at).length;
+  return n;
+}
+
 std::string toUtf8(const CodePage& cp, const Text& t) {
   std::string out;
   appendAsUtf8(out, cp, t);

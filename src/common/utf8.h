@@ -37,6 +37,9 @@ struct Utf8Char {
 
 // The character that begins at byte offset `offset` (0-based, below s.size()) of s.
 Utf8Char decodeUtf8(std::string_view s, std::size_t offset);
+// The characters of s, as decodeUtf8 takes them one after another (a faulty sequence counting
+// as one).
+std::size_t utf8Length(std::string_view s);
 
 // A database text as UTF-8: each byte as its glyph in code page cp.
 std::string toUtf8(const CodePage& cp, const Text& t);

@@ -187,9 +187,7 @@ void runBrowseCycle(Program& p) {
   }
 }
 
-bool inIndexFile(const Failure& f) {
-  return (f.location >= site::IndexOpen && f.location < site::DataOpen) || f.location == site::IndexRecordNumber;
-}
+bool inIndexFile(const Failure& f) { return f.location.role == FileRole::Index; }
 
 void addKept(Failure& f, const std::string& file) {
   if (!file.empty()) f.keptIn += (f.keptIn.empty() ? "" : " and ") + file;

@@ -1,9 +1,11 @@
 #include "control/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
 #include "common/code_page.h"
+#include "control/commands/data_commands.h"
 
 namespace tablorix {
 
@@ -11,20 +13,37 @@ namespace {
 
 constexpr const char* kBinaryLayoutWord = "/3";
 
+// The options that go with one data command or another (which, the commands' table says): a
+// flag, or one that takes a value.
 struct CommandOption {
   const char* name;
-  Command command;
+  bool CommandLine::*flag;
+  std::string CommandLine::*value;
 };
 
 constexpr CommandOption kCommandOptions[] = {
-    {"create", Command::Create}, {"export", Command::Export}, {"import", Command::Import},
-    {"check", Command::Check},   {"repair", Command::Repair}, {"pack", Command::Pack},
+    {"with-deleted", &CommandLine::withDeleted, nullptr},
+    {"no-header", &CommandLine::noHeader, nullptr},
+    {"truncate", &CommandLine::truncate, nullptr},
+    {"fields-from", nullptr, &CommandLine::fieldsFrom},
 };
 
-const char* commandOptionName(Command c) {
+const CommandOption* commandOptionNamed(std::string_view name) {
   for (const CommandOption& o : kCommandOptions)
-    if (o.command == c) return o.name;
-  return "";
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+bool takes(const DataCommand& c, std::string_view option) {
+  return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+}
+
+// "--export", or "--import or --create" for an option more commands take.
+std::string commandsTaking(std::string_view option) {
+  std::string names;
+  for (const DataCommand* c : dataCommands())
+    if (takes(*c, option)) names += (names.empty() ? "--" : " or --") + std::string(c->name);
+  return names;
 }
 
 // Reads the options left to right; the words that are not options are the operands.
@@ -32,16 +51,18 @@ struct Parser {
   const std::vector<std::string>& args;
   size_t next = 0;
   CommandLine line;
-  bool commandGiven = false;
-  std::vector<std::string> onlyWith;  // options given that go with one command alone
+  std::vector<std::string> commandOptions;  // options given that go with data commands
 
   [[noreturn]] static void refuse(const std::string& message) { throw UsageError{message}; }
 
-  void setCommand(Command c, const std::string& option) {
-    if (line.command == Command::Help || line.command == Command::Version) return;
-    if (commandGiven && line.command != c) refuse("--" + option + " and --" + commandOptionName(line.command) + " cannot be given together");
-    line.command = c;
-    commandGiven = true;
+  bool helpOrVersion() const { return line.action == Action::Help || line.action == Action::Version; }
+
+  void setCommand(const DataCommand& c) {
+    if (helpOrVersion()) return;
+    if (line.command != nullptr && line.command != &c)
+      refuse("--" + std::string(c.name) + " and --" + line.command->name + " cannot be given together");
+    line.action = Action::RunCommand;
+    line.command = &c;
   }
 
   // The value of --name=VALUE, or of --name VALUE.
@@ -62,20 +83,6 @@ struct Parser {
     line.codePage = number;
   }
 
-  void exportFormat(const std::string& value) {
-    if (value == "csv") {
-      line.exportFormat = ExportFormat::Csv;
-    } else if (value == "tsv") {
-      line.exportFormat = ExportFormat::Tsv;
-    } else if (value == "json") {
-      line.exportFormat = ExportFormat::Json;
-    } else if (value == "jsonl") {
-      line.exportFormat = ExportFormat::JsonLines;
-    } else {
-      refuse("unknown export format '" + value + "' (csv, tsv, json, jsonl)");
-    }
-  }
-
   void longOption(const std::string& word) {
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
@@ -86,32 +93,28 @@ struct Parser {
     };
     if (name == "help") {
       noValue();
-      line.command = Command::Help;
+      line.action = Action::Help;
     } else if (name == "version") {
       noValue();
-      if (line.command != Command::Help) line.command = Command::Version;
+      if (line.action != Action::Help) line.action = Action::Version;
     } else if (name == "read-only") {
       noValue();
       line.readOnly = true;
     } else if (name == "codepage") {
       codePage(valueOf(name, attached));
-    } else if (name == "export") {
-      setCommand(Command::Export, name);
-      if (attached) exportFormat(*attached);
-    } else if (name == "with-deleted" || name == "no-header" || name == "truncate") {
-      noValue();
-      (name == "with-deleted" ? line.withDeleted : name == "no-header" ? line.noHeader : line.truncate) = true;
-      onlyWith.push_back(name);
-    } else if (name == "fields-from") {
-      line.fieldsFrom = valueOf(name, attached);
-      onlyWith.push_back(name);
-    } else {
-      for (const CommandOption& o : kCommandOptions) {
-        if (name != o.name) continue;
+    } else if (const DataCommand* c = dataCommandNamed(name)) {
+      if (c->takeValue == nullptr) noValue();
+      setCommand(*c);
+      if (attached) c->takeValue(line, *attached);
+    } else if (const CommandOption* o = commandOptionNamed(name)) {
+      if (o->flag != nullptr) {
         noValue();
-        setCommand(o.command, name);
-        return;
+        line.*(o->flag) = true;
+      } else {
+        line.*(o->value) = valueOf(name, attached);
       }
+      commandOptions.push_back(name);
+    } else {
       refuse("unrecognized option '" + word + "'");
     }
   }
@@ -119,9 +122,9 @@ struct Parser {
   void shortOptions(const std::string& word) {
     for (size_t i = 1; i < word.size(); ++i) {
       switch (word[i]) {
-        case 'h': line.command = Command::Help; break;
+        case 'h': line.action = Action::Help; break;
         case 'V':
-          if (line.command != Command::Help) line.command = Command::Version;
+          if (line.action != Action::Help) line.action = Action::Version;
           break;
         case 'R': line.readOnly = true; break;
         default: refuse(std::string("invalid option -- '") + word[i] + "'");
@@ -145,48 +148,24 @@ struct Parser {
     }
   }
 
-  // Each option that belongs to one command is given with it.
+  // Each option that belongs to data commands is given with one that takes it.
   void checkOptionsFitTheCommand() const {
-    for (const std::string& name : onlyWith) {
-      const Command wanted = name == "with-deleted" ? Command::Export : name == "fields-from" ? Command::Create : Command::Import;
-      if (line.command != wanted) refuse("--" + name + " goes only with --" + commandOptionName(wanted));
-    }
-    if (line.readOnly && line.command != Command::Edit) refuse("--read-only goes only with editing");
+    for (const std::string& name : commandOptions)
+      if (line.command == nullptr || !takes(*line.command, name))
+        refuse("--" + name + " goes only with " + commandsTaking(name));
+    if (line.readOnly && line.action != Action::Edit) refuse("--read-only goes only with editing");
   }
 
   void checkOperands() {
-    std::vector<std::string>& words = line.operands;
-    const auto extra = [&](size_t allowed) {
-      if (words.size() > allowed) refuse("extra operand '" + words[allowed] + "'");
-    };
-    const auto needName = [&] {
-      if (words.empty()) refuse("missing database name after --" + std::string(commandOptionName(line.command)));
-    };
-    switch (line.command) {
-      case Command::Help:
-      case Command::Version:
-        return;
-      case Command::Edit:
-        checkEditOperands();
-        return;
-      case Command::Create:
-        needName();
-        if (!line.fieldsFrom.empty()) extra(1);
-        if (line.fieldsFrom.empty() && words.size() < 2) refuse("missing FIELD:WIDTH after the database name");
-        return;
-      case Command::Import:
-        needName();
-        if (words.size() < 2) refuse("missing file to import after the database name");
-        extra(2);
-        return;
-      case Command::Export:
-      case Command::Check:
-      case Command::Repair:
-      case Command::Pack:
-        needName();
-        extra(1);
-        return;
+    if (line.action == Action::Edit) {
+      checkEditOperands();
+      return;
     }
+    const std::vector<std::string>& words = line.operands;
+    if (words.empty()) refuse("missing database name after --" + std::string(line.command->name));
+    const Operands wanted = line.command->operands(line);
+    if (words.size() - 1 < wanted.least) refuse(wanted.missing);
+    if (words.size() - 1 > wanted.most) refuse("extra operand '" + words[wanted.most + 1] + "'");
   }
 
   // A name and "/3", each at most once, "/3" as a word of its own or right after the name.
@@ -210,35 +189,25 @@ struct Parser {
 
 }  // namespace
 
-const char* helpText() {
-  return "Usage: tablorix [OPTION]... [NAME[/3]]\n"
-         "       tablorix COMMAND NAME ...\n"
-         "Edit the database NAME: the files NAME.HDR, NAME.INX and NAME.DTA (a trailing .HDR,\n"
-         ".INX or .DTA is taken off). Without NAME the program asks for one. NAME/3, or /3 as\n"
-         "a word of its own, reads the index with binary record numbers.\n"
-         "\n"
-         "Options:\n"
-         "  -R, --read-only      open the database for looking only: no record is changed,\n"
-         "                       added or deleted, and no file is written\n"
-         "      --codepage=N     the code page of the database's characters: 437 (the\n"
-         "                       default), 850, 852, 858, 865 or 1252\n"
-         "  -h, --help           show this text and end\n"
-         "  -V, --version        show the version and end\n"
-         "\n"
-         "Commands (no terminal needed; results on standard output):\n"
-         "      --create NAME FIELD:WIDTH...\n"
-         "      --create NAME --fields-from FILE.csv\n"
-         "                       make a new, empty database\n"
-         "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted]\n"
-         "                       write every live record in index order, a header row\n"
-         "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-         "                       deleted ones and a column \"deleted\")\n"
-         "      --import NAME FILE [--no-header] [--truncate]\n"
-         "                       add the rows of a CSV or TSV file (- for standard input)\n"
-         "                       as records; if any row is bad, nothing is written\n"
-         "      --check NAME     report whether the index and the data file agree\n"
-         "      --repair NAME    rebuild the index from the data file (old one kept as .BAK)\n"
-         "      --pack NAME      the same, and drop the deleted records from the data file\n"
+std::string helpText() {
+  std::string text =
+      "Usage: tablorix [OPTION]... [NAME[/3]]\n"
+      "       tablorix COMMAND NAME ...\n"
+      "Edit the database NAME: the files NAME.HDR, NAME.INX and NAME.DTA (a trailing .HDR,\n"
+      ".INX or .DTA is taken off). Without NAME the program asks for one. NAME/3, or /3 as\n"
+      "a word of its own, reads the index with binary record numbers.\n"
+      "\n"
+      "Options:\n"
+      "  -R, --read-only      open the database for looking only: no record is changed,\n"
+      "                       added or deleted, and no file is written\n"
+      "      --codepage=N     the code page of the database's characters: 437 (the\n"
+      "                       default), 850, 852, 858, 865 or 1252\n"
+      "  -h, --help           show this text and end\n"
+      "  -V, --version        show the version and end\n"
+      "\n"
+      "Commands (no terminal needed; results on standard output):\n";
+  for (const DataCommand* c : dataCommands()) text += c->usage;
+  return text +
          "\n"
          "Exit status: 0 done; 1 refused, or --check found something wrong; 2 a file could\n"
          "not be read or written (the error report); 3 not a terminal; 64 a wrong command\n"
@@ -247,9 +216,9 @@ const char* helpText() {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  Parser p{arguments, 0, {}, false, {}};
+  Parser p{arguments, 0, {}, {}};
   p.readAll();
-  if (p.line.command == Command::Help || p.line.command == Command::Version) return p.line;
+  if (p.helpOrVersion()) return p.line;
   p.checkOptionsFitTheCommand();
   p.checkOperands();
   return p.line;

@@ -5,17 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "rows/record_export.h"
+
 namespace tablorix {
 
-enum class Command { Edit, Help, Version, Create, Export, Import, Check, Repair, Pack };
+struct DataCommand;  // control/commands/data_command.h
 
-enum class ExportFormat { Csv, Tsv, Json, JsonLines };
+enum class Action { Edit, Help, Version, RunCommand };
 
 struct CommandLine {
-  Command command = Command::Edit;
+  Action action = Action::Edit;
+  const DataCommand* command = nullptr;  // RunCommand: which data command
   bool readOnly = false;       // -R, --read-only: edit mode for looking only
   int codePage = 437;          // --codepage=N
-  ExportFormat exportFormat = ExportFormat::Csv;  // --export[=FORMAT]
+  RowFormat exportFormat = RowFormat::Csv;  // --export[=FORMAT]
   bool withDeleted = false;    // --with-deleted (export)
   bool noHeader = false;       // --no-header (import)
   bool truncate = false;       // --truncate (import)
@@ -30,8 +33,9 @@ struct UsageError {
   std::string message;
 };
 
-// What --help prints.
-const char* helpText();
+// What --help prints: the editor's options, then each data command's usage as its table row
+// gives it.
+std::string helpText();
 
 // Throws UsageError for an unknown option, a missing or stray operand, an option that does not
 // go with the command, or an unknown code page or export format.

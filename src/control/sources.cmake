@@ -6,7 +6,7 @@ target_sources(tablorix_core PRIVATE
   src/control/activities.cpp
   src/control/editor_commands.cpp
   src/control/end_menu.cpp
-  src/control/database_commands.cpp
   src/control/error_report.cpp
   src/control/load_report.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/commands/sources.cmake)

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "common/failure.h"
-
 namespace tablorix {
 
 namespace {
@@ -18,7 +16,7 @@ constexpr int kOpenAttempts = 8;
 FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // What path names, checked before it is opened: nothing when there is no such name.
-std::optional<struct stat> checkedTarget(const std::string& path, int site) {
+std::optional<struct stat> checkedTarget(const std::string& path, FailureSite site) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -40,7 +38,7 @@ bool trustedOwner(uid_t owner, uid_t ownerOfTheFile) {
   return owner == geteuid() || owner == 0 || owner == ownerOfTheFile;
 }
 
-CheckedFile openCheckedFile(const std::string& path, int flags, int site) {
+CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite site, FileCalls& calls) {
   const int access = flags & O_ACCMODE;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     const std::optional<struct stat> checked = checkedTarget(path, site);
@@ -49,8 +47,8 @@ CheckedFile openCheckedFile(const std::string& path, int flags, int site) {
     if (checked && (flags & O_EXCL) != 0) fail(EEXIST, site, path);
     // O_EXCL follows no link and takes no name that exists; O_NONBLOCK keeps a FIFO that took
     // the name since the check from blocking the open.
-    const int fd = checked ? open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                           : open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = checked ? calls.open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)
+                           : calls.open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == (checked ? ENOENT : EEXIST)) continue;  // the name changed meanwhile
     if (fd < 0) fail(errno, site, path);
     f.fd = FileDescriptor(fd);

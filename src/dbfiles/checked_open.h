@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "common/failure.h"
 #include "common/file_descriptor.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -30,7 +32,8 @@ struct CheckedFile {
 // Before anything is read it refuses, at openSite and naming the path, what is not a regular
 // file (NotARegularFile) and a symbolic link owned by neither the user running the program, nor
 // the owner of the file it leads to, nor root (UnsafeLink). The file opened is the file checked.
-CheckedFile openCheckedFile(const std::string& path, int flags, int openSite);
+CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite openSite,
+                            FileCalls& calls = systemFileCalls());
 
 // The file path leads to now; nothing when it leads nowhere.
 std::optional<FileIdentity> identityAt(const std::string& path);

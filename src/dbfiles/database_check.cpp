@@ -26,12 +26,6 @@ std::string quoted(const CodePage& cp, const Text& t) {
   q += '"';
   return q;
 }
-std::string number(long n) { return std::to_string(n); }
-
-Text withoutTrailingBlanks(Text t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
 
 struct Checker {
   const CodePage& cp;
@@ -51,18 +45,20 @@ struct Checker {
         return std::nullopt;
       }
       if (f.code == failure_code::OutOfRange) {
-        add(headerPath, "a width outside -32768..32767");
+        add(headerPath, failureReason(f));
         return std::nullopt;
       }
       throw;
     }
     if (!hasAcceptedFieldCount(fields)) {
-      add(headerPath, (fields.count > kMaxFields ? "more than 22" : number(fields.count)) + " fields; 1 to 22 allowed");
+      add(headerPath, fieldCountRefused(fields.count > kMaxFields ? "more than " + std::to_string(kMaxFields)
+                                                                  : std::to_string(fields.count)));
       return std::nullopt;
     }
     if (const auto bad = firstBadWidth(fields)) {
-      add(headerPath, "field " + number(bad->field) + " (" + quoted(cp, withoutTrailingBlanks(fieldAt(fields, bad->field).label)) +
-                          "): width " + number(bad->width) + "; 0 to " + number(kMaxFieldWidth) + " allowed");
+      add(headerPath, "field " + std::to_string(bad->field) + " (" +
+                          quoted(cp, Text(trimTrailingBlanks(fieldAt(fields, bad->field).label))) +
+                          "): " + fieldWidthRefused(bad->width));
       return std::nullopt;
     }
     return fields;
@@ -72,8 +68,9 @@ struct Checker {
     const long r = fields.recordLength;
     report.dataRecords = (length + r - 1) / r;
     if (length % r != 0)
-      add(dataPath, "length " + number(length) + " is not a multiple of the record length " + number(r) + " (" +
-                        number(length / r) + " records and " + number(length % r) + " bytes)");
+      add(dataPath, "length " + std::to_string(length) + " is not a multiple of the record length " +
+                        std::to_string(r) + " (" + std::to_string(length / r) + " records and " +
+                        std::to_string(length % r) + " bytes)");
   }
 
   // Every entry against the record it names; the records that no entry names.
@@ -92,7 +89,7 @@ struct Checker {
     std::vector<bool> named(static_cast<size_t>(report.dataRecords) + 1, false);
     for (int p = 1; p < index.endPos; ++p) {
       const std::string_view e = entryAt(index, p);
-      const std::string at = "entry " + number(p) + ": ";
+      const std::string at = "entry " + std::to_string(p) + ": ";
       const bool deleted = isDeleted(e);
       if (deleted) ++report.deleted;
       int n = 0;
@@ -104,14 +101,14 @@ struct Checker {
         continue;
       }
       if (n < 1 || n > report.dataRecords) {
-        add(indexPath, at + (n < 1 ? "record number " + number(n)
-                                   : "record " + number(n) + " is past the end of the data file (" +
-                                         number(report.dataRecords) + " records)"));
+        add(indexPath, at + (n < 1 ? "record number " + std::to_string(n)
+                                   : "record " + std::to_string(n) + " is past the end of the data file (" +
+                                         std::to_string(report.dataRecords) + " records)"));
         continue;
       }
       named[static_cast<size_t>(n)] = true;
       const std::string_view record = recordAt(n);
-      const std::string rec = "record " + number(n);
+      const std::string rec = "record " + std::to_string(n);
       if (deleted) {
         if (!isDeletedRecord(record)) add(indexPath, at + "deleted, but " + rec + " is not (it does not begin with \"/\")");
         continue;
@@ -122,7 +119,7 @@ struct Checker {
         continue;
       }
       int& first = liveEntryOf[static_cast<size_t>(n)];
-      if (first != 0) add(indexPath, at + "names " + rec + ", as entry " + number(first) + " does");
+      if (first != 0) add(indexPath, at + "names " + rec + ", as entry " + std::to_string(first) + " does");
       if (first == 0) first = p;
       const Text key(e.substr(0, static_cast<size_t>(index.keyLength)));
       const Text expected = keyOfRecord(fields, record);
@@ -141,7 +138,8 @@ struct Checker {
       }
       long last = r;
       while (unnamed(last + 1)) ++last;
-      add(dataPath, (last == r ? "record " + number(r) : "records " + number(r) + " to " + number(last)) +
+      add(dataPath, (last == r ? "record " + std::to_string(r)
+                                : "records " + std::to_string(r) + " to " + std::to_string(last)) +
                         ": named by no entry");
       r = last + 1;
     }
@@ -151,14 +149,14 @@ struct Checker {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
     NoProgress progress;
     if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
-      add(indexPath, "no end marker among the first " + number(kIndexLoadLimit) + " entries");
+      add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
       return;
     }
     report.indexRead = true;
     report.entries = index.endPos - 1;
     const long indexLength = fileLength(indexFile);
     const long used = static_cast<long>(index.endPos) * index.entryLength;
-    if (indexLength > used) add(indexPath, number(indexLength - used) + " bytes after the end marker");
+    if (indexLength > used) add(indexPath, std::to_string(indexLength - used) + " bytes after the end marker");
     checkEntries(fields, index, data);
   }
 };
@@ -167,10 +165,10 @@ struct Checker {
 
 std::string checkSummary(const std::string& name, const CheckReport& report) {
   const long n = static_cast<long>(report.findings.size());
-  std::string line = name + ": " + (n == 0 ? "ok" : number(n) + (n == 1 ? " problem" : " problems"));
+  std::string line = name + ": " + (n == 0 ? "ok" : std::to_string(n) + (n == 1 ? " problem" : " problems"));
   if (report.indexRead)
-    line += "; " + number(report.entries) + " entries (" + number(report.live) + " live, " + number(report.deleted) +
-            " deleted), " + number(report.dataRecords) + " data records";
+    line += "; " + std::to_string(report.entries) + " entries (" + std::to_string(report.live) + " live, " +
+            std::to_string(report.deleted) + " deleted), " + std::to_string(report.dataRecords) + " data records";
   return line;
 }
 

@@ -1,8 +1,5 @@
 #include "dbfiles/database_create.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -34,11 +31,12 @@ Text headerText(const std::vector<NewField>& fields) {
 
 // The files made so far, removed again unless the creation completes.
 struct CreatedFiles {
+  FileCalls& calls;
   std::vector<std::string> paths;
   bool complete = false;
   ~CreatedFiles() {
     if (!complete)
-      for (const std::string& p : paths) ::unlink(p.c_str());
+      for (const std::string& p : paths) calls.unlink(p.c_str());
   }
 };
 
@@ -78,7 +76,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
     const std::string existing = databaseFile(name, extension);
     if (fileExists(existing)) return {CreateRefusal::Exists, 0, existing};
   }
-  CreatedFiles made;
+  CreatedFiles made{calls, {}};
   // The index first, locked, so that no editor opens the database while it is being made.
   std::optional<RecordFile> index = createNew(name + ".INX", FileRole::Index, calls, made);
   if (index) lockDatabase(*index, LockKind::Exclusive);

@@ -22,7 +22,7 @@ LoadRefusal finishedRewrite(RecordFile& indexFile, bool readOnly) {
 
 // Opens NAME.INX and takes its lock; InUse when another program holds it.
 LoadRefusal openLockedIndex(Database& db, const std::string& indexPath, const OpenOptions& options) {
-  db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index)
+  db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index, *options.calls)
                                   : openExistingRecordFile(indexPath, 0, FileRole::Index, *options.calls);
   if (db.indexFile.missing) return LoadRefusal::MissingIndex;
   if (lockDatabase(db.indexFile, options.readOnly ? LockKind::Shared : LockKind::Exclusive) == LockResult::InUse) {

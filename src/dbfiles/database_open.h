@@ -33,7 +33,7 @@ enum class LoadRefusal {
 struct OpenOptions {
   IndexLayout layout = IndexLayout::Decimal;  // Binary when asked for; else from record 1
   bool readOnly = false;  // the lock shared with other readers, and no file written or created
-  FileCalls* calls = &systemFileCalls();  // for the writes of the index file
+  FileCalls* calls = &systemFileCalls();  // for the calls on the index file
 };
 
 // Reads NAME.HDR, opens NAME.INX and takes its lock, finishes a rewrite a crash cut short (see
@@ -42,8 +42,9 @@ struct OpenOptions {
 // again, a missing index file is not made. Failures of the files end in the error report.
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps);
 
-// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. Its
-// writes check that the index file's name still leads to the file locked.
+// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. The
+// check before each of its writes (checkBeforeWrite) sees that the index file's name, too,
+// still leads to the file locked.
 void openDataFile(Database& db, const std::string& name, bool readOnly = false);
 
 // The room the in-memory index still has, in bytes: what the database can still grow by

@@ -140,6 +140,17 @@ FieldTable readFieldTable(const std::string& path) {
 
 bool hasAcceptedFieldCount(const FieldTable& t) { return t.count >= 1 && t.count <= kMaxFields; }
 
+std::string allowedFieldCounts() { return "1 to " + std::to_string(kMaxFields); }
+std::string allowedFieldWidths() { return "0 to " + std::to_string(kMaxFieldWidth); }
+
+std::string fieldCountRefused(const std::string& count) {
+  return count + " fields; " + allowedFieldCounts() + " allowed";
+}
+
+std::string fieldWidthRefused(int width) {
+  return "width " + std::to_string(width) + "; " + allowedFieldWidths() + " allowed";
+}
+
 std::optional<BadWidth> firstBadWidth(const FieldTable& t) {
   for (int i = 1; i <= t.count && i <= kMaxFields; ++i) {
     const int width = fieldAt(t, i).width;

@@ -40,6 +40,14 @@ FieldTable readFieldTable(const std::string& path);
 // 1 to 22 fields.
 bool hasAcceptedFieldCount(const FieldTable& t);
 
+// The counts of fields and the widths the program takes, as its messages give them ("1 to 22",
+// "0 to 65"), and what a refusal says of a count or a width outside them: "23 fields; 1 to 22
+// allowed" (the count as it is to be read: "23", "more than 22"), "width 66; 0 to 65 allowed".
+std::string allowedFieldCounts();
+std::string allowedFieldWidths();
+std::string fieldCountRefused(const std::string& count);
+std::string fieldWidthRefused(int width);
+
 // The first field whose width the screen, the working texts or a record cannot hold.
 struct BadWidth {
   int field = 0;

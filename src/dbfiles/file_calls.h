@@ -1,6 +1,7 @@
 #pragma once
-// The system calls by which a record file changes what is on disk. A test gives a file calls of
-// its own, to make one of them fail, or stop part-way as a crash would.
+// The system calls by which the program opens, reads and changes the database files and their
+// directories. A test gives a file calls of its own, to make one of them fail, or stop part-way
+// as a crash would.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -9,9 +10,16 @@ namespace tablorix {
 
 struct FileCalls {
   virtual ~FileCalls() = default;
+  virtual int open(const char* path, int flags, mode_t mode);
+  virtual ssize_t pread(int fd, void* data, std::size_t size, off_t offset);
   virtual ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
+  virtual int ftruncate(int fd, off_t length);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int flock(int fd, int operation);
   virtual int fdatasync(int fd);
-  // The directory changes by which a rebuilt file takes the place of the old one.
+  // sync_file_range: starts the writing back of a range, as a hint.
+  virtual int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags);
+  // The directory changes by which a file is made, removed or takes the place of another.
   virtual int rename(const char* from, const char* to);
   virtual int link(const char* existing, const char* name);
   virtual int unlink(const char* name);

@@ -7,24 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tablorix {
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowered(a[i]) != lowered(b[i])) return false;
-  }
-  return true;
-}
 
 // The entry of the directory whose name equals part but for the case of its letters; of
 // several, the first in byte order, so that the choice never depends on the directory's order.
@@ -34,7 +21,7 @@ std::optional<std::string> matchIgnoringCase(const std::string& directory, const
   std::optional<std::string> best;
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (sameIgnoringCase(name, part) && (!best || name < *best)) best = name;
+    if (equalIgnoringCase(name, part) && (!best || name < *best)) best = name;
   }
   closedir(d);
   return best;
@@ -58,13 +45,18 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
 std::string resolveDatabaseFile(const std::string& path) {
-  if (path.empty() || exists(path)) return path;
+  if (path.empty() || fileExists(path)) return path;
   const std::vector<std::string> parts = partsOf(path);
   std::string resolved = path.front() == '/' ? "/" : "";
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string next = joined(resolved, parts[i]);
-    if (!exists(next)) {
+    if (!fileExists(next)) {
       const auto match = matchIgnoringCase(resolved.empty() ? "." : resolved, parts[i]);
       if (!match) {
         // From here on nothing exists: the rest keeps the program's spelling.

@@ -8,6 +8,9 @@ namespace tablorix {
 // given (so that a file the program creates gets the name as the program spells it).
 std::string resolveDatabaseFile(const std::string& path);
 
+// Whether a name stands at path (a link counts, whatever it leads to).
+bool fileExists(const std::string& path);
+
 // The file of a database with one of the extensions ".HDR", ".INX", ".DTA", resolved as above.
 std::string databaseFile(const std::string& name, const char* extension);
 

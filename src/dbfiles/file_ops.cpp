@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -20,7 +21,7 @@ bool noHardLinks(int error) {
 }
 
 void copyFile(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
-  const RecordFile from = openRecordFileForReading(path, 1, role);
+  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   // The backup's name was made free just before: a file planted there meanwhile is refused.
   RecordFile to = createRecordFile(backup, 1, role, calls);
@@ -36,10 +37,13 @@ long fileLength(const RecordFile& f) {
   return static_cast<long>(st.st_size);
 }
 
-MappedFile::MappedFile(const RecordFile& f) : size_(static_cast<size_t>(fileLength(f))) {
+MappedFile::MappedFile(const RecordFile& f) : MappedFile(f.fd.get(), fileLength(f), sitesOf(f.role).read, f.path) {}
+
+MappedFile::MappedFile(int fd, long length, FailureSite readSite, const std::string& path)
+    : size_(static_cast<size_t>(length)) {
   if (size_ == 0) return;
-  void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, f.fd.get(), 0);
-  if (p == MAP_FAILED) fail(errno, f.role == FileRole::Index ? site::IndexRead : site::DataRead, f.path);
+  void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (p == MAP_FAILED) fail(errno, readSite, path);
   data_ = static_cast<const char*>(p);
 }
 
@@ -54,15 +58,13 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
 SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls) {
   SideFile side{openRecordFile(path, 1, role, calls)};
   side.lock = lockDatabase(side.file, LockKind::Exclusive);
-  if (side.lock == LockResult::Locked && ftruncate(side.file.fd.get(), 0) != 0) fail(errno, sitesOf(role).write, path);
+  if (side.lock == LockResult::Locked) setFileLength(side.file, 0);
   return side;
 }
 
 void fillSideFile(RecordFile& f, const Text& bytes) {
-  const int length = f.recordLength;
-  f.recordLength = 1;
-  writeRecordsAt(f, 1, bytes);
-  f.recordLength = length;
+  checkBeforeWrite(f, 1, bytes);
+  writeFromStart(f, bytes);
   syncRecordFile(f);
 }
 
@@ -79,11 +81,6 @@ bool renameFile(const std::string& from, const std::string& to, FileRole role, F
   if (calls.rename(from.c_str(), to.c_str()) == 0) return true;
   if (missingIsDone && errno == ENOENT) return false;
   fail(errno, sitesOf(role).write, to);
-}
-
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace tablorix

@@ -19,6 +19,8 @@ long fileLength(const RecordFile& f);
 class MappedFile {
  public:
   explicit MappedFile(const RecordFile& f);
+  // The first length bytes of the file open as fd; a failure names path, at readSite.
+  MappedFile(int fd, long length, FailureSite readSite, const std::string& path);
   ~MappedFile();
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&&) = delete;
@@ -39,7 +41,8 @@ struct SideFile {
   LockResult lock = LockResult::Locked;
 };
 SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls);
-// Writes the bytes as the whole of the side file and syncs them.
+// Writes the bytes as the whole of the side file, once checked as every write of the database
+// is (checkBeforeWrite), and syncs them.
 void fillSideFile(RecordFile& f, const Text& bytes);
 
 // Keeps the file at path as backup, replacing an older one: a hard link where the file system
@@ -49,6 +52,5 @@ void keepBackup(const std::string& path, const std::string& backup, FileRole rol
 // before) and the result says whether this call renamed.
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls,
                 bool missingIsDone = false);
-bool fileExists(const std::string& path);
 
 }  // namespace tablorix

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/index_journal.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -19,7 +20,7 @@ constexpr int kLoadChunk = 1000;  // entries per read while loading
 LockResult lockDatabase(const RecordFile& indexFile, LockKind kind) {
   if (indexFile.missing) return LockResult::Locked;  // nothing to lock, and nothing will be written
   const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  while (flock(indexFile.fd.get(), operation) != 0) {
+  while (indexFile.calls->flock(indexFile.fd.get(), operation) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return LockResult::InUse;
     fail(errno, site::IndexLock, indexFile.path);
@@ -76,7 +77,8 @@ void rewriteIndexFile(RecordFile& f, IndexTable& t) {
   checkBeforeWrite(f, 1, t.entries);
   writeJournal(f, t.entries);
   try {
-    writeRecordsAt(f, 1, t.entries);
+    checkBeforeWrite(f, 1, t.entries);  // again: the journal took time
+    writeFromStart(f, t.entries);
     syncRecordFile(f);
   } catch (const Failure& x) {
     // The file the name now leads to is another index, which the journal must not reach.

@@ -29,7 +29,8 @@ enum class IndexLoad { Complete, NoEndMarker };
 IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& table, IndexLoadProgress& progress);
 
 // Writes entries 1..endPos back when the table has changed, through the journal (see
-// index_journal.h); the records after the end marker stay as they are.
+// index_journal.h); the records after the end marker stay as they are. The file is checked
+// before the journal is written and again before it is (checkBeforeWrite).
 void rewriteIndexFile(RecordFile& indexFile, IndexTable& table);
 
 // After a failure of the data file: the entries appended since the index file was last written

@@ -1,7 +1,6 @@
 #include "dbfiles/index_journal.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -10,6 +9,7 @@
 #include "common/failure.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/index_table.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -48,23 +48,26 @@ struct stat statusOf(const RecordFile& f, const std::string& path) {
 std::string journalPath(const RecordFile& indexFile) { return indexFile.path + ".JOURNAL"; }
 
 void writeJournal(const RecordFile& indexFile, const Text& entries) {
+  FileCalls& calls = *indexFile.calls;
   const std::string path = journalPath(indexFile);
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::IndexWrite, path);  // a stale one
+  if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::IndexWrite, path);  // a stale one
   try {
-    RecordFile journal = createRecordFile(path, 1, FileRole::Index, *indexFile.calls);
-    if (fchmod(journal.fd.get(), statusOf(indexFile, indexFile.path).st_mode & 0666) != 0)
+    RecordFile journal = createRecordFile(path, 1, FileRole::Index, calls);
+    if (calls.fchmod(journal.fd.get(), statusOf(indexFile, indexFile.path).st_mode & 0666) != 0)
       fail(errno, site::IndexWrite, path);
-    writeRecordsAt(journal, 1, entries + trailerFor(entries));
+    const Text bytes = entries + trailerFor(entries);
+    checkBeforeWrite(journal, 1, bytes);
+    writeFromStart(journal, bytes);
     syncRecordFile(journal);
   } catch (const Failure& x) {
-    if (x.code != EEXIST) unlink(path.c_str());  // a name taken meanwhile is not the program's
+    if (x.code != EEXIST) calls.unlink(path.c_str());  // a name taken meanwhile is not the program's
     throw;
   }
 }
 
 void removeJournal(const RecordFile& indexFile) {
   const std::string path = journalPath(indexFile);
-  if (unlink(path.c_str()) != 0) {
+  if (indexFile.calls->unlink(path.c_str()) != 0) {
     if (errno == ENOENT) return;
     fail(errno, site::IndexWrite, path);
   }
@@ -73,7 +76,7 @@ void removeJournal(const RecordFile& indexFile) {
 
 Journal readJournal(const RecordFile& indexFile) {
   const std::string path = journalPath(indexFile);
-  const RecordFile journal = openRecordFileForReading(path, 1, FileRole::Index);
+  const RecordFile journal = openRecordFileForReading(path, 1, FileRole::Index, *indexFile.calls);
   if (journal.missing) return {};
   if (!trustedOwner(statusOf(journal, path).st_uid, statusOf(indexFile, indexFile.path).st_uid))
     fail(failure_code::ForeignJournal, site::IndexOpen, path);
@@ -90,7 +93,8 @@ void finishCutShortRewrite(RecordFile& indexFile) {
   const Journal journal = readJournal(indexFile);
   if (journal.state == JournalState::None) return;
   if (journal.state == JournalState::Complete) {
-    writeRecordsAt(indexFile, 1, journal.entries);
+    checkBeforeWrite(indexFile, 1, journal.entries);
+    writeFromStart(indexFile, journal.entries);
     syncRecordFile(indexFile);
   }
   removeJournal(indexFile);

@@ -39,11 +39,11 @@ struct OldDatabase {
 };
 
 RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
-  old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index);
+  old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index, calls);
   if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
   if (hasStoppedPack(name)) {  // what a pack left is finished first, and the lock taken on its index
     finishStoppedPack(name, calls);
-    old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index);
+    old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index, calls);
     if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
   }
   old.newIndex = openSideFile(sideFilePath(paths.index), FileRole::Index, calls);
@@ -55,7 +55,7 @@ RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& pat
   const int decimalLength = indexEntryLength(old.fields.count, IndexLayout::Decimal);
   if (fileLength(old.indexFile) >= decimalLength)
     old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
-  old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data));
+  old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data, calls));
   old.kept = recordsToKeep(old.fields, old.data->bytes());
   if (old.kept.size() > static_cast<size_t>(kMaxRecords)) return RebuildRefusal::TooManyRecords;
   return RebuildRefusal::None;

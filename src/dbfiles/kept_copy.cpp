@@ -1,7 +1,6 @@
 #include "dbfiles/kept_copy.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -27,24 +26,42 @@ RecordFile newCopy(const RecordFile& f) {
   fail(EEXIST, sitesOf(f.role).write, f.path + ".SAVED");
 }
 
+// The file as the program has it, with text written over it from byte `at` on.
+Text contentsWith(const RecordFile& f, size_t at, const Text& text, off_t size) {
+  Text contents = readWholeFile(f, size);
+  if (!text.empty()) {
+    if (contents.size() < at + text.size()) contents.resize(at + text.size(), '\0');
+    contents.replace(at, text.size(), text);
+  }
+  return contents;
+}
+
 }  // namespace
 
+void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
+  recordOffset(f, first);  // a number below 1 fails as the write would
+  if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
+  const std::string* replaced = identityAt(f.path) != f.identity ? &f.path
+                                : !f.lockPath.empty() && identityAt(f.lockPath) != f.lockIdentity ? &f.lockPath
+                                                                                                  : nullptr;
+  if (replaced == nullptr) return;
+  throw Failure{failure_code::FileReplaced, sitesOf(f.role).write, *replaced, keepCopyBeside(f, first, text)};
+}
+
 std::string keepCopyBeside(const RecordFile& f, long first, const Text& text) {
+  std::string made;
   try {
     struct stat st {};
     if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
-    Text contents = readWholeFile(f, st.st_size);
-    const size_t at = static_cast<size_t>(first - 1) * static_cast<size_t>(f.recordLength);
-    if (!text.empty()) {
-      if (contents.size() < at + text.size()) contents.resize(at + text.size(), '\0');
-      contents.replace(at, text.size(), text);
-    }
+    const Text contents = contentsWith(f, static_cast<size_t>(recordOffset(f, first)), text, st.st_size);
     RecordFile copy = newCopy(f);
-    if (fchmod(copy.fd.get(), st.st_mode & 0666) != 0) fail(errno, sitesOf(f.role).write, copy.path);
-    writeRecordsAt(copy, 1, contents);
+    made = copy.path;
+    if (f.calls->fchmod(copy.fd.get(), st.st_mode & 0666) != 0) fail(errno, sitesOf(f.role).write, copy.path);
+    writeFromStart(copy, contents);
     syncRecordFile(copy);
     return copy.path;
   } catch (const Failure&) {
+    if (!made.empty()) f.calls->unlink(made.c_str());
     return {};
   }
 }

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "common/failure.h"
-#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -19,11 +17,6 @@ FileSites sitesOf(FileRole role) {
 }
 
 namespace {
-
-off_t offsetOf(const RecordFile& f, long n) {
-  if (n < 1) fail(failure_code::BadRecordNumber, sitesOf(f.role).recordNumber, f.path);
-  return static_cast<off_t>(n - 1) * f.recordLength;
-}
 
 void syncDescriptor(FileCalls& calls, int fd, FileRole role, const std::string& path) {
   while (calls.fdatasync(fd) != 0) {
@@ -44,7 +37,7 @@ RecordFile openChecked(const std::string& path, int recordLength, FileRole role,
   f.path = path;
   f.role = role;
   f.calls = &calls;
-  CheckedFile opened = openCheckedFile(path, flags, sitesOf(role).open);
+  CheckedFile opened = openCheckedFile(path, flags, sitesOf(role).open, calls);
   f.missing = !opened.fd.isOpen();
   f.writable = (flags & O_ACCMODE) == O_RDWR && !f.missing;
   f.fd = std::move(opened.fd);
@@ -55,10 +48,15 @@ RecordFile openChecked(const std::string& path, int recordLength, FileRole role,
 
 }  // namespace
 
+long recordOffset(const RecordFile& f, long n) {
+  if (n < 1) fail(failure_code::BadRecordNumber, sitesOf(f.role).recordNumber, f.path);
+  return (n - 1) * f.recordLength;
+}
+
 void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor fd(calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!fd.isOpen()) fail(errno, sitesOf(role).sync, directory);
   syncDescriptor(calls, fd.get(), role, directory);
 }
@@ -71,8 +69,8 @@ RecordFile openExistingRecordFile(const std::string& path, int recordLength, Fil
   return openChecked(path, recordLength, role, O_RDWR, calls);
 }
 
-RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role) {
-  return openChecked(path, recordLength, role, O_RDONLY, systemFileCalls());
+RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
+  return openChecked(path, recordLength, role, O_RDONLY, calls);
 }
 
 RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls) {
@@ -80,14 +78,14 @@ RecordFile createRecordFile(const std::string& path, int recordLength, FileRole 
 }
 
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out) {
-  const off_t offset = offsetOf(f, first);
+  const off_t offset = recordOffset(f, first);
   size_t done = 0;
   if (f.missing) {
     std::fill(out.begin(), out.end(), '\0');
     return;
   }
   while (done < out.size()) {
-    const ssize_t r = pread(f.fd.get(), out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
+    const ssize_t r = f.calls->pread(f.fd.get(), out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) fail(errno, sitesOf(f.role).read, f.path);
     if (r == 0) break;  // the end of the file: the rest reads as code 0
@@ -114,18 +112,9 @@ long wholeRecords(const RecordFile& f) {
 
 Text readRecordAt(const RecordFile& f, long n) { return readRecordsAt(f, n, 1); }
 
-void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
-  if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
-  const std::string* replaced = identityAt(f.path) != f.identity ? &f.path
-                                : !f.lockPath.empty() && identityAt(f.lockPath) != f.lockIdentity ? &f.lockPath
-                                                                                                  : nullptr;
-  if (replaced == nullptr) return;
-  throw Failure{failure_code::FileReplaced, sitesOf(f.role).write, *replaced, keepCopyBeside(f, first, text)};
-}
-
 void writeRecordsAt(RecordFile& f, long first, const Text& text) {
-  const off_t offset = offsetOf(f, first);
-  checkBeforeWrite(f, first, text);
+  const off_t offset = recordOffset(f, first);
+  if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
   const off_t sizeBefore = fileSize(f);
   size_t done = 0;
   while (done < text.size()) {
@@ -137,7 +126,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
       // A write that stopped part-way past the old end (a full disk, a file-size limit) must
       // not leave a piece of a record behind: the file goes back to its old length.
       if (offset + static_cast<off_t>(text.size()) > sizeBefore) {
-        [[maybe_unused]] const int ignored = ftruncate(f.fd.get(), sizeBefore);  // the write's failure is reported
+        [[maybe_unused]] const int ignored = f.calls->ftruncate(f.fd.get(), sizeBefore);  // the write's failure is reported
       }
       fail(error, sitesOf(f.role).write, f.path);
     }
@@ -146,6 +135,18 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
 }
 
 void writeRecordAt(RecordFile& f, long n, const Text& text) { writeRecordsAt(f, n, leftJustify(text, f.recordLength)); }
+
+// Record 1 begins at byte 0 whatever the record length.
+void writeFromStart(RecordFile& f, const Text& bytes) { writeRecordsAt(f, 1, bytes); }
+
+void setFileLength(RecordFile& f, long length) {
+  if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
+  if (f.calls->ftruncate(f.fd.get(), static_cast<off_t>(length)) != 0) fail(errno, sitesOf(f.role).write, f.path);
+}
+
+void startWriteBack(RecordFile& f, long offset, long count) {
+  if (f.writable) f.calls->syncFileRange(f.fd.get(), static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+}
 
 void syncRecordFile(RecordFile& f) { syncDescriptor(*f.calls, f.fd.get(), f.role, f.path); }
 

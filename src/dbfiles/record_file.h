@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "common/failure.h"
 #include "common/file_descriptor.h"
 #include "common/text.h"
 #include "dbfiles/checked_open.h"
@@ -10,13 +11,10 @@
 
 namespace tablorix {
 
-// Which file of the database a record file is: its failures report that file's sites.
-enum class FileRole { Index, Data };
-
-// The failure sites of a role's file: where its opens, reads, writes, record numbers below 1
-// and syncs fail.
+// The failure sites of a record file by its role (Index, or Data for every other file): where
+// its opens, reads, writes, record numbers below 1 and syncs fail.
 struct FileSites {
-  int open, read, write, recordNumber, sync;
+  FailureSite open, read, write, recordNumber, sync;
 };
 FileSites sitesOf(FileRole role);
 
@@ -46,10 +44,13 @@ RecordFile openRecordFile(const std::string& path, int recordLength, FileRole ro
 RecordFile openExistingRecordFile(const std::string& path, int recordLength, FileRole role,
                                   FileCalls& calls = systemFileCalls());
 // Opens the file for reading only; a missing file is not created and reads as an empty one.
-RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role);
+RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role,
+                                    FileCalls& calls = systemFileCalls());
 // Creates a new file under path, where no name may stand yet, for reading and writing, its
 // directory entry synced.
 RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
+// The byte record n begins at. A number below 1 is a failure.
+long recordOffset(const RecordFile& f, long n);
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
 Text readRecordAt(const RecordFile& f, long n);
 // Reads records first..first+count-1 in one go.
@@ -60,19 +61,21 @@ void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
 Text readWholeFile(const RecordFile& f, long limit);
 // The whole records the file holds.
 long wholeRecords(const RecordFile& f);
+// The writes. They write what they are given and nothing else: whether the file may be written
+// at all (see checkBeforeWrite in kept_copy.h) is their callers' to check. A file opened for
+// reading only fails with EBADF.
 // Writes text, left-justified to recordLength characters, as record n, extending the file as
-// needed. A write that fails part-way past the old end takes its part back. Every write is
-// checked first (checkBeforeWrite).
+// needed. A write that fails part-way past the old end takes its part back.
 void writeRecordAt(RecordFile& f, long n, const Text& text);
 // Writes consecutive records from first on in one go; text holds whole records.
 void writeRecordsAt(RecordFile& f, long first, const Text& text);
-// What every write is checked for. A file opened for reading only fails with EBADF. Another
-// process may rename a copy over the file, or remove it, while it is open: what the program
-// writes would then reach no one, and a second copy of the program could open the new file,
-// unlocked. So when the path (or the lock's path) no longer leads to the file opened, the file
-// as the program has it, with text written as records from first on, is kept beside it (see
-// keepCopyBeside) and the write fails with FileReplaced, naming the path replaced and the copy.
-void checkBeforeWrite(const RecordFile& f, long first = 1, const Text& text = {});
+// Writes bytes from the start of the file on, whatever its record length.
+void writeFromStart(RecordFile& f, const Text& bytes);
+// Cuts the file, or extends it with code 0, to length bytes.
+void setFileLength(RecordFile& f, long length);
+// Starts the writing back of the bytes from offset on, count of them, to be waited for by the
+// next sync; only a hint, which fails with nothing.
+void startWriteBack(RecordFile& f, long offset, long count);
 // Makes what was written reach stable storage.
 void syncRecordFile(RecordFile& f);
 // A file created or removed is only as durable as its directory's entry: syncs the directory

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbfiles/index_table.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -12,6 +13,7 @@ Text readDataRecord(const RecordFile& data, int n) { return readRecordAt(data, n
 // leaves them: reading as code 0, as they did before, so no other record changes.
 Text writeDataRecord(RecordFile& data, int n, const Text& text) {
   Text record = leftJustify(text, data.recordLength);
+  checkBeforeWrite(data, n, record);
   writeRecordAt(data, n, record);
   syncRecordFile(data);
   return record;

@@ -12,8 +12,8 @@ struct RecordImage {
 };
 
 Text readDataRecord(const RecordFile& data, int n);
-// Writes text, left-justified to the record length, as record n and syncs it; returns the
-// record as written.
+// Writes text, left-justified to the record length, as record n, once checked as every write of
+// the database is (checkBeforeWrite), and syncs it; returns the record as written.
 Text writeDataRecord(RecordFile& data, int n, const Text& text);
 Text writeDeletedRecord(RecordFile& data, int n);
 // The working texts 1..count from a record: each field's characters, padded to its width.

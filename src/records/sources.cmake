@@ -5,6 +5,4 @@ target_sources(tablorix_core PRIVATE
   src/records/adding.cpp
   src/records/find.cpp
   src/records/deleting.cpp
-  src/records/record_export.cpp
-  src/records/record_import.cpp
 )

@@ -86,6 +86,25 @@ TEST(UpperCasedLetters, OnlyAToZ) {
   EXPECT_EQ(upperCasedLetters("caf\xe9"), "CAF\xe9");
 }
 
+TEST(EqualIgnoringCase, OnlyTheLettersAToZ) {
+  EXPECT_TRUE(equalIgnoringCase("LastName", "LASTNAME"));
+  EXPECT_TRUE(equalIgnoringCase("sales.hdr", "SALES.HDR"));
+  EXPECT_TRUE(equalIgnoringCase("", ""));
+  EXPECT_FALSE(equalIgnoringCase("SALES", "SALE"));
+  EXPECT_FALSE(equalIgnoringCase("caf\xe9", "CAF\xc9"));  // no letter outside a to z
+  EXPECT_FALSE(equalIgnoringCase("[", "{"));               // though 32 apart, as "a" and "A" are
+}
+
+TEST(TrimBlanks, AtBothEndsOrAtTheEnd) {
+  EXPECT_EQ(trimBlanks("  LASTNAME "), "LASTNAME");
+  EXPECT_EQ(trimBlanks(" a b "), "a b");
+  EXPECT_EQ(trimBlanks("   "), "");
+  EXPECT_EQ(trimBlanks(""), "");
+  EXPECT_EQ(trimBlanks("\tx\t"), "\tx\t");  // only blanks
+  EXPECT_EQ(trimTrailingBlanks("  Rome  "), "  Rome");
+  EXPECT_EQ(trimTrailingBlanks("   "), "");
+}
+
 TEST(LastPathPart, TheNameAfterTheLastSlash) {
   EXPECT_EQ(lastPathPart("SALES"), "SALES");
   EXPECT_EQ(lastPathPart("../x/SALES"), "SALES");

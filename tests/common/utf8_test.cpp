@@ -66,6 +66,14 @@ struct MalformedCase {
   std::size_t length;  // the bytes the faulty sequence takes
 };
 
+TEST(Utf8, CountsTheCharactersAsTheDecoderTakesThem) {
+  EXPECT_EQ(utf8Length(""), 0u);
+  EXPECT_EQ(utf8Length("Rome"), 4u);
+  EXPECT_EQ(utf8Length("M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"), 10u);
+  EXPECT_EQ(utf8Length("a\xFF\x80" "b"), 4u);  // each faulty byte one
+  EXPECT_EQ(utf8Length("\xE2\x82"), 1u);      // a sequence cut short: one
+}
+
 TEST(Utf8, NamesEachKindOfMalformedSequence) {
   const MalformedCase cases[] = {
       {"\x80", 0, Utf8Fault::kStrayContinuation, 1},

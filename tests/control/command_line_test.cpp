@@ -6,15 +6,27 @@
 #include <optional>
 #include <sstream>
 
+#include "control/commands/data_commands.h"
+
 namespace tablorix {
 namespace {
 
 struct GoodCase {
   std::vector<std::string> args;
-  Command command;
+  std::string action;  // "edit", "help", "version", or the data command's name
   std::vector<std::string> operands;
   std::function<bool(const CommandLine&)> also = [](const CommandLine&) { return true; };
 };
+
+std::string actionOf(const CommandLine& l) {
+  switch (l.action) {
+    case Action::Edit: return "edit";
+    case Action::Help: return "help";
+    case Action::Version: return "version";
+    case Action::RunCommand: break;
+  }
+  return l.command->name;
+}
 
 std::string joined(const std::vector<std::string>& words) {
   std::string out;
@@ -24,41 +36,41 @@ std::string joined(const std::vector<std::string>& words) {
 
 TEST(CommandLine, CommandsOptionsAndOperands) {
   const GoodCase cases[] = {
-      {{}, Command::Edit, {}},
-      {{"sales"}, Command::Edit, {"sales"}},
-      {{"sales/3"}, Command::Edit, {"sales/3"}},
-      {{"sales", "/3"}, Command::Edit, {"sales", "/3"}},
-      {{"/3", "sales"}, Command::Edit, {"sales", "/3"}},
-      {{"/3"}, Command::Edit, {"/3"}},
-      {{"/data/3rd/sales"}, Command::Edit, {"/data/3rd/sales"}},
-      {{"-R", "sales"}, Command::Edit, {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
-      {{"--read-only", "sales"}, Command::Edit, {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
-      {{"--codepage=850", "sales"}, Command::Edit, {"sales"}, [](const CommandLine& l) { return l.codePage == 850; }},
-      {{"--codepage", "1252", "sales"}, Command::Edit, {"sales"}, [](const CommandLine& l) { return l.codePage == 1252; }},
-      {{"sales"}, Command::Edit, {"sales"}, [](const CommandLine& l) { return l.codePage == 437 && !l.readOnly; }},
-      {{"--", "-odd"}, Command::Edit, {"-odd"}},
-      {{"-"}, Command::Edit, {"-"}},
-      {{"-h"}, Command::Help, {}},
-      {{"--help", "sales"}, Command::Help, {"sales"}},
-      {{"-V"}, Command::Version, {}},
-      {{"--version", "--help"}, Command::Help, {}},
-      {{"-RV"}, Command::Version, {}},
-      {{"--create", "new", "NAME:20", "CITY:15"}, Command::Create, {"new", "NAME:20", "CITY:15"}},
-      {{"--create", "new", "--fields-from", "f.csv"}, Command::Create, {"new"},
+      {{}, "edit", {}},
+      {{"sales"}, "edit", {"sales"}},
+      {{"sales/3"}, "edit", {"sales/3"}},
+      {{"sales", "/3"}, "edit", {"sales", "/3"}},
+      {{"/3", "sales"}, "edit", {"sales", "/3"}},
+      {{"/3"}, "edit", {"/3"}},
+      {{"/data/3rd/sales"}, "edit", {"/data/3rd/sales"}},
+      {{"-R", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
+      {{"--read-only", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
+      {{"--codepage=850", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 850; }},
+      {{"--codepage", "1252", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 1252; }},
+      {{"sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 437 && !l.readOnly; }},
+      {{"--", "-odd"}, "edit", {"-odd"}},
+      {{"-"}, "edit", {"-"}},
+      {{"-h"}, "help", {}},
+      {{"--help", "sales"}, "help", {"sales"}},
+      {{"-V"}, "version", {}},
+      {{"--version", "--help"}, "help", {}},
+      {{"-RV"}, "version", {}},
+      {{"--create", "new", "NAME:20", "CITY:15"}, "create", {"new", "NAME:20", "CITY:15"}},
+      {{"--create", "new", "--fields-from", "f.csv"}, "create", {"new"},
        [](const CommandLine& l) { return l.fieldsFrom == "f.csv"; }},
-      {{"--create", "--fields-from=f.csv", "new"}, Command::Create, {"new"},
+      {{"--create", "--fields-from=f.csv", "new"}, "create", {"new"},
        [](const CommandLine& l) { return l.fieldsFrom == "f.csv"; }},
-      {{"--export", "sales"}, Command::Export, {"sales"},
-       [](const CommandLine& l) { return l.exportFormat == ExportFormat::Csv && !l.withDeleted; }},
-      {{"--export=tsv", "sales"}, Command::Export, {"sales"}, [](const CommandLine& l) { return l.exportFormat == ExportFormat::Tsv; }},
-      {{"--export=json", "sales"}, Command::Export, {"sales"}, [](const CommandLine& l) { return l.exportFormat == ExportFormat::Json; }},
-      {{"--export=jsonl", "--with-deleted", "sales"}, Command::Export, {"sales"},
-       [](const CommandLine& l) { return l.exportFormat == ExportFormat::JsonLines && l.withDeleted; }},
-      {{"--import", "sales", "rows.csv", "--no-header", "--truncate"}, Command::Import, {"sales", "rows.csv"},
+      {{"--export", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return l.exportFormat == RowFormat::Csv && !l.withDeleted; }},
+      {{"--export=tsv", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Tsv; }},
+      {{"--export=json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Json; }},
+      {{"--export=jsonl", "--with-deleted", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return l.exportFormat == RowFormat::JsonLines && l.withDeleted; }},
+      {{"--import", "sales", "rows.csv", "--no-header", "--truncate"}, "import", {"sales", "rows.csv"},
        [](const CommandLine& l) { return l.noHeader && l.truncate; }},
-      {{"--check", "sales"}, Command::Check, {"sales"}},
-      {{"--repair", "sales"}, Command::Repair, {"sales"}},
-      {{"--pack", "--codepage=865", "sales"}, Command::Pack, {"sales"}, [](const CommandLine& l) { return l.codePage == 865; }},
+      {{"--check", "sales"}, "check", {"sales"}},
+      {{"--repair", "sales"}, "repair", {"sales"}},
+      {{"--pack", "--codepage=865", "sales"}, "pack", {"sales"}, [](const CommandLine& l) { return l.codePage == 865; }},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -68,7 +80,7 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
       ADD_FAILURE() << joined(c.args) << ": " << e.message;
       continue;
     }
-    EXPECT_EQ(l.command, c.command) << joined(c.args);
+    EXPECT_EQ(actionOf(l), c.action) << joined(c.args);
     EXPECT_EQ(l.operands, c.operands) << joined(c.args);
     EXPECT_TRUE(c.also(l)) << joined(c.args);
   }
@@ -108,14 +120,44 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
   }
 }
 
-constexpr const char* kOptions[] = {"--read-only", "-R", "--codepage", "--help", "-h", "--version", "-V",
-                                    "--create", "--fields-from", "--export", "--with-deleted", "--import",
-                                    "--no-header", "--truncate", "--check", "--repair", "--pack", "/3"};
+// Every option: the editor's, then each data command's and those that go with it, as the
+// commands' table names them.
+std::vector<std::string> everyOption() {
+  std::vector<std::string> options = {"--read-only", "-R", "--codepage", "--help", "-h", "--version", "-V", "/3"};
+  for (const DataCommand* c : dataCommands()) {
+    options.push_back("--" + std::string(c->name));
+    for (const char* o : c->options) options.push_back("--" + std::string(o));
+  }
+  return options;
+}
 
 TEST(CommandLine, TheHelpNamesEveryOption) {
   const std::string help = helpText();
-  for (const char* option : kOptions) EXPECT_NE(help.find(option), std::string::npos) << option;
+  for (const std::string& option : everyOption()) EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const std::string line : {"64", "128 + N"}) EXPECT_NE(help.find(line), std::string::npos) << line;
+  // Each command's own lines name the options that go with it.
+  for (const DataCommand* c : dataCommands())
+    for (const char* o : c->options) EXPECT_NE(std::string(c->usage).find(o), std::string::npos) << c->name << ": " << o;
+}
+
+// Each option a command's row names is one the command line takes with that command.
+TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
+  for (const DataCommand* c : dataCommands()) {
+    for (const std::string option : c->options) {
+      const bool takesAFile = option == "fields-from";
+      std::vector<std::string> args = {"--" + std::string(c->name), "--" + option};
+      if (takesAFile) args.push_back("f.csv");
+      args.push_back("sales");
+      CommandLine probe;
+      if (takesAFile) probe.fieldsFrom = "f.csv";
+      for (size_t i = 0; i < c->operands(probe).least; ++i) args.push_back("A:1");
+      try {
+        EXPECT_EQ(parseCommandLine(args).command, c) << joined(args);
+      } catch (const UsageError& e) {
+        ADD_FAILURE() << joined(args) << ": " << e.message;
+      }
+    }
+  }
 }
 
 // The manual page as man reads it: options written with roff's escaped minus signs.
@@ -124,7 +166,7 @@ TEST(CommandLine, TheManualPageNamesEveryOption) {
   ASSERT_TRUE(in) << TABLORIX_MANUAL_PAGE;
   std::ostringstream page;
   page << in.rdbuf();
-  for (std::string option : kOptions) {
+  for (std::string option : everyOption()) {
     for (size_t at = option.find('-'); at != std::string::npos; at = option.find('-', at + 2)) option.insert(at, "\\");
     EXPECT_NE(page.str().find(option), std::string::npos) << option;
   }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control/database_commands.h"
+#include "control/commands/data_commands.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/unit_support.h"
 
@@ -21,27 +21,28 @@ std::vector<std::string> corpus(const std::string& target) {
   return files;
 }
 
-int run(Command command, const std::string& name, ExportFormat format = ExportFormat::Csv) {
+int run(const std::string& command, const std::string& name, RowFormat format = RowFormat::Csv) {
   CommandLine line;
-  line.command = command;
+  line.action = Action::RunCommand;
+  line.command = dataCommandNamed(command);
   line.exportFormat = format;
-  line.withDeleted = format == ExportFormat::Json;
+  line.withDeleted = format == RowFormat::Json;
   line.operands = {name};
   StringOutput out, err;
-  const int status = runDatabaseCommand(line, out, err);
+  const int status = runDataCommand(line, out, err);
   EXPECT_TRUE(status >= 0 && status <= 2) << status;
   // A refusal or failure says why; the check's findings go with its results.
   if (status != 0) {
-    EXPECT_FALSE((command == Command::Check ? out : err).text.empty());
+    EXPECT_FALSE((command == "check" ? out : err).text.empty());
   }
   return status;
 }
 
 void checkExportAndRepair(const FileDir& d, const std::string& what) {
   SCOPED_TRACE(what);
-  run(Command::Check, d.sales());
-  for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Json}) run(Command::Export, d.sales(), f);
-  if (run(Command::Repair, d.sales()) != 0) return;
+  run("check", d.sales());
+  for (const RowFormat f : {RowFormat::Csv, RowFormat::Json}) run("export", d.sales(), f);
+  if (run("repair", d.sales()) != 0) return;
   // Only a data file's odd length, which the repair leaves to the pack, is left to report.
   for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings)
     EXPECT_TRUE(f.text.starts_with("length ")) << f.file << ": " << f.text;

@@ -1,12 +1,9 @@
 #pragma once
-// A small database for the whole-program tests: SALES with two fields of widths 20 and 15
-// (records of 36 characters, Decimal entries of 8).
+// A small database for the whole-program tests: SALES (kSalesFields) with a few records.
 #include "harness/fixtures.h"
 #include "harness/program_harness.h"
 
 namespace tablorix::testing {
-
-inline const std::vector<FieldSpec> kSalesFields = {{"LASTNAME", 20}, {"CITY", 15}};
 
 inline DatabaseSpec salesDatabase(std::vector<RecordSpec> records) {
   DatabaseSpec db;

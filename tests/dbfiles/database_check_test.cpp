@@ -144,7 +144,7 @@ TEST(DatabaseCheck, ShowsKeysInTheCodePage) {
 
 TEST(DatabaseCheck, AHeaderThatCannotBeOpenedIsAFailure) {
   FileDir d;
-  EXPECT_EQ(failureOf([&] { checkDatabase(d.sales(), defaultCodePage()); }), std::pair(ENOENT, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { checkDatabase(d.sales(), defaultCodePage()); }), failedAt(ENOENT, site::HeaderOpen));
 }
 
 }  // namespace

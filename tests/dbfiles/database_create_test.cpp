@@ -64,10 +64,30 @@ TEST(Create, RefusesWhenAFileOfTheNameExistsInAnyLetterCase) {
 }
 
 TEST(Create, AFailureRemovesTheFilesMadeSoFar) {
+  using Call = FaultPlan::Call;
+  const struct {
+    const char* what;
+    FaultPlan plan;
+  } cases[] = {
+      {"the index's end marker", FaultPlan{2, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}},
+      {"the index's lock", FaultPlan::failingCall(Call::Flock, 1, ENOSPC)},
+      {"the data file's open", FaultPlan::failingCall(Call::Open, 3, ENOSPC)},
+      {"the last open of the directory", FaultPlan::failingCall(Call::Open, 7, ENOSPC)},
+  };
+  for (const auto& c : cases) {
+    FileDir d;
+    FaultPlan plan = c.plan;
+    EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), {{"NAME", 5}}, plan); }).first, ENOSPC) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(d.dir.path)) << c.what;
+  }
+  // The removal of a file made may fail in its turn: the failure told is the one that stopped
+  // the creation, and the other files go.
   FileDir d;
-  FaultPlan plan{2, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};  // the index's end marker
-  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), {{"NAME", 5}}, plan); }).first, ENOSPC);
-  EXPECT_TRUE(std::filesystem::is_empty(d.dir.path));
+  FaultPlan plan{2, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};
+  plan.failing = Call::Unlink;
+  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), {{"NAME", 5}}, plan); }), failedAt(ENOSPC, site::IndexWrite));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.dir.path), {}), 1);
+  EXPECT_TRUE(d.exists("SALES.INX"));
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(FieldTable, BadHeadersAreFailures) {
   struct Case {
     const char* what;
     std::string header;
-    std::pair<int, int> failure;
+    std::pair<int, FailureSite> failure;
   };
   const std::vector<Case> cases = {
       {"width above 32767", "A\r\n32768\r\n", {failure_code::OutOfRange, site::HeaderWidthRange}},
@@ -150,7 +150,7 @@ TEST(FieldTable, BadHeadersAreFailures) {
 
 TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
   FileDir missing;
-  EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR")); }), std::pair(ENOENT, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR")); }), failedAt(ENOENT, site::HeaderOpen));
   try {
     readFieldTable(missing.path("SALES.HDR"));
   } catch (const Failure& f) {
@@ -159,13 +159,13 @@ TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
 
   FileDir directory;
   std::filesystem::create_directory(directory.dir.path / "SALES.HDR");
-  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), std::pair(failure_code::NotARegularFile, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), failedAt(failure_code::NotARegularFile, site::HeaderOpen));
 
   FileDir unreadable;
   unreadable.write("SALES.HDR", headerFile({{"A", 5}}));
   chmod(unreadable.path("SALES.HDR").c_str(), 0200);
   ObeyFilePermissions obey;
-  EXPECT_EQ(failureOf([&] { readFieldTable(unreadable.path("SALES.HDR")); }), std::pair(EACCES, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(unreadable.path("SALES.HDR")); }), failedAt(EACCES, site::HeaderOpen));
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ void writeDamaged(const FileDir& d, IndexLayout layout = IndexLayout::Decimal) {
   d.write("SALES.INX", "XXBo" + number(1) + "/rXX" + number(3) + endMarker(layout == IndexLayout::Decimal ? 8 : 6) + "junk");
 }
 
+// Repair and pack, for the tests that take each through the same steps.
+struct Rebuild {
+  const char* what;
+  RebuildResult (*run)(const std::string&, FileCalls&);
+};
+const Rebuild kRebuilds[] = {{"repair", repairDatabase}, {"pack", packDatabase}};
+
 std::string database(const FileDir& d) {
   return d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
 }
@@ -110,11 +117,7 @@ TEST(RepairAndPack, RefuseWhatTheyCannotRebuild) {
 // A crash at any step leaves the old database or the new one, once whoever opens it next has
 // finished a pack whose files were complete.
 TEST(RepairAndPack, ACrashAtAnyStepLeavesTheOldDatabaseOrTheNewOne) {
-  const struct {
-    const char* what;
-    RebuildResult (*run)(const std::string&, FileCalls&);
-  } operations[] = {{"repair", repairDatabase}, {"pack", packDatabase}};
-  for (const auto& op : operations) {
+  for (const Rebuild& op : kRebuilds) {
     FileDir reference;
     writeDamaged(reference);
     const std::string before = database(reference);
@@ -167,6 +170,39 @@ TEST(RepairAndPack, AFailingWriteOrSyncLeavesTheOldDatabase) {
   FaultPlan plan{1, 3};  // the new index's write fails after 3 bytes
   EXPECT_EQ(failureOf([&] { repairDatabase(d.sales(), plan); }).first, EIO);
   EXPECT_EQ(database(d), before);
+}
+
+// Each call of each kind besides writes and syncs made to fail in turn: the failure is told, and
+// what it leaves is the old database or the new one, which the next run completes.
+TEST(RepairAndPack, AnyOtherCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
+  using Call = FaultPlan::Call;
+  for (const Rebuild& op : kRebuilds) {
+    FileDir reference;
+    writeDamaged(reference);
+    const std::string before = database(reference);
+    FaultPlan counter;
+    op.run(reference.sales(), counter);
+    const std::string after = database(reference);
+    int oldSeen = 0;
+    for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind) {
+      const Call call = static_cast<Call>(kind);
+      if (call == Call::SyncFileRange) continue;  // a hint: nothing to tell
+      for (int at = 1; at <= counter.madeOf(call); ++at) {
+        SCOPED_TRACE(std::string(op.what) + ": call " + std::to_string(kind) + ", number " + std::to_string(at));
+        FileDir d;
+        writeDamaged(d);
+        FaultPlan plan = FaultPlan::failingCall(call, at, EIO);
+        EXPECT_EQ(failureOf([&] { op.run(d.sales(), plan); }).first, EIO);
+        finishStoppedPack(d.sales());
+        const std::string now = database(d);
+        EXPECT_TRUE(now == before || now == after);
+        if (now == before) ++oldSeen;
+        op.run(d.sales(), systemFileCalls());
+        EXPECT_EQ(database(d), after);
+      }
+    }
+    EXPECT_GT(oldSeen, 5) << op.what;
+  }
 }
 
 // A pack stopped after its files were complete: the old files in place, the new ones under the

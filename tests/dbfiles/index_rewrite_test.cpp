@@ -177,7 +177,7 @@ TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
 TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
   struct Case {
     FaultPlan plan;
-    std::pair<int, int> failure;
+    std::pair<int, FailureSite> failure;
     bool journalLeft;  // the index may be part new: the next open finishes it
   };
   const std::vector<Case> cases = {
@@ -185,7 +185,7 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
       {{1, 70, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::IndexWrite}, false},
       {{2, 0, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},          // the index
       {{2, 10, FaultPlan::Outcome::Fails, 0, EIO}, {EIO, site::IndexWrite}, true},
-      {{2, 10, FaultPlan::Outcome::ShortCount, 0, EIO}, {0, 0}, false},                     // goes on
+      {{2, 10, FaultPlan::Outcome::ShortCount, 0, EIO}, {0, {}}, false},                    // goes on
       {{0, 0, FaultPlan::Outcome::Fails, 1, EIO}, {EIO, site::IndexSync}, false},          // the directory
       {{0, 0, FaultPlan::Outcome::Fails, 2, EIO}, {EIO, site::IndexSync}, false},          // the journal
       {{0, 0, FaultPlan::Outcome::Fails, 3, EIO}, {EIO, site::IndexSync}, true},           // the index
@@ -208,17 +208,54 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
   }
 }
 
+// The other calls of a rewrite, in their order: the stale journal's removal, the journal's
+// open, its directory's, its mode; then, once the index is written, the journal's removal and
+// its directory's open.
+TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrTheNewIndex) {
+  using Call = FaultPlan::Call;
+  FaultPlan cutAndKept{2, 10, FaultPlan::Outcome::Fails};  // the index write, past the old end,
+  cutAndKept.failing = Call::Ftruncate;                    // which cannot be taken back
+  const struct {
+    const char* what;
+    FaultPlan plan;
+    std::pair<int, FailureSite> failure;
+    bool journalLeft;
+  } cases[] = {
+      {"the stale journal's removal", FaultPlan::failingCall(Call::Unlink, 1, EIO), {EIO, site::IndexWrite}, false},
+      {"the journal's open", FaultPlan::failingCall(Call::Open, 1, ENOSPC), {ENOSPC, site::IndexOpen}, false},
+      {"the open of its directory", FaultPlan::failingCall(Call::Open, 2, EIO), {EIO, site::IndexSync}, false},
+      {"the journal's mode", FaultPlan::failingCall(Call::Fchmod, 1, EIO), {EIO, site::IndexWrite}, false},
+      {"the index write cut short", cutAndKept, {EIO, site::IndexWrite}, true},
+      {"the journal's removal", FaultPlan::failingCall(Call::Unlink, 2, EIO), {EIO, site::IndexWrite}, true},
+      {"the open of its directory after", FaultPlan::failingCall(Call::Open, 3, EIO), {EIO, site::IndexSync}, false},
+  };
+  for (const auto& k : cases) {
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
+    FaultPlan plan = k.plan;
+    planFaults(s, plan);
+    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << k.what;
+    EXPECT_EQ(s.d.exists("SALES.INX.JOURNAL"), k.journalLeft) << k.what;
+    if (!k.journalLeft) {
+      const std::string file = s.d.read("SALES.INX");
+      EXPECT_TRUE(file == c.old || file == c.expected) << k.what;
+    }
+    closeRecordFile(s.l.db.indexFile);
+    expectOldOrNewIndex(s.d, c, k.what);
+  }
+}
+
 TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   LoadedSales s(sales(3));
   appendIndexEntry(s.index());
   setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
   const std::string before = s.d.read("SALES.INX");
-  std::pair<int, int> failure;
+  std::pair<int, FailureSite> failure;
   {
     FileSizeLimit limit(static_cast<long>(before.size()) + 3);
     failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
   }
-  EXPECT_EQ(failure, std::pair(EFBIG, site::IndexWrite));
+  EXPECT_EQ(failure, failedAt(EFBIG, site::IndexWrite));
   EXPECT_EQ(s.d.read("SALES.INX"), before);
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
 }
@@ -255,6 +292,31 @@ TEST(IndexJournal, AReaderIsRefusedAndTheEditorFinishesTheRewrite) {
   EXPECT_EQ(editor.refusal, LoadRefusal::None);
   EXPECT_EQ(editor.db.index.entries, cut.expected);
   EXPECT_FALSE(cut.d.exists("SALES.INX.JOURNAL"));
+}
+
+// The open that finishes a rewrite cut short: the journal's open, its read, its removal.
+TEST(IndexJournal, AFailureWhileTheRewriteIsFinishedLeavesItToTheNextOpen) {
+  using Call = FaultPlan::Call;
+  const FailingCall cases[] = {
+      {"the journal's open", FaultPlan::failingCall(Call::Open, 2, EIO), {EIO, site::IndexOpen}},
+      {"the journal's read", FaultPlan::failingCall(Call::Pread, 1, EIO), {EIO, site::IndexRead}},
+      {"the journal's removal", FaultPlan::failingCall(Call::Unlink, 1, EIO), {EIO, site::IndexWrite}},
+  };
+  for (const auto& c : cases) {
+    CutShort cut;
+    const std::string journal = cut.d.read("SALES.INX.JOURNAL");
+    FaultPlan plan = c.plan;
+    LoadedDatabase failing;
+    EXPECT_EQ(failureOf([&] { load(failing, cut.d.sales(), OpenOptions{IndexLayout::Decimal, false, &plan}); }),
+              c.failure)
+        << c.what;
+    closeRecordFile(failing.db.indexFile);
+    EXPECT_EQ(cut.d.read("SALES.INX.JOURNAL"), journal) << c.what;
+    LoadedDatabase editor;
+    load(editor, cut.d.sales());
+    EXPECT_EQ(editor.db.index.entries, cut.expected) << c.what;
+    EXPECT_FALSE(cut.d.exists("SALES.INX.JOURNAL")) << c.what;
+  }
 }
 
 TEST(IndexJournal, AJournalCutShortOrDamagedIsNotUsed) {
@@ -348,6 +410,36 @@ TEST(IndexRewrite, AnIndexReplacedWhileOpenIsNotWrittenAndTheNewIndexIsKeptBesid
     if (s.d.exists("OLD.INX")) {
       EXPECT_EQ(s.d.read("OLD.INX"), old) << c.what;
     }
+  }
+}
+
+TEST(IndexRewrite, ACopyThatCannotBeMadeWholeIsNotLeftBehind) {
+  using Call = FaultPlan::Call;
+  const struct {
+    const char* what;
+    FaultPlan plan;
+  } cases[] = {
+      {"its open", FaultPlan::failingCall(Call::Open, 1, ENOSPC)},
+      {"its mode", FaultPlan::failingCall(Call::Fchmod, 1, EIO)},
+      {"its write", FaultPlan{1, 5, FaultPlan::Outcome::Fails, 0, ENOSPC}},
+      {"its sync", FaultPlan{0, 0, FaultPlan::Outcome::Fails, 2, EIO}},  // after its directory's
+  };
+  for (const auto& c : cases) {
+    LoadedSales s(sales(3));
+    markEntryDeleted(s.index(), 2);
+    s.d.write("COPY.INX", s.d.read("SALES.INX"));
+    fs::rename(s.d.dir.path / "COPY.INX", s.d.dir.path / "SALES.INX");
+    FaultPlan plan = c.plan;
+    planFaults(s, plan);
+    try {
+      rewriteIndexFile(s.l.db.indexFile, s.index());
+      ADD_FAILURE() << c.what << ": written";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code, failure_code::FileReplaced) << c.what;
+      EXPECT_EQ(f.keptIn, "") << c.what;
+    }
+    EXPECT_FALSE(s.d.exists("SALES.INX.SAVED")) << c.what;
+    EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL")) << c.what;
   }
 }
 

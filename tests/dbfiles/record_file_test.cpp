@@ -37,7 +37,7 @@ TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
 
   FaultPlan failing{0, 0, FaultPlan::Outcome::Fails, 1, EIO};
   EXPECT_EQ(failureOf([&] { openRecordFile((d.path / "OTHER.DTA").string(), 4, FileRole::Data, failing); }),
-            std::pair(EIO, site::DataSync));
+            failedAt(EIO, site::DataSync));
 }
 
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
@@ -61,8 +61,8 @@ TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   TempDir d;
   RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index);
   RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
-  EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), std::pair(failure_code::BadRecordNumber, site::IndexRecordNumber));
-  EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), std::pair(failure_code::BadRecordNumber, site::DataRecordNumber));
+  EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), failedAt(failure_code::BadRecordNumber, site::IndexRecordNumber));
+  EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), failedAt(failure_code::BadRecordNumber, site::DataRecordNumber));
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
 }
 
@@ -88,10 +88,48 @@ TEST(RecordFile, AFailureNamesTheFile) {
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;
-  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }) != std::pair(0, 0)) {
+  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }).first != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read from";
   }
-  EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), std::pair(EIO, site::IndexRead));
+  EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, site::IndexRead));
+}
+
+TEST(RecordFile, EachCallThatFailsIsAFailureAtTheFilesSite) {
+  using Call = FaultPlan::Call;
+  for (const FileRole role : {FileRole::Data, FileRole::Index}) {
+    const FileSites sites = sitesOf(role);
+    TempDir d;
+    const std::string path = (d.path / "R").string();
+    FaultPlan failingOpen = FaultPlan::failingCall(Call::Open, 1, ENOSPC);
+    EXPECT_EQ(failureOf([&] { openRecordFile(path, 4, role, failingOpen); }), failedAt(ENOSPC, sites.open));
+    EXPECT_FALSE(fs::exists(path));
+    FaultPlan failingDirectory = FaultPlan::failingCall(Call::Open, 2, EIO);
+    EXPECT_EQ(failureOf([&] { openRecordFile(path, 4, role, failingDirectory); }), failedAt(EIO, sites.sync));
+
+    FaultPlan plan;
+    RecordFile f = openRecordFile(path, 4, role, plan);
+    writeRecordsAt(f, 1, "abcd");
+    plan.failing = Call::Pread;
+    plan.failingAt = plan.madeOf(Call::Pread) + 1;
+    EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, sites.read));
+    plan.failing = Call::Ftruncate;
+    plan.failingAt = plan.madeOf(Call::Ftruncate) + 1;
+    EXPECT_EQ(failureOf([&] { setFileLength(f, 0); }), failedAt(EIO, sites.write));
+    EXPECT_EQ(fs::file_size(path), 4u);
+    // A write cut short past the end whose piece cannot be taken back: the write's failure is
+    // the one told.
+    plan.failingAt = plan.madeOf(Call::Ftruncate) + 1;
+    plan.write = plan.writes + 1;
+    plan.writtenBytes = 2;
+    plan.error = ENOSPC;
+    EXPECT_EQ(failureOf([&] { writeRecordsAt(f, 2, "efgh"); }), failedAt(ENOSPC, sites.write));
+    // A hint that fails is no failure.
+    plan.failing = Call::SyncFileRange;
+    plan.failingAt = plan.madeOf(Call::SyncFileRange) + 1;
+    startWriteBack(f, 0, 4);
+    EXPECT_EQ(plan.madeOf(Call::SyncFileRange), plan.failingAt);
+    EXPECT_EQ(readRecordAt(f, 1), "abcd");
+  }
 }
 
 TEST(RecordFile, TheOwnerClosesTheFile) {

@@ -12,13 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<FieldSpec> kFields = {{"LASTNAME", 20}, {"CITY", 15}};
-
 // SALES with two fields of 20 and 15 characters (records of 36), loaded, and its data file open.
 struct SalesData {
   FileDir d;
   LoadedDatabase l;
-  explicit SalesData(const std::string& data, const std::string& header = headerFile(kFields),
+  explicit SalesData(const std::string& data, const std::string& header = headerFile(kSalesFields),
                      const std::string& index = endMarker(8)) {
     d.write("SALES.HDR", header);
     d.write("SALES.INX", index);
@@ -30,7 +28,7 @@ struct SalesData {
   const FieldTable& fields() const { return l.db.fields; }
 };
 
-std::string twoRecords() { return dataRecord(kFields, {"Smith", "Boston"}) + dataRecord(kFields, {"Jones", "Denver"}); }
+std::string twoRecords() { return dataRecord(kSalesFields, {"Smith", "Boston"}) + dataRecord(kSalesFields, {"Jones", "Denver"}); }
 
 WorkingTexts texts(const std::vector<std::string>& values) {
   WorkingTexts t;
@@ -42,15 +40,15 @@ TEST(DataFile, RecordsAreAddressedByNumber) {
   // 100 bytes: two whole records and 28 bytes of a third.
   const std::string third = std::string(28, 'z');
   SalesData s(twoRecords() + third);
-  EXPECT_EQ(readDataRecord(s.file(), 1), dataRecord(kFields, {"Smith", "Boston"}));
-  EXPECT_EQ(readDataRecord(s.file(), 2), dataRecord(kFields, {"Jones", "Denver"}));
+  EXPECT_EQ(readDataRecord(s.file(), 1), dataRecord(kSalesFields, {"Smith", "Boston"}));
+  EXPECT_EQ(readDataRecord(s.file(), 2), dataRecord(kSalesFields, {"Jones", "Denver"}));
   EXPECT_EQ(readDataRecord(s.file(), 3), third + std::string(8, '\0'));
   EXPECT_EQ(readDataRecord(s.file(), 9), std::string(36, '\0'));
 }
 
 TEST(DataFile, AMissingDataFileIsCreatedEmpty) {
   FileDir d;
-  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.HDR", headerFile(kSalesFields));
   d.write("SALES.INX", endMarker(8));
   LoadedDatabase l;
   load(l, d.sales());
@@ -68,7 +66,7 @@ TEST(DataFile, WritingJustifiesTheRecordAndSyncs) {
   const std::vector<Case> cases = {
       {"Brown", "Brown" + std::string(31, ' ')},
       {std::string(40, 'x'), std::string(36, 'x')},
-      {dataRecord(kFields, {"Brown", "Austin"}).substr(0, 35), dataRecord(kFields, {"Brown", "Austin"})},
+      {dataRecord(kSalesFields, {"Brown", "Austin"}).substr(0, 35), dataRecord(kSalesFields, {"Brown", "Austin"})},
   };
   for (const auto& c : cases) {
     SalesData s(twoRecords());
@@ -100,10 +98,10 @@ TEST(DataFile, RecordNumbersBelowOneAreFailures) {
   SalesData s(twoRecords());
   for (int n : {0, -1, -32768}) {
     EXPECT_EQ(failureOf([&] { readDataRecord(s.file(), n); }),
-              std::pair(failure_code::BadRecordNumber, site::DataRecordNumber))
+              failedAt(failure_code::BadRecordNumber, site::DataRecordNumber))
         << n;
     EXPECT_EQ(failureOf([&] { writeDataRecord(s.file(), n, "x"); }),
-              std::pair(failure_code::BadRecordNumber, site::DataRecordNumber))
+              failedAt(failure_code::BadRecordNumber, site::DataRecordNumber))
         << n;
   }
   EXPECT_EQ(s.d.read("SALES.DTA"), twoRecords());
@@ -112,14 +110,14 @@ TEST(DataFile, RecordNumbersBelowOneAreFailures) {
 TEST(DataFile, ADataFileThatCannotBeOpenedIsAFailure) {
   for (const SpoiledFile& c : spoiledFiles()) {
     FileDir d;
-    d.write("SALES.HDR", headerFile(kFields));
+    d.write("SALES.HDR", headerFile(kSalesFields));
     d.write("SALES.INX", endMarker(8));
     d.write("SALES.DTA", twoRecords());
     LoadedDatabase l;
     load(l, d.sales());
     c.spoil(d.dir.path / "SALES.DTA");
     ObeyFilePermissions obey;
-    EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), std::pair(c.code, site::DataOpen)) << c.what;
+    EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), failedAt(c.code, site::DataOpen)) << c.what;
     if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.DTA").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.DTA"), twoRecords()) << c.what;
@@ -132,22 +130,22 @@ TEST(DataFile, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   // back.
   for (const long limit : {72L, 90L}) {
     SalesData s(twoRecords());
-    std::pair<int, int> appended, overwritten;
+    std::pair<int, FailureSite> appended, overwritten;
     {
       FileSizeLimit fileSizeLimit(limit);
       appended = failureOf([&] { writeDataRecord(s.file(), 3, "Brown"); });
       overwritten = failureOf([&] { writeDataRecord(s.file(), 1, "Adams"); });
     }
-    EXPECT_EQ(appended, std::pair(EFBIG, site::DataWrite)) << limit;
-    EXPECT_EQ(overwritten, std::pair(0, 0)) << limit;  // a record inside the file is written
-    EXPECT_EQ(s.d.read("SALES.DTA"), dataRecord(kFields, {"Adams"}) + twoRecords().substr(36)) << limit;
+    EXPECT_EQ(appended, failedAt(EFBIG, site::DataWrite)) << limit;
+    EXPECT_EQ(overwritten.first, 0) << limit;  // a record inside the file is written
+    EXPECT_EQ(s.d.read("SALES.DTA"), dataRecord(kSalesFields, {"Adams"}) + twoRecords().substr(36)) << limit;
   }
 }
 
 TEST(DataFile, AFailingWriteOrSyncIsAFailure) {
   struct Case {
     FaultPlan plan;
-    std::pair<int, int> failure;
+    std::pair<int, FailureSite> failure;
   };
   const std::vector<Case> cases = {
       {{1, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}, {ENOSPC, site::DataWrite}},
@@ -212,7 +210,7 @@ TEST(RecordImage, SplittingARecordPastTheEndPadsWithBlanks) {
 
 TEST(RecordImage, JoinCutsAndPadsToTheFieldWidths) {
   SalesData s("");
-  const std::string exact = dataRecord(kFields, {"Smith", "Boston"}).substr(0, 35);
+  const std::string exact = dataRecord(kSalesFields, {"Smith", "Boston"}).substr(0, 35);
   EXPECT_EQ(joinFields(s.fields(), texts({leftJustify("Smith", 65), leftJustify("Boston", 65)})), exact);
   EXPECT_EQ(joinFields(s.fields(), texts({"Smith", "Boston"})), exact);
   EXPECT_EQ(joinFields(s.fields(), texts({std::string(30, 'a'), ""})), std::string(20, 'a') + std::string(15, ' '));

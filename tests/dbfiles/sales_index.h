@@ -1,6 +1,5 @@
 #pragma once
-// SALES as the index tests use it: two fields of widths 20 and 15 (Decimal entries of 8),
-// record n holding "Namen" and "Cityn".
+// SALES (kSalesFields) as the index tests use it, record n holding "Namen" and "Cityn".
 #include <string>
 #include <vector>
 
@@ -9,7 +8,6 @@
 
 namespace tablorix::testing {
 
-inline const std::vector<FieldSpec> kFields = {{"LASTNAME", 20}, {"CITY", 15}};
 inline constexpr int kDecimalLength = 8;
 inline constexpr int kBinaryLength = 6;
 
@@ -17,14 +15,14 @@ inline std::vector<std::string> values(int n) { return {"Name" + std::to_string(
 
 inline DatabaseSpec sales(int records, IndexLayout layout = IndexLayout::Decimal, const std::string& after = "") {
   DatabaseSpec db;
-  db.fields = kFields;
+  db.fields = kSalesFields;
   for (int n = 1; n <= records; ++n) db.records.push_back({values(n)});
   db.layout = layout;
   db.afterEndMarker = after;
   return db;
 }
 
-inline std::string decimalEntry(int n) { return keyPart(kFields, values(n)) + decimalNumber(n); }
+inline std::string decimalEntry(int n) { return keyPart(kSalesFields, values(n)) + decimalNumber(n); }
 
 inline void write(const FileDir& d, const DatabaseSpec& db) { writeDatabase(d.dir.path.string(), db); }
 

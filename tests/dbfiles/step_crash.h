@@ -1,6 +1,9 @@
 #pragma once
 // File calls that crash at one call of those that change what is on disk, counted together
-// from 1 (writes, syncs, renames, links and unlinks), either before the call or just after it.
+// from 1 (opens that create, writes, truncations, changes of mode, syncs, renames, links and
+// unlinks), either before the call or just after it.
+#include <fcntl.h>
+
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -18,8 +21,18 @@ struct StepCrash final : FileCalls {
     if (crash) throw SimulatedCrash{};
     return result;
   }
+  int open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_CREAT) == 0) return FileCalls::open(path, flags, mode);
+    return step([&] { return FileCalls::open(path, flags, mode); });
+  }
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     return step([&] { return FileCalls::pwrite(fd, data, size, offset); });
+  }
+  int ftruncate(int fd, off_t length) override {
+    return step([&] { return FileCalls::ftruncate(fd, length); });
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return step([&] { return FileCalls::fchmod(fd, mode); });
   }
   int fdatasync(int fd) override {
     return step([&] { return FileCalls::fdatasync(fd); });

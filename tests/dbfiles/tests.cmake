@@ -1,5 +1,6 @@
 tablorix_test(dbfiles/field_table_test.cpp)
 tablorix_test(dbfiles/index_table_test.cpp)
+tablorix_test(dbfiles/index_file_test.cpp)
 tablorix_test(dbfiles/index_rewrite_test.cpp)
 tablorix_test(dbfiles/checked_open_test.cpp)
 tablorix_test(dbfiles/record_image_test.cpp)

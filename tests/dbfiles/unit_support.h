@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -38,23 +40,27 @@ struct FileDir {
   std::string sales() const { return path("SALES"); }
 };
 
-// The code and location of the failure f ended in; {0, 0} when it did not fail.
-inline std::pair<int, int> failureOf(const std::function<void()>& f) {
+// The code and site of the failure f ended in; {0, no site} when it did not fail.
+inline std::pair<int, FailureSite> failureOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const Failure& x) {
     return {x.code, x.location};
   }
-  return {0, 0};
+  return {0, FailureSite{}};
 }
+// What failureOf gives for a failure with the code at the site.
+inline std::pair<int, FailureSite> failedAt(int code, FailureSite site) { return {code, site}; }
 
 // What a planned crash throws: nothing after the write runs, not even the clean-up of a
 // failing write.
 struct SimulatedCrash {};
 
 // Makes one write or sync of a file misbehave, to check what a failing disk, or a crash
-// part-way through, leaves behind; counts the calls.
+// part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
+  // The calls besides writes and syncs.
+  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Rename, Link, Unlink, Count };
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -65,10 +71,50 @@ struct FaultPlan final : FileCalls {
   int writes = 0;                    // calls made so far
   int syncs = 0;
   std::string trace;                 // the calls in their order: "w" a write, "s" a sync
+  Call failing = Call::None;         // a call of another kind that fails with error: the
+  int failingAt = 1;                 // failingAt-th of its kind (counted from 1)
+  std::array<int, static_cast<size_t>(Call::Count)> made{};  // the calls of each kind so far
 
   FaultPlan() = default;
   FaultPlan(int w, long bytes, Outcome o = Outcome::Fails, int s = 0, int e = EIO)
       : write(w), writtenBytes(bytes), outcome(o), sync(s), error(e) {}
+  // A plan that makes the at-th call of the kind fail with error e.
+  static FaultPlan failingCall(Call c, int at, int e) {
+    FaultPlan p;
+    p.failing = c;
+    p.failingAt = at;
+    p.error = e;
+    return p;
+  }
+  int madeOf(Call c) const { return made[static_cast<size_t>(c)]; }
+
+  // Counts the call; whether it is the one to fail, with errno set.
+  bool fails(Call c) {
+    if (++made[static_cast<size_t>(c)] != failingAt || c != failing) return false;
+    errno = error;
+    return true;
+  }
+  int open(const char* path, int flags, mode_t mode) override {
+    return fails(Call::Open) ? -1 : FileCalls::open(path, flags, mode);
+  }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    return fails(Call::Pread) ? -1 : FileCalls::pread(fd, data, size, offset);
+  }
+  int ftruncate(int fd, off_t length) override {
+    return fails(Call::Ftruncate) ? -1 : FileCalls::ftruncate(fd, length);
+  }
+  int fchmod(int fd, mode_t mode) override { return fails(Call::Fchmod) ? -1 : FileCalls::fchmod(fd, mode); }
+  int flock(int fd, int operation) override { return fails(Call::Flock) ? -1 : FileCalls::flock(fd, operation); }
+  int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
+    return fails(Call::SyncFileRange) ? -1 : FileCalls::syncFileRange(fd, offset, count, flags);
+  }
+  int rename(const char* from, const char* to) override {
+    return fails(Call::Rename) ? -1 : FileCalls::rename(from, to);
+  }
+  int link(const char* existing, const char* name) override {
+    return fails(Call::Link) ? -1 : FileCalls::link(existing, name);
+  }
+  int unlink(const char* name) override { return fails(Call::Unlink) ? -1 : FileCalls::unlink(name); }
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     trace += 'w';
@@ -89,6 +135,13 @@ struct FaultPlan final : FileCalls {
     }
     return FileCalls::fdatasync(fd);
   }
+};
+
+// A call that a plan makes fail, and the failure that is to follow.
+struct FailingCall {
+  const char* what;
+  FaultPlan plan;
+  std::pair<int, FailureSite> failure;
 };
 
 // The steps of a load as they were told.
@@ -140,3 +193,10 @@ inline std::vector<SpoiledFile> spoiledFiles() {
 }
 
 }  // namespace tablorix::testing
+
+namespace tablorix {
+
+// How a test's message shows a failure site: by the location the error report prints.
+inline void PrintTo(const FailureSite& s, std::ostream* os) { *os << "site " << s.location; }
+
+}  // namespace tablorix

@@ -39,6 +39,10 @@ std::string binaryNumber(int n);
 // An end marker entry of the given length: "\" then blanks.
 std::string endMarker(int entryLength);
 
+// The fields of SALES, the database most tests use: LASTNAME 20 and CITY 15, records of 36
+// characters and Decimal entries of 8.
+inline const std::vector<FieldSpec> kSalesFields = {{"LASTNAME", 20}, {"CITY", 15}};
+
 struct RecordSpec {
   std::vector<std::string> values;
   bool deleted = false;  // entry and data record both marked deleted

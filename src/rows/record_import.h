@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/code_page.h"
-#include "common/csv.h"
 #include "dbfiles/database.h"
+#include "rows/csv.h"
 
 namespace tablorix {
 

@@ -1,4 +1,4 @@
-#include "records/record_export.h"
+#include "rows/record_export.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
+#include "rows/formats_check.h"
 
 namespace tablorix::testing {
 namespace {
@@ -92,8 +93,6 @@ TEST(Export, ConvertsFromTheCodePageNamed) {
   EXPECT_NE(exportOf(d, {RowFormat::Csv, false}, *findCodePage(1252)).text.find("Malm”"), std::string::npos);
 }
 
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
-
 std::string run(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
   std::string out;
@@ -101,16 +100,6 @@ std::string run(const std::string& command) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
   EXPECT_EQ(pclose(p), 0) << command;
   return out;
-}
-
-std::string hex(const std::string& t) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string r;
-  for (const unsigned char c : t) {
-    r.push_back(kDigits[c >> 4]);
-    r.push_back(kDigits[c & 0xF]);
-  }
-  return r;
 }
 
 // Python's csv module and SQLite's .import read the export as the rows it holds.
@@ -121,21 +110,16 @@ TEST(Export, OtherProgramsReadItUnchanged) {
   d.write("export.tsv", exportOf(d, {RowFormat::Tsv, false}).text);
   d.write("export.json", exportOf(d, {RowFormat::Json, false}).text);
   if (std::system("python3 -c '' >/dev/null 2>&1") == 0) {
-    // formats_check.py prints each record as COUNT:HEX,HEX,... and each JSON object as its
-    // names and values in turn.
+    // formats_check.py prints each record, and each JSON object as its names and values in turn.
     std::string rows, objects;
     for (size_t k = 0; k < kLiveRows.size(); ++k) {
       const auto& r = kLiveRows[k];
-      rows += std::to_string(r.size()) + ":";
-      for (size_t i = 0; i < r.size(); ++i) rows += (i ? "," : "") + hex(r[i]);
-      rows += "\n";
+      rows += encodedRecord(r) + "\n";
       if (k == 0) continue;
-      objects += std::to_string(2 * r.size()) + ":";
-      for (size_t i = 0; i < r.size(); ++i) objects += (i ? "," : "") + hex(kLiveRows[0][i]) + "," + hex(r[i]);
-      objects += "\n";
+      std::vector<Text> flat;
+      for (size_t i = 0; i < r.size(); ++i) flat.insert(flat.end(), {kLiveRows[0][i], r[i]});
+      objects += encodedRecord(flat) + "\n";
     }
-    for (std::string* s : {&rows, &objects})
-      for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string script = "python3 " + shellQuoted(TABLORIX_FORMATS_CHECK);
     EXPECT_EQ(run(script + " read csv " + shellQuoted(d.path("export.csv"))), rows);
     EXPECT_EQ(run(script + " read tsv " + shellQuoted(d.path("export.tsv"))), rows);
@@ -145,9 +129,9 @@ TEST(Export, OtherProgramsReadItUnchanged) {
   }
   if (std::system("sqlite3 -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::string query = "SELECT hex(NAME), hex(CITY), hex(NOTE) FROM t";
-  std::string expected;
+  std::string expected;  // SQLite's hex() gives capitals
   for (size_t i = 1; i < kLiveRows.size(); ++i)
-    expected += hex(kLiveRows[i][0]) + "|" + hex(kLiveRows[i][1]) + "|" + hex(kLiveRows[i][2]) + "\n";
+    expected += upperCasedLetters(hex(kLiveRows[i][0]) + "|" + hex(kLiveRows[i][1]) + "|" + hex(kLiveRows[i][2])) + "\n";
   EXPECT_EQ(run("sqlite3 :memory: -cmd '.mode csv' -cmd " + shellQuoted(".import " + d.path("export.csv") + " t") +
                 " '.mode list' " + shellQuoted(query)),
             expected);

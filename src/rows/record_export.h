@@ -1,7 +1,9 @@
 #pragma once
 // The records of a database as rows of text for other programs: CSV, TSV, a JSON array or JSON
 // Lines, in UTF-8.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/code_page.h"
@@ -11,6 +13,11 @@
 namespace tablorix {
 
 enum class RowFormat { Csv, Tsv, Json, JsonLines };
+
+// The format of a name ("csv", "tsv", "json", "jsonl"); nothing for another name.
+std::optional<RowFormat> rowFormatNamed(std::string_view name);
+// Those names, as a message lists them: "csv, tsv, json, jsonl".
+std::string rowFormatNames();
 
 struct ExportOptions {
   RowFormat format = RowFormat::Csv;

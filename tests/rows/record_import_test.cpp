@@ -1,4 +1,4 @@
-#include "records/record_import.h"
+#include "rows/record_import.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
-#include "records/record_export.h"
+#include "rows/record_export.h"
 
 namespace tablorix::testing {
 namespace {
@@ -179,6 +179,38 @@ TEST(Import, AFailureLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(newInx.substr(3 * 8, 16), "a b 0004c d 0005") << sync;
       }
     }
+  }
+}
+
+// The hint that starts the writing back may fail: the import goes on. When the data file cannot
+// be given back its old length after a failure, what the index names is still as it was, and the
+// failure told is the import's own.
+TEST(Import, TheHintMayFailAndAFailureOfTheWayBackIsNotTheOneTold) {
+  using Call = FaultPlan::Call;
+  FileDir hinted;
+  writeDatabase(hinted.path(""), threeSales());
+  FaultPlan failingHint = FaultPlan::failingCall(Call::SyncFileRange, 1, EIO);
+  EXPECT_EQ(importInto(hinted.sales(), "a,b\nc,d\n", {&kCsv, false, false}, defaultCodePage(), &failingHint),
+            std::nullopt);
+  EXPECT_EQ(failingHint.madeOf(Call::SyncFileRange), 1);
+  EXPECT_EQ(hinted.read("SALES.INX").substr(3 * 8, 16), "a b 0004c d 0005");
+
+  for (const Call wayBack : {Call::Ftruncate, Call::Pread}) {
+    FileDir d;
+    writeDatabase(d.path(""), threeSales());
+    const std::string inx = d.read("SALES.INX"), dta = d.read("SALES.DTA");
+    FaultPlan plan{0, 0, FaultPlan::Outcome::Fails, 1, ENOSPC};  // the data file's sync
+    plan.failing = wayBack;  // the read of the index's slot, or the cut back to the old length
+    LoadedDatabase l;
+    load(l, d.sales());
+    openDataFile(l.db, d.sales());
+    l.db.dataFile.calls = l.db.indexFile.calls = &plan;
+    const ImportRows rows = readImportRows(l.db.fields, defaultCodePage(), "a,b\nc,d\n", {&kCsv, false, false},
+                                           importRoom(l.db.index));
+    EXPECT_EQ(failureOf([&] { appendImportedRows(l.db, rows); }), failedAt(ENOSPC, site::DataSync));
+    EXPECT_EQ(plan.madeOf(wayBack), plan.failingAt);
+    EXPECT_EQ(d.read("SALES.INX"), inx);
+    EXPECT_EQ(d.read("SALES.DTA").substr(0, dta.size()), dta);
   }
 }
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/csv.h"
-#include "common/json.h"
 #include "harness/program_harness.h"
+#include "rows/csv.h"
+#include "rows/formats_check.h"
+#include "rows/json.h"
 
 namespace tablorix {
 namespace {
@@ -30,43 +31,6 @@ const Records kRecords = {
     {"", ""},
     {"last", ""},
 };
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-std::string hex(const Text& t) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string r;
-  for (const unsigned char c : t) {
-    r.push_back(kDigits[c >> 4]);
-    r.push_back(kDigits[c & 0xF]);
-  }
-  return r;
-}
-
-Text unhex(const std::string& h) {
-  Text t;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) t.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return t;
-}
-
-// A record as formats_check.py passes it: COUNT:HEX,HEX,...
-std::string encoded(const std::vector<Text>& fields) {
-  std::string line = std::to_string(fields.size()) + ":";
-  for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + hex(fields[i]);
-  return line;
-}
-
-std::vector<Text> decoded(const std::string& line) {
-  const auto colon = line.find(':');
-  std::vector<Text> fields;
-  if (std::stoi(line.substr(0, colon)) == 0) return fields;
-  for (std::size_t begin = colon + 1;;) {
-    const auto comma = line.find(',', begin);
-    fields.push_back(unhex(line.substr(begin, comma - begin)));
-    if (comma == std::string::npos) return fields;
-    begin = comma + 1;
-  }
-}
 
 class PythonFormats : public ::testing::Test {
  protected:
@@ -88,15 +52,15 @@ class PythonFormats : public ::testing::Test {
   // Runs formats_check.py with these arguments and the records as its input; its records.
   Records python(const std::string& args, const Records& input = {}) const {
     std::string in;
-    for (const auto& r : input) in += encoded(r) + "\n";
+    for (const auto& r : input) in += testing::encodedRecord(r) + "\n";
     write("python.in", in);
-    const std::string command = "python3 " + quoted(TABLORIX_FORMATS_CHECK) + " " + args + " <" +
-                                quoted(path("python.in")) + " >" + quoted(path("python.out")) + " 2>" +
-                                quoted(path("python.err"));
+    const std::string command = "python3 " + testing::shellQuoted(TABLORIX_FORMATS_CHECK) + " " + args + " <" +
+                                testing::shellQuoted(path("python.in")) + " >" + testing::shellQuoted(path("python.out")) + " 2>" +
+                                testing::shellQuoted(path("python.err"));
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << args << ": " << read("python.err");
     Records out;
     std::stringstream lines(read("python.out"));
-    for (std::string line; std::getline(lines, line);) out.push_back(decoded(line));
+    for (std::string line; std::getline(lines, line);) out.push_back(testing::decodedRecord(line));
     return out;
   }
 
@@ -113,7 +77,7 @@ TEST_F(PythonFormats, ReadsOurCsvAndTsvUnchanged) {
     Text file;
     for (const auto& r : kRecords) appendCsvRecord(file, r, *c.format);
     write("ours", file);
-    EXPECT_EQ(python(std::string("read ") + c.dialect + " " + quoted(path("ours"))), kRecords) << c.dialect;
+    EXPECT_EQ(python(std::string("read ") + c.dialect + " " + testing::shellQuoted(path("ours"))), kRecords) << c.dialect;
   }
 }
 
@@ -121,7 +85,7 @@ TEST_F(PythonFormats, ReadsOurCsvAfterAByteOrderMark) {
   Text file(kUtf8ByteOrderMark);
   for (const auto& r : kRecords) appendCsvRecord(file, r, kCsv);
   write("ours", file);
-  EXPECT_EQ(python("read csv " + quoted(path("ours"))), kRecords);
+  EXPECT_EQ(python("read csv " + testing::shellQuoted(path("ours"))), kRecords);
 }
 
 TEST_F(PythonFormats, WritesCsvAndTsvWeReadUnchanged) {
@@ -130,7 +94,7 @@ TEST_F(PythonFormats, WritesCsvAndTsvWeReadUnchanged) {
     const char* dialect;  // csv and tsv end lines with CRLF, unix-csv with LF and quotes all
   } cases[] = {{&kCsv, "csv"}, {&kTsv, "tsv"}, {&kCsv, "unix-csv"}};
   for (const auto& c : cases) {
-    python(std::string("write ") + c.dialect + " " + quoted(path("theirs")), kRecords);
+    python(std::string("write ") + c.dialect + " " + testing::shellQuoted(path("theirs")), kRecords);
     const CsvContents got = readCsv(read("theirs"), *c.format);
     EXPECT_EQ(got.fault, CsvFault::kNone) << c.dialect << " at " << got.line << ":" << got.column;
     Records fields;
@@ -156,8 +120,8 @@ TEST_F(PythonFormats, ParsesOurJsonArrayAndJsonLines) {
   array += "\n]\n";
   write("array.json", array);
   write("lines.jsonl", lines);
-  EXPECT_EQ(python("json-array " + quoted(path("array.json"))), expected);
-  EXPECT_EQ(python("json-lines " + quoted(path("lines.jsonl"))), expected);
+  EXPECT_EQ(python("json-array " + testing::shellQuoted(path("array.json"))), expected);
+  EXPECT_EQ(python("json-lines " + testing::shellQuoted(path("lines.jsonl"))), expected);
 }
 
 }  // namespace

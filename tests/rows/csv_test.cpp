@@ -1,4 +1,4 @@
-#include "common/csv.h"
+#include "rows/csv.h"
 
 #include <gtest/gtest.h>
 

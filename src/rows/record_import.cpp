@@ -1,7 +1,4 @@
-#include "records/record_import.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "rows/record_import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,27 +6,14 @@
 #include "common/failure.h"
 #include "common/utf8.h"
 #include "dbfiles/file_ops.h"
-#include "dbfiles/index_repair.h"
 #include "dbfiles/index_file.h"
-#include "records/record_export.h"
+#include "dbfiles/index_repair.h"
+#include "dbfiles/kept_copy.h"
+#include "rows/record_export.h"
 
 namespace tablorix {
 
 namespace {
-
-std::string number(long n) { return std::to_string(n); }
-
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-Text trimmed(std::string_view t) {
-  const size_t first = t.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return Text(t.substr(first, t.find_last_not_of(' ') - first + 1));
-}
-
-bool sameName(const Text& a, const Text& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
-}
 
 std::string characterName(char32_t u) {
   char code[16];
@@ -67,9 +51,9 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
     return std::string(k == '\t' ? "a tab" : k == '\0' ? "a NUL character" : "a line end") +
            " inside the value, which a field cannot hold";
   }
-  if (c.outcome == FromUtf8Outcome::kMalformed) return "not UTF-8 at character " + number(c.position);
-  return "character " + number(c.position) + ", " + characterName(characterAt(value, c.position)) +
-         ", is not in code page " + number(cp.number);
+  if (c.outcome == FromUtf8Outcome::kMalformed) return "not UTF-8 at character " + std::to_string(c.position);
+  return "character " + std::to_string(c.position) + ", " + characterName(characterAt(value, c.position)) +
+         ", is not in code page " + std::to_string(cp.number);
 }
 
 struct RowReader {
@@ -82,12 +66,12 @@ struct RowReader {
   std::optional<ImportFault> mapColumns(int line, std::span<const std::string_view> header) {
     std::vector<bool> taken(names.size(), false);
     for (size_t c = 0; c < header.size(); ++c) {
-      const Text name = trimmed(header[c]);
-      const std::string at = "column " + number(static_cast<long>(c) + 1) + ": ";
+      const Text name = trimBlanks(header[c]);
+      const std::string at = "column " + std::to_string(c + 1) + ": ";
       bool known = false;
       size_t field = 0;
       for (size_t i = 0; i < names.size(); ++i) {
-        if (!sameName(names[i], name)) continue;
+        if (!equalIgnoringCase(names[i], name)) continue;
         known = true;
         if (!taken[i]) {
           field = i + 1;
@@ -106,23 +90,22 @@ struct RowReader {
   // Converts the row's values straight into their fields of the record, which holds blanks.
   std::optional<ImportFault> convert(int line, std::span<const std::string_view> values, std::span<char> record) {
     if (values.size() != columns.size())
-      return ImportFault{line, number(static_cast<long>(values.size())) + " values, " +
-                                   number(static_cast<long>(columns.size())) + " expected"};
+      return ImportFault{line, std::to_string(values.size()) + " values, " +
+                                   std::to_string(columns.size()) + " expected"};
     for (size_t c = 0; c < columns.size(); ++c) {
       const int field = columns[c];
       const std::string_view value = values[c];
-      const auto at = [&] { return "column " + number(static_cast<long>(c) + 1) + " (" + names[static_cast<size_t>(field - 1)] + "): "; };
+      const auto at = [&] { return "column " + std::to_string(c + 1) + " (" + names[static_cast<size_t>(field - 1)] + "): "; };
       // Trailing blanks are no part of a field's value; they are blanks in every code page.
-      std::string_view kept = value;
-      while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+      const std::string_view kept = trimTrailingBlanks(value);
       const FieldDef& f = fieldAt(fields, field);
       const std::span<char> place = record.subspan(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
       const Utf8Conversion converted = convertFromUtf8(cp, kept, place);
       if (converted.outcome != FromUtf8Outcome::kConverted)
         return ImportFault{line, at() + unconvertibleText(cp, value, converted)};
       if (converted.length > place.size() && !options.truncate)
-        return ImportFault{line, at() + "a value of " + number(static_cast<long>(converted.length)) +
-                                     " characters; the field holds " + number(f.width)};
+        return ImportFault{line, at() + "a value of " + std::to_string(converted.length) +
+                                     " characters; the field holds " + std::to_string(f.width)};
       // Adding would store it all the same, as a record that reads as deleted.
       if (field == 1 && converted.length > 0 && !place.empty() && place[0] == kDeletedMarker)
         return ImportFault{line, at() + "begins with \"/\", which would make the record read as deleted"};
@@ -167,20 +150,34 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
       continue;
     }
     if (out.count == room)
-      return refuse(csv.line(), "the index has room for " + number(room) + " more records (" +
-                                    number(kIndexLoadLimit - 1) + " in all)");
+      return refuse(csv.line(), "the index has room for " + std::to_string(room) + " more records (" +
+                                    std::to_string(kIndexLoadLimit - 1) + " in all)");
     out.records.append(length, ' ');  // the fields not named and the trailing blank
     const std::span<char> record = std::span<char>(out.records).subspan(out.records.size() - length);
     if (const auto fault = reader.convert(csv.line(), csv.fields(), record)) return refuse(fault->line, fault->text);
     ++out.count;
   }
   if (csv.fault() != CsvFault::kNone)
-    return refuse(csv.faultLine(), "character " + number(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
+    return refuse(csv.faultLine(), "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
   if (!headerRead) return refuse(1, "no header row naming the fields");
   return out;
 }
 
 namespace {
+
+// After a failure: unless the index file already holds the new entries (the rewrite turns the
+// old end marker's slot into the first of them last of all), the data file gets back what the
+// records overwrote and its old length. The import's own failure is the one reported, so a
+// failure of this is not.
+void giveBackOldData(Database& db, int first, const Text& overwritten, long oldLength) {
+  try {
+    if (readRecordAt(db.indexFile, first)[0] != kEndMarker) return;
+    if (!overwritten.empty()) writeRecordsAt(db.dataFile, first, overwritten);
+    setFileLength(db.dataFile, oldLength);
+    syncRecordFile(db.dataFile);
+  } catch (const Failure&) {
+  }
+}
 
 // Each row's entry appended to the index, keyed from its record.
 void appendEntriesOf(Database& db, const ImportRows& rows) {
@@ -201,35 +198,28 @@ void appendImportedRows(Database& db, const ImportRows& rows) {
   const Text& records = rows.records;
   // What the records overwrite, when the data file runs on past the end marker's record.
   const long oldLength = fileLength(db.dataFile);
-  const long from = static_cast<long>(first - 1) * static_cast<long>(db.fields.recordLength);
+  const long from = recordOffset(db.dataFile, first);
   const size_t overwrittenBytes = static_cast<size_t>(std::clamp(oldLength - from, 0L, static_cast<long>(records.size())));
   const Text overwritten =
       overwrittenBytes > 0 ? readRecordsAt(db.dataFile, first, static_cast<long>(rows.count)).substr(0, overwrittenBytes)
                            : Text();
   try {
+    checkBeforeWrite(db.dataFile, first, records);
     writeRecordsAt(db.dataFile, first, records);
     // The disk starts on the records while the entries are made; the sync waits for the rest.
-    // Only a hint: what goes wrong is the sync's to report.
-    sync_file_range(db.dataFile.fd.get(), from, static_cast<off_t>(records.size()), SYNC_FILE_RANGE_WRITE);
+    startWriteBack(db.dataFile, from, static_cast<long>(records.size()));
     appendEntriesOf(db, rows);
     syncRecordFile(db.dataFile);
     rewriteIndexFile(db.indexFile, db.index);
   } catch (const Failure&) {
-    // The rewrite turns the old end marker's slot into the first new entry last of all.
-    if (readRecordAt(db.indexFile, first)[0] == kEndMarker) {
-      if (!overwritten.empty()) writeRecordsAt(db.dataFile, first, overwritten);
-      [[maybe_unused]] const int ignored = ftruncate(db.dataFile.fd.get(), oldLength);  // the first failure is reported
-      syncRecordFile(db.dataFile);
-    }
+    giveBackOldData(db, first, overwritten, oldLength);
     throw;
   }
 }
 
 const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents) {
   const auto endsWith = [&](std::string_view suffix) {
-    return fileName.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), fileName.end() - static_cast<long>(suffix.size()),
-                      [](char x, char y) { return lowered(x) == lowered(y); });
+    return fileName.size() >= suffix.size() && equalIgnoringCase(fileName.substr(fileName.size() - suffix.size()), suffix);
   };
   if (endsWith(".tsv") || endsWith(".tab")) return kTsv;
   if (endsWith(".csv")) return kCsv;

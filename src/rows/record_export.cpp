@@ -1,17 +1,24 @@
-#include "records/record_export.h"
+#include "rows/record_export.h"
 
-#include "common/csv.h"
 #include "common/failure.h"
-#include "common/json.h"
 #include "common/utf8.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/record_image.h"
+#include "rows/csv.h"
+#include "rows/json.h"
 
 namespace tablorix {
 
 namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
+
+struct FormatName {
+  const char* name;
+  RowFormat format;
+};
+constexpr FormatName kFormatNames[] = {
+    {"csv", RowFormat::Csv}, {"tsv", RowFormat::Tsv}, {"json", RowFormat::Json}, {"jsonl", RowFormat::JsonLines}};
 
 std::string_view withoutTrailingBlanks(std::string_view t) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
@@ -68,6 +75,18 @@ struct RowWriter {
 };
 
 }  // namespace
+
+std::optional<RowFormat> rowFormatNamed(std::string_view name) {
+  for (const FormatName& f : kFormatNames)
+    if (name == f.name) return f.format;
+  return std::nullopt;
+}
+
+std::string rowFormatNames() {
+  std::string names;
+  for (const FormatName& f : kFormatNames) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
+}
 
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp) {
   std::vector<Text> names;

@@ -1,0 +1,30 @@
+// --check NAME: what is wrong with the database, a line each, and a summary; status 1 when
+// anything is.
+#include "control/commands/command_load.h"
+#include "control/commands/data_command.h"
+#include "dbfiles/database_check.h"
+
+namespace tablorix {
+
+namespace {
+
+CommandOutcome runCheck(const CommandRun& r) {
+  const CheckReport report = checkDatabase(r.name, r.cp);
+  if (report.inUse) return inUse(r);
+  for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
+  r.out << checkSummary(r.name, report) << "\n";
+  return {report.findings.empty() ? command_status::Success : command_status::Refused, {}};
+}
+
+}  // namespace
+
+extern const DataCommand kCheckCommand{
+    "check",
+    "      --check NAME     report whether the index and the data file agree\n",
+    {},
+    onlyTheName,
+    nullptr,
+    runCheck,
+};
+
+}  // namespace tablorix

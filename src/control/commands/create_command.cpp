@@ -1,0 +1,137 @@
+// --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv: a new, empty database.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "control/commands/data_command.h"
+#include "dbfiles/database_create.h"
+#include "dbfiles/field_table.h"
+#include "rows/csv.h"
+#include "rows/input_file.h"
+#include "rows/record_import.h"
+
+namespace tablorix {
+
+namespace {
+
+// A field of the new database as the command line or the file names it, in UTF-8.
+struct GivenField {
+  std::string name;
+  int width = 0;
+};
+
+// The fields given, or the refusal of what gives them.
+struct GivenFields {
+  std::vector<GivenField> fields;
+  std::optional<CommandOutcome> refused;
+};
+
+// FIELD:WIDTH operands, the width taken after the last colon.
+GivenFields fieldsFromOperands(const CommandRun& r) {
+  GivenFields given;
+  for (size_t i = 1; i < r.line.operands.size(); ++i) {
+    const std::string& operand = r.line.operands[i];
+    const size_t colon = operand.rfind(':');
+    const std::string width = colon == std::string::npos ? "" : operand.substr(colon + 1);
+    const bool digits = std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (width.empty() || width.size() > 4 || !digits) {
+      given.refused = refusal(r.name, "\"" + operand + "\": FIELD:WIDTH expected, the width a number from " +
+                                          allowedFieldWidths());
+      return given;
+    }
+    given.fields.push_back({operand.substr(0, colon), std::stoi(width)});
+  }
+  return given;
+}
+
+// The header row's names, and for each column the length of its longest value (at least 1).
+GivenFields fieldsFromFile(const CommandRun& r) {
+  const std::string& path = r.line.fieldsFrom;
+  const InputFile input(path);
+  const CsvContents csv = readCsv(input.bytes(), importFormatOf(path, input.bytes()));
+  GivenFields given;
+  if (csv.fault != CsvFault::kNone) {
+    given.refused = refusal(path + ":" + std::to_string(csv.line),
+                            "character " + std::to_string(csv.column) + ": not CSV as RFC 4180 writes it");
+  } else if (csv.records.empty()) {
+    given.refused = refusal(path, "no header row naming the fields");
+  }
+  if (given.refused) return given;
+  for (const Text& name : csv.records[0].fields) given.fields.push_back({trimBlanks(name), 1});
+  for (size_t k = 1; k < csv.records.size(); ++k) {
+    const CsvRecord& row = csv.records[k];
+    if (row.fields.size() != given.fields.size()) {
+      given.refused = refusal(path + ":" + std::to_string(row.line), std::to_string(row.fields.size()) + " values, " +
+                                                                     std::to_string(given.fields.size()) + " expected");
+      return given;
+    }
+    for (size_t c = 0; c < given.fields.size(); ++c) {
+      const size_t length = std::min<size_t>(utf8Length(trimTrailingBlanks(row.fields[c])), 9999);
+      given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
+    }
+  }
+  return given;
+}
+
+// The name a new database's files get: the last part of the path in capitals, as the editor
+// spells the names it opens.
+std::string newDatabaseName(const std::string& name) {
+  const size_t from = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
+  return name.substr(0, from) + upperCasedLetters(name.substr(from));
+}
+
+CommandOutcome createRefusal(const std::string& name, const CreateResult& result, const std::vector<GivenField>& given) {
+  const auto field = [&] { return given[static_cast<size_t>(result.field - 1)]; };
+  const auto fieldName = [&] { return "field " + std::to_string(result.field) + " (\"" + field().name + "\")"; };
+  switch (result.refusal) {
+    case CreateRefusal::FieldCount:
+      return refusal(name, fieldCountRefused(std::to_string(given.size())));
+    case CreateRefusal::FieldWidth:
+      return refusal(name, fieldName() + ": " + fieldWidthRefused(field().width));
+    case CreateRefusal::FieldName:
+      return refusal(name, fieldName() + ": a name has at most 12 characters, no blank at either end, and no comma, "
+                                         "double quote or control character");
+    case CreateRefusal::Exists:
+      return refusal(result.existing, "exists already; --create makes only new databases");
+    case CreateRefusal::None:
+      break;
+  }
+  return {};
+}
+
+CommandOutcome runCreate(const CommandRun& r) {
+  const GivenFields given = r.line.fieldsFrom.empty() ? fieldsFromOperands(r) : fieldsFromFile(r);
+  if (given.refused) return *given.refused;
+  std::vector<NewField> fields;
+  for (const GivenField& f : given.fields) {
+    const FromUtf8Result bytes = fromUtf8(r.cp, f.name);
+    if (bytes.outcome != FromUtf8Outcome::kConverted)
+      return refusal(r.name, "field name \"" + f.name + "\": character " + std::to_string(bytes.position) +
+                                 " is not in code page " + std::to_string(r.cp.number));
+    fields.push_back({bytes.bytes, f.width});
+  }
+  const std::string name = newDatabaseName(r.name);
+  return createRefusal(name, createDatabase(name, fields), given.fields);
+}
+
+constexpr const char* kOptions[] = {"fields-from"};
+
+}  // namespace
+
+extern const DataCommand kCreateCommand{
+    "create",
+    "      --create NAME FIELD:WIDTH...\n"
+    "      --create NAME --fields-from FILE.csv\n"
+    "                       make a new, empty database\n",
+    kOptions,
+    [](const CommandLine& line) {
+      return line.fieldsFrom.empty() ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name"}
+                                     : Operands{0, 0, ""};
+    },
+    nullptr,
+    runCreate,
+};
+
+}  // namespace tablorix

@@ -1,0 +1,11 @@
+#include "control/commands/data_command.h"
+
+namespace tablorix {
+
+CommandOutcome refusal(std::string file, std::string reason) {
+  return {command_status::Refused, {{std::move(file), std::move(reason)}}};
+}
+
+CommandOutcome failureOutcome(const Failure& f) { return {command_status::Failed, {{f.file, failureReason(f)}}}; }
+
+}  // namespace tablorix

@@ -1,0 +1,72 @@
+#pragma once
+// A command that works on a database without a terminal, described by the one file that holds
+// it: the option that gives it, what --help says of it, the operands and options it takes, and
+// what runs it. The table of them is data_commands.h.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/code_page.h"
+#include "common/failure.h"
+#include "common/text_output.h"
+#include "control/command_line.h"
+
+namespace tablorix {
+
+namespace command_status {
+inline constexpr int Success = 0;  // check: nothing wrong
+inline constexpr int Refused = 1;  // the command refused, or check found something wrong
+inline constexpr int Failed = 2;   // a file could not be read or written
+}  // namespace command_status
+
+// A line on standard error: "tablorix: FILE: reason", or "tablorix: reason" where it concerns
+// no file.
+struct CommandMessage {
+  std::string file;  // with ":LINE" after it where a line of the file is meant
+  std::string reason;
+};
+
+// How a command ended: its exit status and what it has to say on standard error.
+struct CommandOutcome {
+  int status = command_status::Success;
+  std::vector<CommandMessage> messages;
+};
+
+// The outcome of a command refused, with why.
+CommandOutcome refusal(std::string file, std::string reason);
+// The outcome of a command that could not read or write a file: the failure's file and reason.
+CommandOutcome failureOutcome(const Failure& f);
+
+// What a command runs on.
+struct CommandRun {
+  const CommandLine& line;
+  const CodePage& cp;
+  TextOutput& out;          // its results
+  const std::string& name;  // the database, as the first operand names it
+};
+
+// The operands a command takes after the database name.
+struct Operands {
+  std::size_t least = 0;
+  std::size_t most = 0;       // kAnyNumber: no limit
+  const char* missing = "";   // the usage error when fewer are given
+};
+inline constexpr std::size_t kAnyNumber = SIZE_MAX;
+
+// The operands of a command that takes the database name alone.
+inline Operands onlyTheName(const CommandLine&) { return {}; }
+
+struct DataCommand {
+  const char* name;   // the option that gives it, --NAME
+  const char* usage;  // its lines in --help
+  std::span<const char* const> options;  // the options that go with it, by name ("with-deleted")
+  Operands (*operands)(const CommandLine&);
+  // Takes VALUE of --NAME=VALUE into the line, or throws UsageError; null for a command that
+  // takes no value.
+  void (*takeValue)(CommandLine&, const std::string&);
+  CommandOutcome (*run)(const CommandRun&);
+};
+
+}  // namespace tablorix

@@ -1,0 +1,13 @@
+# The data commands: their table and what they share, then one file for each command.
+target_sources(tablorix_core PRIVATE
+  src/control/commands/data_command.cpp
+  src/control/commands/data_commands.cpp
+  src/control/commands/command_load.cpp
+  src/control/commands/rebuild_outcome.cpp
+  src/control/commands/create_command.cpp
+  src/control/commands/export_command.cpp
+  src/control/commands/import_command.cpp
+  src/control/commands/check_command.cpp
+  src/control/commands/repair_command.cpp
+  src/control/commands/pack_command.cpp
+)

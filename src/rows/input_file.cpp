@@ -1,0 +1,31 @@
+#include "rows/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/failure.h"
+
+namespace tablorix {
+
+InputFile::InputFile(const std::string& path)
+    : path_(path), fd_(path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (!fd_.isOpen()) fail(errno, site::InputRead, path);
+  struct stat st {};
+  if (fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mapped_.emplace(fd_.get(), static_cast<long>(st.st_size), site::InputRead, path);
+    return;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd_.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, site::InputRead, path);
+    if (n == 0) return;
+    read_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace tablorix

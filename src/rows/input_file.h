@@ -1,0 +1,27 @@
+#pragma once
+// A file a command reads rows from, whole: a path, or "-" for standard input. A regular file is
+// mapped into memory; a pipe or a terminal is read to its end. A file that cannot be opened or
+// read is a failure naming it (at site::InputRead).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/file_descriptor.h"
+#include "dbfiles/file_ops.h"
+
+namespace tablorix {
+
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  const std::string& path() const { return path_; }
+  std::string_view bytes() const { return mapped_ ? mapped_->bytes() : std::string_view(read_); }
+
+ private:
+  std::string path_;
+  FileDescriptor fd_;
+  std::optional<MappedFile> mapped_;
+  std::string read_;
+};
+
+}  // namespace tablorix

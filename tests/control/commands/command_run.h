@@ -1,0 +1,31 @@
+#pragma once
+// A data command run as the command line would run it, its results and messages kept.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/commands/data_commands.h"
+
+namespace tablorix::testing {
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+inline Ran run(const char* command, std::vector<std::string> operands,
+               const std::function<void(CommandLine&)>& options = {}) {
+  CommandLine line;
+  line.action = Action::RunCommand;
+  line.command = dataCommandNamed(command);
+  line.operands = std::move(operands);
+  if (options) options(line);
+  StringOutput out, err;
+  Ran r;
+  r.status = runDataCommand(line, out, err);
+  r.out = out.text;
+  r.err = err.text;
+  return r;
+}
+
+}  // namespace tablorix::testing

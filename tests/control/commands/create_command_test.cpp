@@ -1,0 +1,59 @@
+// --create: the files made from FIELD:WIDTH operands or a CSV file, and what it refuses.
+#include <gtest/gtest.h>
+
+#include "control/commands/command_run.h"
+#include "control/sales_fixture.h"
+#include "dbfiles/unit_support.h"
+
+namespace tablorix::testing {
+namespace {
+
+TEST(CreateCommand, MakesTheFilesFromFieldWidthOperandsInCapitals) {
+  FileDir d;
+  const Ran r = run("create", {d.path("sales"), "LASTNAME:20", "CITY:15", "a:b:2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(d.read("SALES.HDR"), headerFile({{"LASTNAME", 20}, {"CITY", 15}, {"a:b", 2}}));
+  EXPECT_EQ(run("export", {d.path("sales")}).out, "LASTNAME,CITY,a:b\r\n");
+}
+
+TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
+  FileDir d;
+  const std::string sales = d.path("SALES");
+  const struct {
+    std::vector<std::string> operands;
+    std::string message;
+  } cases[] = {
+      {{sales, "NAME"}, sales + ": \"NAME\": FIELD:WIDTH expected, the width a number from 0 to 65"},
+      {{sales, "NAME:x"}, sales + ": \"NAME:x\": FIELD:WIDTH expected, the width a number from 0 to 65"},
+      {{sales, "NAME:66"}, sales + ": field 1 (\"NAME\"): width 66; 0 to 65 allowed"},
+      {{sales, "A,B:6"}, sales + ": field 1 (\"A,B\"): a name has at most 12 characters, no blank at either end, and "
+                                 "no comma, double quote or control character"},
+      {{sales, "\xE2\x82\xAC:6"}, sales + ": field name \"€\": character 1 is not in code page 437"},
+      {{sales}, sales + ": 0 fields; 1 to 22 allowed"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run("create", c.operands);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tablorix: " + c.message + "\n");
+    EXPECT_FALSE(d.exists("SALES.HDR"));
+  }
+  d.write("sales.dta", "");
+  const Ran exists = run("create", {sales, "NAME:6"});
+  EXPECT_EQ(exists.status, 1);
+  EXPECT_EQ(exists.err, "tablorix: " + d.path("sales.dta") + ": exists already; --create makes only new databases\n");
+}
+
+TEST(CreateCommand, TakesNamesAndWidthsFromACsvFile) {
+  FileDir d;
+  d.write("people.csv", "NAME , CITY,EMPTY\r\nM\xC3\xBCller,Rome,\r\nAl,\"Los Angeles  \",\r\n");
+  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { l.fieldsFrom = d.path("people.csv"); });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.read("PEOPLE.HDR"), headerFile({{"NAME", 6}, {"CITY", 11}, {"EMPTY", 1}}));
+  EXPECT_EQ(run("import", {d.path("PEOPLE"), d.path("people.csv")}).status, 0);
+  EXPECT_EQ(d.read("PEOPLE.DTA"), dataRecord({{"N", 6}, {"C", 11}, {"E", 1}}, {"M\x81ller", "Rome", ""}) +
+                                      dataRecord({{"N", 6}, {"C", 11}, {"E", 1}}, {"Al", "Los Angeles", ""}));
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,47 @@
+// --export: the rows on the stream given, the lock it shares, and what the load refuses.
+#include <gtest/gtest.h>
+
+#include "control/commands/command_run.h"
+#include "control/sales_fixture.h"
+#include "dbfiles/unit_support.h"
+
+namespace tablorix::testing {
+namespace {
+
+TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  const Ran csv = run("export", {d.sales()}, [](CommandLine& l) { l.exportFormat = RowFormat::JsonLines; });
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "{\"LASTNAME\":\"Smith\",\"CITY\":\"Boston\"}");
+  {
+    LoadedDatabase reader;
+    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    EXPECT_EQ(run("export", {d.sales()}).status, 0);
+  }
+  d.write("in.csv", "Ann,Rome\n");
+  const std::string before = d.read("SALES.INX") + d.read("SALES.DTA");
+  LoadedDatabase editor;
+  load(editor, d.sales());
+  for (const char* c : {"export", "import", "check", "repair", "pack"}) {
+    const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { l.noHeader = true; });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
+  }
+  EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
+}
+
+TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  d.write("SALES.INX", "SmBo0001");
+  const Ran r = run("export", {d.sales()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tablorix: " + d.path("SALES.INX") +
+                       ": the index has no end marker among its first 4000 entries (--check tells more, --repair "
+                       "rebuilds it)\n");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace tablorix::testing

@@ -1,0 +1,8 @@
+tablorix_test(rows/csv_test.cpp)
+tablorix_test(rows/json_test.cpp)
+tablorix_test(rows/formats_python_test.cpp)
+target_compile_definitions(formats_python_test PRIVATE TABLORIX_FORMATS_CHECK="${CMAKE_CURRENT_LIST_DIR}/formats_check.py")
+tablorix_test(rows/input_file_test.cpp)
+tablorix_test(rows/record_export_test.cpp)
+target_compile_definitions(record_export_test PRIVATE TABLORIX_FORMATS_CHECK="${CMAKE_CURRENT_LIST_DIR}/formats_check.py")
+tablorix_test(rows/record_import_test.cpp)
