@@ -46,7 +46,7 @@ void appendSgr(std::string& out, std::string_view piece, bool& joinable) {
 
 }  // namespace
 
-std::string TerminalOutput::OneNumber::operator()(int n) const {
+std::string TerminalOutput::NumberedCapability::operator()(int n) const {
   if (n < 0 || n >= static_cast<int>(made.size())) return withParameters(capability, n);
   std::string& filled = made[static_cast<std::size_t>(n)];
   if (filled.empty()) filled = withParameters(capability, n);
@@ -137,22 +137,22 @@ void TerminalOutput::ringBell() { out += caps.audibleBell.empty() ? std::string_
 
 void TerminalOutput::append(std::string_view bytes) { out += bytes; }
 
-TerminalOutput::Shown TerminalOutput::wanted(const Cell& cell) const {
-  if (blank[cell.character]) return Shown{' ', blankLooks[cell.attribute]};
-  return Shown{cell.character, looks[cell.attribute]};
+TerminalOutput::TerminalCell TerminalOutput::wanted(const Cell& cell) const {
+  if (blank[cell.character]) return TerminalCell{' ', blankLooks[cell.attribute]};
+  return TerminalCell{cell.character, looks[cell.attribute]};
 }
 
 // A blank that an erase can make: one with no line or reverse video, in a background the erase
 // gives (the terminal's own, or any where erasing takes the current background).
-bool TerminalOutput::erasable(const Shown& cell) const {
+bool TerminalOutput::erasable(const TerminalCell& cell) const {
   return cell.character == ' ' && cell.look.foreground == kAnyColour && !eraseBy.empty() &&
          (caps.erasesWithBackground || cell.look.background == kOwnColour);
 }
 
 void TerminalOutput::clearWindow(const CellLook& look) {
   setPen(look);
-  Shown cleared{' ', CellLook{kAnyColour, caps.erasesWithBackground ? pen.background : kOwnColour}};
-  if (caps.clearScreen.empty()) cleared = Shown{};  // nothing erased: every cell is written
+  TerminalCell cleared{' ', CellLook{kAnyColour, caps.erasesWithBackground ? pen.background : kOwnColour}};
+  if (caps.clearScreen.empty()) cleared = TerminalCell{};  // nothing erased: every cell is written
   out += caps.clearScreen;
   shown.fill(cleared);
   cellsKnown = false;
@@ -173,7 +173,7 @@ void TerminalOutput::update(const TextScreen& screen) {
     screenKnown = true;
   }
   for (int row = 1; row <= kScreenRows; ++row) updateRow(screen, row);
-  given = screen.cells;
+  lastCells = screen.cells;
   cellsKnown = true;
   if (!cursorShown) return;
   moveTo(c.row, c.column);
@@ -195,14 +195,14 @@ void TerminalOutput::updateRow(const TextScreen& screen, int row) {
   const std::size_t base = static_cast<std::size_t>(row - 1) * kScreenColumns;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const std::size_t i = base + static_cast<std::size_t>(column - 1);
-    if (cellsKnown && screen.cells[i] == given[i]) continue;
-    const Shown cell = wanted(screen.cells[i]);
+    if (cellsKnown && screen.cells[i] == lastCells[i]) continue;
+    const TerminalCell cell = wanted(screen.cells[i]);
     if (shown[i] == cell) continue;
     if (erasable(cell)) {
       // The run of such blanks from here, to its last cell that changed.
       int last = column;
       for (int j = column + 1; j <= kScreenColumns; ++j) {
-        const Shown next = wanted(screen.cells[base + static_cast<std::size_t>(j - 1)]);
+        const TerminalCell next = wanted(screen.cells[base + static_cast<std::size_t>(j - 1)]);
         if (!(next == cell)) break;
         if (!(shown[base + static_cast<std::size_t>(j - 1)] == next)) last = j;
       }
@@ -231,7 +231,7 @@ void TerminalOutput::updateRow(const TextScreen& screen, int row) {
   }
 }
 
-void TerminalOutput::put(int row, int column, const Shown& cell) {
+void TerminalOutput::put(int row, int column, const TerminalCell& cell) {
   if (row == windowRows && column == windowColumns && caps.autoMargins && !caps.eatsNewline) {
     putLastCell(row, column, cell);
     return;
@@ -246,7 +246,7 @@ void TerminalOutput::put(int row, int column, const Shown& cell) {
 // The window's last cell, where writing a character would scroll the window: written with the
 // automatic margins off, or one cell early and pushed into place by inserting the one before it.
 // A terminal with neither keeps what it shows there.
-void TerminalOutput::putLastCell(int row, int column, const Shown& cell) {
+void TerminalOutput::putLastCell(int row, int column, const TerminalCell& cell) {
   const std::size_t i = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
   if (!caps.autoMarginsOff.empty() && !caps.autoMarginsOn.empty()) {
     moveTo(row, column);
@@ -255,7 +255,7 @@ void TerminalOutput::putLastCell(int row, int column, const Shown& cell) {
     out += glyphs[cell.character];
     out += caps.autoMarginsOn;
   } else if (!caps.insertCharacter.empty() && column > 1 && shown[i - 1].character != 0) {
-    const Shown before = shown[i - 1];
+    const TerminalCell before = shown[i - 1];
     moveTo(row, column - 1);
     setPen(cell.look);
     out += glyphs[cell.character];
@@ -326,7 +326,7 @@ bool TerminalOutput::horizontal(std::string& move, int row, int from, int to) co
       const std::size_t base = static_cast<std::size_t>(row - 1) * kScreenColumns;
       bool possible = true;
       for (int c = from; c < to && possible; ++c) {
-        const Shown& cell = shown[base + static_cast<std::size_t>(c - 1)];
+        const TerminalCell& cell = shown[base + static_cast<std::size_t>(c - 1)];
         possible = rewritable(cell) && (!found || again.size() < best.size());
         again += glyphs[cell.character];
       }
@@ -346,7 +346,7 @@ bool TerminalOutput::horizontal(std::string& move, int row, int from, int to) co
 }
 
 // A shown cell that the current pen writes again unchanged.
-bool TerminalOutput::rewritable(const Shown& cell) const {
+bool TerminalOutput::rewritable(const TerminalCell& cell) const {
   if (!penKnown || cell.character == 0) return false;
   if (cell.look.foreground != kAnyColour) return cell.look == pen;
   return cell.look.background == pen.background && !pen.underline && !pen.reverse;

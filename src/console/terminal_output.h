@@ -47,30 +47,30 @@ struct TerminalOutput {
  private:
   // A cell as the terminal shows it. A blank shows no foreground, so the foreground of a plain
   // blank is any; character 0 (which no wanted cell has) marks a cell whose look is unknown.
-  struct Shown {
+  struct TerminalCell {
     std::uint8_t character = 0;
     CellLook look;
-    bool operator==(const Shown&) const = default;
+    bool operator==(const TerminalCell&) const = default;
   };
   enum class Visibility { Unknown, Hidden, Normal, VeryVisible };
   // A capability with one number, each filling made once: the moves along a row, the erases
   // and the colours take numbers up to the screen's width.
-  struct OneNumber {
+  struct NumberedCapability {
     std::string capability;
     mutable std::array<std::string, kScreenColumns + 2> made{};
     std::string operator()(int n) const;
     bool empty() const { return capability.empty(); }
   };
 
-  Shown wanted(const Cell& cell) const;
-  bool erasable(const Shown& cell) const;
+  TerminalCell wanted(const Cell& cell) const;
+  bool erasable(const TerminalCell& cell) const;
   void clearWindow(const CellLook& look);
   void updateRow(const TextScreen& screen, int row);
-  void put(int row, int column, const Shown& cell);
-  void putLastCell(int row, int column, const Shown& cell);
+  void put(int row, int column, const TerminalCell& cell);
+  void putLastCell(int row, int column, const TerminalCell& cell);
   void moveTo(int row, int column);
   bool horizontal(std::string& move, int row, int from, int to) const;
-  bool rewritable(const Shown& cell) const;
+  bool rewritable(const TerminalCell& cell) const;
   void setPen(CellLook look);
   void setVisibility(Visibility v);
   void advance();
@@ -78,18 +78,18 @@ struct TerminalOutput {
   void forgetCursor();
 
   TerminalCapabilities caps;
-  OneNumber forwardBy, backBy, toColumn, eraseBy, foreground, background;  // cuf, cub, hpa, ech, setaf, setab
+  NumberedCapability forwardBy, backBy, toColumn, eraseBy, foreground, background;  // cuf, cub, hpa, ech, setaf, setab
   std::size_t shortestAddress = 0;  // the length of cup's shortest filling
   // The cells as the last update had them; while cellsKnown, a cell equal to its entry shows
   // already, and only the others are looked at.
-  std::array<Cell, kScreenRows * kScreenColumns> given{};
+  std::array<Cell, kScreenRows * kScreenColumns> lastCells{};
   bool cellsKnown = false;
   std::array<CellLook, 256> looks{};       // by attribute, for the terminal's colour depth
   std::array<CellLook, 256> blankLooks{};  // the same for a blank
   std::array<std::string, 256> glyphs;     // by character: its code page 437 glyph in UTF-8
   std::array<bool, 256> blank{};           // by character: the glyph is a blank
   int windowRows = kScreenRows, windowColumns = kScreenColumns;
-  std::array<Shown, kScreenRows * kScreenColumns> shown{};
+  std::array<TerminalCell, kScreenRows * kScreenColumns> shown{};
   bool screenKnown = false;  // shown holds what the terminal shows
   int cursorRow = 0, cursorColumn = 0;  // where the cursor is, 1-based; 0 when not known
   bool wrapPending = false;  // at the last column written, where a character would wrap first

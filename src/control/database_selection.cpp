@@ -17,12 +17,6 @@ void drawStartScreen(Console& c) {
   drawHelpRows(c, 3);
 }
 
-Text trimmedBlanks(const Text& t) {
-  const size_t first = t.find_first_not_of(' ');
-  if (first == Text::npos) return {};
-  return t.substr(first, t.find_last_not_of(' ') - first + 1);
-}
-
 // One line typed at the cursor: echoed, Backspace takes back the last character, Enter ends it;
 // any other key is refused with the short tone.
 Text readTypedName(Console& c) {
@@ -49,29 +43,16 @@ Text readTypedName(Console& c) {
     }
   }
   setCursor(c, {}, {}, false);
-  return trimmedBlanks(name);
+  return trimBlanks(name);
 }
 
 constexpr std::string_view kBinaryLayoutSuffix = "/3";
 
-Text withoutTrailingBlanks(Text t) {
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
-bool endsWithIgnoringCase(const Text& t, std::string_view suffix) {
-  if (t.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[t.size() - suffix.size() + i]);
-    if (upperCasedLetter(c) != static_cast<unsigned char>(suffix[i])) return false;
-  }
-  return true;
-}
-
 // A name the shell completed to one of the database's files names the database.
 Text withoutFileExtension(Text name) {
   for (const std::string_view extension : {".HDR", ".INX", ".DTA"}) {
-    if (endsWithIgnoringCase(name, extension) && name.size() > extension.size() && name[name.size() - 5] != '/') {
+    if (name.size() > extension.size() && equalIgnoringCase(std::string_view(name).substr(name.size() - extension.size()), extension) &&
+        name[name.size() - 5] != '/') {
       name.resize(name.size() - extension.size());
       break;
     }
@@ -94,10 +75,10 @@ struct TailName {
 // tail again without end.
 TailName nameFromCommandTail(const Text& commandTail) {
   TailName t;
-  t.name = withoutTrailingBlanks(commandTail.size() > 1 ? commandTail.substr(1) : Text{});
+  t.name = Text(trimTrailingBlanks(commandTail.size() > 1 ? std::string_view(commandTail).substr(1) : std::string_view{}));
   if (t.name.ends_with(kBinaryLayoutSuffix)) {
     t.binaryLayout = true;
-    t.name = withoutTrailingBlanks(t.name.substr(0, t.name.size() - kBinaryLayoutSuffix.size()));
+    t.name = Text(trimTrailingBlanks(std::string_view(t.name).substr(0, t.name.size() - kBinaryLayoutSuffix.size())));
   }
   t.name = withoutFileExtension(t.name);
   if (nameHasDot(t.name)) t.name.clear();

@@ -46,9 +46,8 @@ std::vector<FieldCriterion> criteriaToMatch(const FindState& f, const FieldTable
   std::vector<FieldCriterion> wanted;
   for (int i = 1; i <= fields.count; ++i) {
     if (isWildcardPair(f.findKey, i)) continue;
-    Text prefix = substring(f.criteria[static_cast<size_t>(i)], 1, fieldAt(fields, i).width);
-    prefix.erase(prefix.find_last_not_of(' ') + 1);
-    wanted.push_back({fieldAt(fields, i).start, std::move(prefix)});
+    const Text held = substring(f.criteria[static_cast<size_t>(i)], 1, fieldAt(fields, i).width);
+    wanted.push_back({fieldAt(fields, i).start, Text(trimTrailingBlanks(held))});
   }
   return wanted;
 }
