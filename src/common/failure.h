@@ -72,6 +72,11 @@ inline constexpr FailureCode FileReplaced{1006, "replaced or removed while open,
 inline constexpr FailureCode ForeignJournal{
     1007, "journal of a rewrite cut short, owned by neither you nor the index's owner"};
 inline constexpr FailureCode ForeignPack{1008, "file of a pack cut short, owned by neither you nor the index's owner"};
+// A name found only in another letter case, in a directory others may write to.
+inline constexpr FailureCode ForeignCaseMatch{1011, "found only in another letter case, and owned by another user"};
+// What an import or a --create cut short left to undo, made by another user.
+inline constexpr FailureCode ForeignIntent{
+    1012, "intent of an import or a --create cut short, owned by neither you nor the index's owner"};
 }  // namespace failure_code
 
 // Why the failure happened, in words: the system's message, or the program's own for its codes;

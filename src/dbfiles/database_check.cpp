@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/utf8.h"
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
@@ -161,6 +162,31 @@ struct Checker {
   }
 };
 
+// The opener that puts it right: any that may change the database.
+constexpr const char* kNextOpener = "the next editor, --import, --repair or --pack that opens the database";
+
+std::string pendingText(const PendingRun& p, const std::string& dataPath) {
+  switch (p.run) {
+    case CutShortRun::Rewrite:
+      return std::string("a rewrite of the index stopped after its journal was complete; ") + kNextOpener +
+             " copies it into the index";
+    case CutShortRun::StaleJournal:
+      return std::string("a rewrite of the index stopped before its journal was complete, so the index is as it "
+                         "was; ") + kNextOpener + " removes the journal";
+    case CutShortRun::Import:
+      return std::string("an import was cut short; ") + kNextOpener + " takes its rows off again: " +
+             (p.dataLength < 0 ? "it removes " + dataPath + ", which the import made"
+                               : "it cuts " + dataPath + " back to its " + std::to_string(p.dataLength) + " bytes");
+    case CutShortRun::Create:
+      return "a --create was cut short; the next --create of the name, or an editor that opens it, removes the "
+             "files it made";
+    case CutShortRun::None:
+    case CutShortRun::InUse:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string checkSummary(const std::string& name, const CheckReport& report) {
@@ -199,6 +225,17 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
     c.add(packedIndexPath(c.indexPath), "a pack was stopped after its files were complete; the next command "
                                         "or the editor puts them in place");
     return report;
+  }
+  // What a run cut short left is no damage: the next opener puts it right, and until then the
+  // files may show what it will mend.
+  const PendingRun pending = pendingRun({c.headerPath, c.indexPath, c.dataPath}, indexFile);
+  if (pending.run == CutShortRun::InUse) {
+    report.inUse = true;
+    return report;
+  }
+  if (pending.run != CutShortRun::None) {
+    c.add(pending.file, pendingText(pending, c.dataPath));
+    if (pending.run != CutShortRun::StaleJournal) return report;  // the index as it stands is sound
   }
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");

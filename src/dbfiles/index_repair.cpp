@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/checked_open.h"
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_names.h"
@@ -46,6 +47,9 @@ RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& pat
     old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index, calls);
     if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
   }
+  // Never a rebuild from half an import: what a run cut short left is settled first.
+  if (settleCutShortRun({paths.header, paths.index, paths.data}, old.indexFile) == CutShortRun::InUse)
+    return RebuildRefusal::InUse;
   old.newIndex = openSideFile(sideFilePath(paths.index), FileRole::Index, calls);
   if (old.newIndex.lock == LockResult::InUse) return RebuildRefusal::InUse;
   old.fields = readFieldTable(paths.header);
@@ -103,14 +107,9 @@ Text rebuiltIndexFile(const FieldTable& fields, const std::vector<KeptRecord>& r
   t.entries = newIndexEndMarker(fields.count, layout);
   t.endPos = 1;
   WorkingTexts texts;
-  const size_t numberAt = static_cast<size_t>(t.keyLength);
   for (const KeptRecord& k : records) {
-    const int position = appendIndexEntry(t);
+    const int position = appendIndexEntry(t, k.number);
     if (position == 0) break;
-    // Adding numbers a record as its slot; here the record keeps the number it has in the file.
-    const Text number = entryNumberPart(t, k.number);
-    number.copy(&t.entries[(static_cast<size_t>(position) - 1) * static_cast<size_t>(t.entryLength) + numberAt],
-                number.size());
     keyTextsOf(fields, k.record, texts);
     setEntryKeys(t, position, fields, texts);
   }

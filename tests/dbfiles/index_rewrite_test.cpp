@@ -33,7 +33,7 @@ TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
   const FieldTable& fields = s.l.db.fields;
   setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
   markEntryDeleted(s.index(), 5);
-  appendIndexEntry(s.index());
+  appendIndexEntry(s.index(), 7);
   setEntryKeys(s.index(), 7, fields, texts({"Smith", "Boston"}));
   chmod(s.d.path("SALES.INX").c_str(), 0640);
   struct stat before {};
@@ -76,7 +76,7 @@ CrashCase changeForCrash(LoadedSales& s) {
   setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
   markEntryDeleted(s.index(), 4);
   for (int n = 6; n <= 7; ++n) {
-    appendIndexEntry(s.index());
+    appendIndexEntry(s.index(), n);
     setEntryKeys(s.index(), n, fields, texts(values(n)));
   }
   for (int n = 1; n <= 7; ++n) c.expected += s.entry(n);
@@ -247,7 +247,7 @@ TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrThe
 
 TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   LoadedSales s(sales(3));
-  appendIndexEntry(s.index());
+  appendIndexEntry(s.index(), 4);
   setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
   const std::string before = s.d.read("SALES.INX");
   std::pair<int, FailureSite> failure;

@@ -60,7 +60,7 @@ struct SimulatedCrash {};
 // part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
   // The calls besides writes and syncs.
-  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Rename, Link, Unlink, Count };
+  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Rename, Link, Unlink, Fallocate, Count };
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -115,6 +115,9 @@ struct FaultPlan final : FileCalls {
     return fails(Call::Link) ? -1 : FileCalls::link(existing, name);
   }
   int unlink(const char* name) override { return fails(Call::Unlink) ? -1 : FileCalls::unlink(name); }
+  int fallocate(int fd, off_t offset, off_t length) override {
+    return fails(Call::Fallocate) ? -1 : FileCalls::fallocate(fd, offset, length);
+  }
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     trace += 'w';
