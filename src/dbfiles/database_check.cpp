@@ -175,8 +175,9 @@ std::string pendingText(const PendingRun& p, const std::string& dataPath) {
                          "was; ") + kNextOpener + " removes the journal";
     case CutShortRun::Import:
       return std::string("an import was cut short; ") + kNextOpener + " takes its rows off again: " +
-             (p.dataLength < 0 ? "it removes " + dataPath + ", which the import made"
-                               : "it cuts " + dataPath + " back to its " + std::to_string(p.dataLength) + " bytes");
+             (p.dataLength < 0 ? "it removes " + lastPathPart(dataPath) + ", which the import made"
+                               : "it cuts " + lastPathPart(dataPath) + " back to its " + std::to_string(p.dataLength) +
+                                     " bytes");
     case CutShortRun::Create:
       return "a --create was cut short; the next --create of the name, or an editor that opens it, removes the "
              "files it made";
