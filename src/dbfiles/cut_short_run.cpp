@@ -67,7 +67,8 @@ void copyIntoIndex(RecordFile& index, const Text& entries) {
     return;
   }
   RecordFile writable = openExistingRecordFile(index.path, index.recordLength, FileRole::Index, *index.calls);
-  if (writable.missing || writable.identity != index.identity) fail(failure_code::FileReplaced, site::IndexWrite, index.path);
+  if (writable.missing || writable.identity != index.identity)
+    fail(failure_code::FileReplaced, site::IndexWrite, index.path);
   copyJournalIntoIndex(writable, entries);
 }
 

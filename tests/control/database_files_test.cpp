@@ -261,7 +261,8 @@ TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
     closeRecordFile(next.db.indexFile);
     EXPECT_EQ(h.readFile("SALES.DTA").substr(0, data.size()), data);
     EXPECT_EQ(h.readFile("SALES.INX").substr(0, 3 * 8), index.substr(0, 3 * 8));
-    for (const char* left : {"SALES.INX.JOURNAL", "SALES.INX.ROOM", "SALES.DTA.INTENT"}) EXPECT_FALSE(h.fileExists(left)) << left;
+    for (const char* left : {"SALES.INX.JOURNAL", "SALES.INX.ROOM", "SALES.DTA.INTENT"})
+      EXPECT_FALSE(h.fileExists(left)) << left;
     // The error report's location: 2xx for the index file's sites.
     const bool indexFailed = crash.crashed || r.fatalMessage.find("occurred at line 2") != std::string::npos;
     for (const CheckFinding& f : checkDatabase((h.dir.path / "SALES").string(), defaultCodePage()).findings) {

@@ -53,7 +53,8 @@ struct DiskHarness {
   std::string name() const { return (disk.path / "SALES").string(); }
   // Every whole record of the data file named by an entry, and nothing else wrong.
   void expectSound() const {
-    for (const CheckFinding& f : checkDatabase(name(), defaultCodePage()).findings) ADD_FAILURE() << f.file << ": " << f.text;
+    for (const CheckFinding& f : checkDatabase(name(), defaultCodePage()).findings)
+      ADD_FAILURE() << f.file << ": " << f.text;
   }
 };
 
@@ -130,14 +131,18 @@ TEST(FullDisk, AnImportThatDoesNotFitLeavesTheFilesAsTheyWereAndARetryAddsItsRow
   fillDisk(d.disk.path / "filler");
   fs::resize_file(d.disk.path / "filler", fs::file_size(d.disk.path / "filler") - 8 * 1024);
   const std::string index = d.file("SALES.INX"), data = d.file("SALES.DTA");
-  const Ran full = run("import", {d.name(), (d.h.dir.path / "rows.csv").string()}, [](CommandLine& l) { l.noHeader = true; });
+  const auto importRows = [&] {
+    return run("import", {d.name(), (d.h.dir.path / "rows.csv").string()}, [](CommandLine& l) { l.noHeader = true; });
+  };
+  const Ran full = importRows();
   EXPECT_EQ(full.status, 2);
   EXPECT_EQ(full.err, "tablorix: " + d.name() + ".DTA: No space left on device\n");
   EXPECT_EQ(d.file("SALES.INX"), index);
   EXPECT_EQ(d.file("SALES.DTA"), data);
-  for (const char* left : {"SALES.INX.JOURNAL", "SALES.DTA.INTENT"}) EXPECT_FALSE(d.h.fileExists("disk/" + std::string(left)));
+  for (const char* left : {"SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+    EXPECT_FALSE(d.h.fileExists("disk/" + std::string(left))) << left;
   fs::remove(d.disk.path / "filler");
-  const Ran again = run("import", {d.name(), (d.h.dir.path / "rows.csv").string()}, [](CommandLine& l) { l.noHeader = true; });
+  const Ran again = importRows();
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(d.file("SALES.DTA").size(), (3u + 400u) * 36);
   d.expectSound();

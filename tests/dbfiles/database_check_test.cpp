@@ -39,7 +39,9 @@ void replaceEntry(const FileDir& d, int position, const std::string& e) {
 }
 
 // Two records written after the three, as an import writes them.
-void importedRecords(const FileDir& d) { d.write("SALES.DTA", d.read("SALES.DTA") + record("Adams", "Akron") + record("Baker", "Boise")); }
+void importedRecords(const FileDir& d) {
+  d.write("SALES.DTA", d.read("SALES.DTA") + record("Adams", "Akron") + record("Baker", "Boise"));
+}
 
 // The intent of an import, its data file of that length before it.
 void keptIntent(const FileDir& d, long dataLength) {

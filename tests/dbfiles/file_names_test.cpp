@@ -33,7 +33,8 @@ TEST(FileNames, AnExactNameIsTakenAsItIs) {
 TEST(FileNames, EachPartOfThePathMatchesRegardlessOfCase) {
   TempDir d;
   touch(d.path / "Data" / "sales.hdr");
-  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.HDR").string(), site::DataOpen), (d.path / "Data" / "sales.hdr").string());
+  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.HDR").string(), site::DataOpen),
+            (d.path / "Data" / "sales.hdr").string());
   EXPECT_EQ(databaseFile((d.path / "DATA" / "SALES").string(), ".HDR"), (d.path / "Data" / "sales.hdr").string());
   // The whole path as the program's upper-casing leaves it.
   const std::string upper = upperCasedLetters((d.path / "data" / "sales.hdr").string());
@@ -43,8 +44,10 @@ TEST(FileNames, EachPartOfThePathMatchesRegardlessOfCase) {
 TEST(FileNames, ANameThatDoesNotExistKeepsTheProgramsSpelling) {
   TempDir d;
   fs::create_directory(d.path / "data");
-  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.INX").string(), site::DataOpen), (d.path / "data" / "SALES.INX").string());
-  EXPECT_EQ(resolveDatabaseFile((d.path / "NONE" / "SALES.INX").string(), site::DataOpen), (d.path / "NONE" / "SALES.INX").string());
+  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.INX").string(), site::DataOpen),
+            (d.path / "data" / "SALES.INX").string());
+  EXPECT_EQ(resolveDatabaseFile((d.path / "NONE" / "SALES.INX").string(), site::DataOpen),
+            (d.path / "NONE" / "SALES.INX").string());
   EXPECT_EQ(resolveDatabaseFile("NO-SUCH-DATABASE.HDR", site::DataOpen), "NO-SUCH-DATABASE.HDR");
   EXPECT_EQ(resolveDatabaseFile("", site::DataOpen), "");
 }

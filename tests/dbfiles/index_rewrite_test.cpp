@@ -307,7 +307,8 @@ TEST(IndexRewrite, TheRoomIsZerosWhereBlocksCannotBeAllocatedAndNoneWhereThereIs
     EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
     EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
   }
-  for (const FaultPlan& plan : {FaultPlan::failingCall(Call::Fallocate, 1, ENOSPC), FaultPlan::failingCall(Call::Open, 1, EACCES)}) {
+  for (const FaultPlan& plan :
+       {FaultPlan::failingCall(Call::Fallocate, 1, ENOSPC), FaultPlan::failingCall(Call::Open, 1, EACCES)}) {
     LoadedSales s(crashSales());
     FaultPlan p = plan;
     planFaults(s, p);
@@ -326,7 +327,8 @@ TEST(IndexRewrite, AKillAtAnyStepOfARewriteThroughTheRoomLeavesTheOldOrTheNewInd
   int oldSeen = 0, newSeen = 0;
   for (const bool afterTheCall : {false, true}) {
     for (int step = 1;; ++step) {
-      const std::string what = std::string("a kill ") + (afterTheCall ? "after" : "before") + " step " + std::to_string(step);
+      const std::string what =
+          std::string("a kill ") + (afterTheCall ? "after" : "before") + " step " + std::to_string(step);
       LoadedSales s(crashSales());
       changeForCrash(s);
       RecordFile room;

@@ -156,7 +156,8 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
         EXPECT_TRUE(now == ref.before || now == ref.after);
         ++(now == ref.before ? undone : completed);
         EXPECT_EQ(repairDatabase(repaired.sales()).refusal, RebuildRefusal::None);
-        EXPECT_EQ(repaired.exists("SALES.DTA") ? repaired.read("SALES.DTA") : "-", d.exists("SALES.DTA") ? d.read("SALES.DTA") : "-");
+        const auto data = [](const FileDir& dir) { return dir.exists("SALES.DTA") ? dir.read("SALES.DTA") : "-"; };
+        EXPECT_EQ(data(repaired), data(d));
         EXPECT_FALSE(repaired.exists("SALES.DTA.INTENT"));
         if (!crashed) break;
       }
