@@ -236,7 +236,8 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   }
   if (pending.run != CutShortRun::None) {
     c.add(pending.file, pendingText(pending, c.dataPath));
-    if (pending.run != CutShortRun::StaleJournal) return report;  // the index as it stands is sound
+    // A journal cut short left the index as it was, which is checked as it stands.
+    if (pending.run != CutShortRun::StaleJournal) return report;
   }
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");

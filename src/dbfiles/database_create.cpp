@@ -56,7 +56,7 @@ struct CreatedFiles {
 // What a --create of the name cut short left is undone before the name is looked at; InUse
 // while another --create of it runs, or the database it made is open.
 CreateRefusal undoCutShortCreate(const DatabaseFileNames& files, FileCalls& calls) {
-  if (existingInAnyCase(intentPath(files.data)).empty()) return CreateRefusal::None;
+  if (!fileExists(intentPath(files.data))) return CreateRefusal::None;
   RecordFile index = openRecordFileForReading(files.index, 0, FileRole::Index, calls);
   if (lockDatabase(index, LockKind::Exclusive) == LockResult::InUse) return CreateRefusal::InUse;
   return settleCutShortRun(files, index) == CutShortRun::InUse ? CreateRefusal::InUse : CreateRefusal::None;

@@ -57,7 +57,7 @@ LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOption
     if (const LoadRefusal r = openLockedIndex(db, files.index, options); r != LoadRefusal::None) return r;
   }
   if (const LoadRefusal r = settled(files, db.indexFile, options.readOnly); r != LoadRefusal::None) {
-    if (r != LoadRefusal::InUse) closeRecordFile(db.indexFile);
+    closeRecordFile(db.indexFile);
     return r;
   }
   db.fields = readFieldTable(files.header);

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "common/failure.h"
-#include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
 
@@ -82,7 +81,7 @@ void removeIntent(RecordFile& f) {
 
 FoundIntent findIntent(const std::string& dataPath, uid_t databaseOwner, bool toUndo, FileCalls& calls) {
   FoundIntent found;
-  const std::string path = resolveDatabaseFile(intentPath(dataPath), site::DataOpen);
+  const std::string path = intentPath(dataPath);  // the data file's name as found, or as it is to be made
   found.file = toUndo ? openExistingRecordFile(path, 1, FileRole::Data, calls)
                       : openRecordFileForReading(path, 1, FileRole::Data, calls);
   if (found.file.missing) return found;

@@ -37,8 +37,8 @@ struct FoundIntent {
   std::optional<Intent> intent;  // nothing when it was cut short while being written, before
                                  // anything else was done
 };
-// The intent file beside the data file, found in any letter case and locked when no run holds
-// it: alone for the one who undoes it, shared for the one who only looks. One made by someone
+// The intent file beside the data file, locked when no run holds it: alone for the one who undoes
+// it, shared for the one who only looks. One made by someone
 // other than the user running the program, root or the database's owner (the index file's) is
 // a failure (ForeignIntent): it could have the data file cut short.
 FoundIntent findIntent(const std::string& dataPath, uid_t databaseOwner, bool toUndo, FileCalls& calls);
