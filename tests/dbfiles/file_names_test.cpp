@@ -110,8 +110,13 @@ TEST(FileNames, AFileToMakeIsNamedAsTheDatabasesOtherFiles) {
     TempDir d;
     for (const char* f : c.onDisk) touch(d.path / f);
     EXPECT_EQ(databaseFile((d.path / "address").string(), c.extension), (d.path / c.expected).string()) << c.expected;
-    EXPECT_EQ(databaseFileNames((d.path / "address").string()).index.substr(0, d.path.string().size()), d.path.string());
   }
+  TempDir d;
+  touch(d.path / "Data" / "address.dta");
+  const DatabaseFileNames names = databaseFileNames((d.path / "DATA" / "ADDRESS").string());
+  EXPECT_EQ(names.header, (d.path / "Data" / "address.hdr").string());
+  EXPECT_EQ(names.index, (d.path / "Data" / "address.inx").string());
+  EXPECT_EQ(names.data, (d.path / "Data" / "address.dta").string());
 }
 
 // In a directory others may write to, another user's file under the name in other letters is

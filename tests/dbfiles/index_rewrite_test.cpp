@@ -356,6 +356,46 @@ TEST(IndexRewrite, AKillAtAnyStepOfARewriteThroughTheRoomLeavesTheOldOrTheNewInd
   EXPECT_GT(newSeen, 4);
 }
 
+// Every call of a rewrite through the room made to fail, and every write and sync with a full
+// disk: whatever it stops, the next open finds the old index or the new one, with neither
+// journal nor room left.
+TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex) {
+  using Call = FaultPlan::Call;
+  FaultPlan counter;
+  {
+    LoadedSales s(crashSales());
+    changeForCrash(s);
+    planFaults(s, counter);
+    RecordFile room;
+    ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+    rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+  }
+  std::vector<std::pair<std::string, FaultPlan>> plans;
+  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
+    for (int at = 1; at <= counter.madeOf(static_cast<Call>(kind)); ++at)
+      plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
+                       FaultPlan::failingCall(static_cast<Call>(kind), at, EIO)});
+  for (int w = 1; w <= counter.writes; ++w)
+    plans.push_back({"write " + std::to_string(w), FaultPlan{w, 9, FaultPlan::Outcome::Fails, 0, ENOSPC}});
+  for (int sync = 1; sync <= counter.syncs; ++sync)
+    plans.push_back({"sync " + std::to_string(sync), FaultPlan{0, 0, FaultPlan::Outcome::Fails, sync, ENOSPC}});
+  for (auto& [what, plan] : plans) {
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
+    planFaults(s, plan);
+    RecordFile room;
+    const bool reserved = reserveIndexRoom(room, s.l.db.indexFile, s.index());
+    const auto failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index(), reserved ? &room : nullptr); });
+    if (reserved && failure.first == 0) {
+      EXPECT_EQ(s.d.read("SALES.INX"), c.expected) << what;
+    }
+    releaseIndexRoom(room);
+    closeRecordFile(s.l.db.indexFile);
+    expectOldOrNewIndex(s.d, c, what);
+    EXPECT_FALSE(s.d.exists("SALES.INX.ROOM")) << what;
+  }
+}
+
 // On a disk that is full the room is what the rewrite needs: the journal in it, and what it
 // gives back for the index file's growth. Without it the same rewrite fails.
 TEST(IndexRewrite, OnAFullDiskTheRoomKeptIsEnoughForTheIndex) {
