@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "dbfiles/checked_open.h"
@@ -43,8 +44,9 @@ struct NoProgress final : IndexLoadProgress {
 
 // The index of a file: the entries up to its end marker, a marker cut short completed with
 // blanks; without an end marker, its whole entries (4000 at most) and a new marker; a new index
-// of only the end marker for a missing file.
-IndexTable indexOfFile(RecordFile& f, const FieldTable& fields, IndexLayout layout, long fileBytes) {
+// of only the end marker for a missing file. What follows the entries goes into tail.
+IndexTable indexOfFile(RecordFile& f, const FieldTable& fields, IndexLayout layout, long fileBytes, IndexTail& tail,
+                       long& tailBytes) {
   IndexTable t = makeIndexTable(fields.count, layout);
   NoProgress progress;
   if (f.missing) {
@@ -54,9 +56,12 @@ IndexTable indexOfFile(RecordFile& f, const FieldTable& fields, IndexLayout layo
   }
   if (loadIndexTable(f, t, progress) == IndexLoad::Complete) {
     const long used = static_cast<long>(t.endPos) * t.entryLength;
+    tail = fileBytes < used ? IndexTail::MarkerCutShort : fileBytes > used ? IndexTail::BytesAfter : IndexTail::Sound;
+    tailBytes = std::abs(fileBytes - used);
     if (fileBytes < used) std::fill(t.entries.begin() + fileBytes, t.entries.end(), ' ');
     return t;
   }
+  tail = IndexTail::NoEndMarker;
   const long whole = std::min<long>(fileBytes / t.entryLength, kIndexLoadLimit);
   t.entries = readRecordsAt(f, 1, whole) + newIndexEndMarker(fields.count, layout);
   t.endPos = static_cast<int>(whole) + 1;
@@ -71,6 +76,8 @@ struct OldDatabase {
   std::optional<MappedFile> data;
   Text indexBytes;  // the index file as it stands, as far as a mended index could reach
   IndexTable index;
+  IndexTail tail = IndexTail::Sound;
+  long tailBytes = 0;
   bool finishedFirst = false;  // a rewrite or a rebuild cut short was finished first
 };
 
@@ -104,7 +111,7 @@ RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& pat
     old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
   old.indexFile.recordLength = indexEntryLength(old.fields.count, old.layout);
   old.indexBytes = readWholeFile(old.indexFile, (kIndexLoadLimit + 1L) * old.indexFile.recordLength + 1);
-  old.index = indexOfFile(old.indexFile, old.fields, old.layout, indexLength);
+  old.index = indexOfFile(old.indexFile, old.fields, old.layout, indexLength, old.tail, old.tailBytes);
   old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data, calls));
   return RebuildRefusal::None;
 }
@@ -253,6 +260,8 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
   result.mended = static_cast<int>(audit.faults.size()) - result.leftOut;
   result.kept = old.index.endPos - 1 - result.leftOut;
   result.added = static_cast<int>(audit.unnamed.size());
+  result.tail = old.tail;
+  result.tailBytes = old.tailBytes;
   NewContents contents;
   if (mended.entries != old.indexBytes || old.indexFile.missing) contents.index = mended.entries;
   if (records.partialBytes() > 0) contents.data = paddedData(old.fields, old.data->bytes(), records, result.paddedBytes);

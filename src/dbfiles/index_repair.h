@@ -26,6 +26,14 @@ std::string packedIndexPath(const std::string& indexPath);
 // text: the texts the key of a stored record comes from, as adding keys it.
 void keyTextsOf(const FieldTable& fields, std::string_view record, WorkingTexts& texts);
 
+// What follows the old index's last entry, as repair found it.
+enum class IndexTail {
+  Sound,
+  NoEndMarker,    // none among the first 4000 entries: a new one is written
+  MarkerCutShort, // the end marker lacks bytes: it is completed with blanks
+  BytesAfter,     // bytes after the end marker: they are left out
+};
+
 enum class RebuildRefusal {
   None,
   InUse,          // another program holds the lock, or is making the new files
@@ -48,6 +56,8 @@ struct RebuildResult {
   int mended = 0;   // of those, re-keyed or marked anew to agree with their records
   int added = 0;    // added for records that no entry named
   int leftOut = 0;  // naming no record they could keep
+  IndexTail tail = IndexTail::Sound;
+  long tailBytes = 0;  // MarkerCutShort: the bytes added; BytesAfter: those left out
   long paddedBytes = 0;  // of code 0, to complete a last record cut short
   long dropped = 0;      // pack: records of the old data file left out
   std::string indexBackup = {}, dataBackup = {};  // the backups made; empty where none was

@@ -330,10 +330,77 @@ TEST(RepairAndPack, ANewFileAnotherRunIsMakingIsInUse) {
   fs::remove(d.path("SALES.INX"));  // no index, so no lock but that of the new file
   d.write("SALES.INX.NEW", "being written");
   const FileDescriptor other(open(d.path("SALES.INX.NEW").c_str(), O_RDONLY));
-  ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+  ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::InUse);
   EXPECT_EQ(d.read("SALES.INX.NEW"), "being written");
   EXPECT_FALSE(d.exists("SALES.INX"));
+}
+
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act as another user"
+
+// A database of 0600 in a group of its own, or another user's, stays so.
+TEST(RepairAndPack, GiveTheNewFilesTheModeOwnerAndGroupOfTheOldOnes) {
+  SKIP_UNLESS_ROOT();
+  for (const uid_t owner : {0u, 1000u}) {
+    for (const Rebuild& op : kRebuilds) {
+      SCOPED_TRACE(std::string(op.what) + " of a database of user " + std::to_string(owner));
+      FileDir d;
+      writeDamaged(d);
+      for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA"}) {
+        chown(d.path(f).c_str(), owner, 65534);
+        chmod(d.path(f).c_str(), 0600);
+      }
+      EXPECT_TRUE(op.run(d.sales(), systemFileCalls()).changed);
+      for (const char* f : {"SALES.INX", "SALES.DTA"}) {
+        struct stat st {};
+        stat(d.path(f).c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+        EXPECT_EQ(st.st_uid, owner) << f;
+        EXPECT_EQ(st.st_gid, 65534u) << f;
+      }
+    }
+  }
+}
+
+// Another user's file, or link to one, planted in a directory all may write to under the name
+// of a new file never becomes the index nor receives the records; removing it, as the message
+// says, lets the rebuild go on.
+TEST(RepairAndPack, NeverTakeAFileAnotherUserPlantedForTheirNewFiles) {
+  SKIP_UNLESS_ROOT();
+  for (const Rebuild& op : kRebuilds) {
+    for (const char* name : {"SALES.INX.NEW", "SALES.DTA.NEW"}) {
+      for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(std::string(op.what) + ", " + name + (asLink ? " a link" : " a file"));
+        FileDir d;
+        chmod(d.dir.path.c_str(), 01777);
+        writeDamaged(d);
+        d.write("theirs", "theirs");
+        chown(d.path("theirs").c_str(), 1000, 1000);
+        chmod(d.path("theirs").c_str(), 0666);
+        if (asLink) fs::create_symlink(d.path("theirs"), d.dir.path / name);
+        else fs::rename(d.dir.path / "theirs", d.dir.path / name);
+        lchown(d.path(name).c_str(), 1000, 1000);
+        const std::string before = database(d);
+        const std::set<std::string> names = namesIn(d);
+        const bool made = std::string(op.what) == "pack" || std::string(name) == "SALES.INX.NEW";
+        try {
+          op.run(d.sales(), systemFileCalls());
+          EXPECT_FALSE(made) << "taken";
+        } catch (const Failure& f) {
+          EXPECT_EQ(f.code, failure_code::ForeignFile);
+          EXPECT_EQ(f.file, d.path(name));
+        }
+        EXPECT_EQ(d.read(asLink ? "theirs" : name), "theirs");
+        if (!made) continue;
+        EXPECT_EQ(database(d), before);
+        EXPECT_EQ(namesIn(d), names);
+        fs::remove(d.dir.path / name);
+        EXPECT_TRUE(op.run(d.sales(), systemFileCalls()).changed);
+        EXPECT_TRUE(onlyTheDatabaseAndBackups(d) || asLink);
+      }
+    }
+  }
 }
 
 // The databases the sweeps start from.

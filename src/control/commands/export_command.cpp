@@ -39,7 +39,8 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
   return {command_status::Success,
           {{first.file, first.text},
            {r.name, "exported all the same: " + problems(report.findings.size()) +
-                        " that change no row (tablorix --check lists them, tablorix --repair mends them)"}}};
+                        (report.findings.size() == 1 ? " that changes" : " that change") +
+                        " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
 CommandOutcome runExport(const CommandRun& r) {

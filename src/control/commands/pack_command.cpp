@@ -15,8 +15,8 @@ CommandOutcome runPack(const CommandRun& r) {
     r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";
     return {};
   }
-  r.out << r.name << ": packed: " << result.entries << " records, in index order, " << result.dropped
-        << " left out, " << recordNumbersOf(result.layout);
+  r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
+        << result.dropped << " left out, " << recordNumbersOf(result.layout);
   if (result.dataBackup.empty()) r.out << "; the data file needed no change";
   r.out << backupsText(result) << "\n";
   return {};

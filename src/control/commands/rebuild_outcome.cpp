@@ -33,6 +33,13 @@ std::string finishedFirstText(const CommandRun& r, const RebuildResult& result) 
   return result.finishedFirst ? r.name + ": a rewrite or rebuild cut short was finished first\n" : "";
 }
 
+std::string counted(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
+
+std::string entriesText(const RebuildResult& result) {
+  return counted(result.entries, "entry", "entries") + " (" + std::to_string(result.live) + " live, " +
+         std::to_string(result.entries - result.live) + " deleted)";
+}
+
 std::string recordNumbersOf(IndexLayout layout) {
   return layout == IndexLayout::Decimal ? "decimal record numbers" : "binary record numbers";
 }

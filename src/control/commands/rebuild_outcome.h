@@ -14,6 +14,10 @@ namespace tablorix {
 std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result);
 // What the result line says before the rest: a rewrite or rebuild cut short finished first.
 std::string finishedFirstText(const CommandRun& r, const RebuildResult& result);
+// "1 record", "2 records": n and the word for one or for more.
+std::string counted(long n, const char* one, const char* more);
+// The entries of the new index: "3 entries (2 live, 1 deleted)".
+std::string entriesText(const RebuildResult& result);
 // "decimal record numbers" or "binary record numbers".
 std::string recordNumbersOf(IndexLayout layout);
 // The backups made, as the result line ends: "; the old index is NAME.INX.~1~", "; the old data

@@ -7,6 +7,30 @@ namespace tablorix {
 
 namespace {
 
+// What became of the old index: its entries, and what followed the last of them.
+std::string mendsText(const RebuildResult& result) {
+  if (result.indexMissing) return "";
+  std::string text = "; of the old entries " + std::to_string(result.kept) + " kept in their order";
+  if (result.mended > 0)
+    text += " (" + std::to_string(result.mended) + " of them mended to agree with " +
+            (result.mended == 1 ? "its record)" : "their records)");
+  if (result.leftOut > 0) text += ", " + std::to_string(result.leftOut) + " left out, naming no record to keep";
+  if (result.added > 0)
+    text += "; " + std::to_string(result.added) + " added for " + (result.added == 1 ? "a record" : "records") +
+            " no entry named";
+  switch (result.tail) {
+    case IndexTail::NoEndMarker:
+      return text + "; the end marker made anew";
+    case IndexTail::MarkerCutShort:
+      return text + "; the end marker, cut short, completed";
+    case IndexTail::BytesAfter:
+      return text + "; " + counted(result.tailBytes, "byte", "bytes") + " after the end marker left out";
+    case IndexTail::Sound:
+      break;
+  }
+  return text;
+}
+
 CommandOutcome runRepair(const CommandRun& r) {
   const RebuildResult result = repairDatabase(r.name);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
@@ -15,17 +39,10 @@ CommandOutcome runRepair(const CommandRun& r) {
     r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";
     return {};
   }
-  r.out << r.name << ": index " << (result.indexMissing ? "made" : "repaired") << ": " << result.entries
-        << " entries (" << result.live << " live, " << result.entries - result.live << " deleted), "
-        << recordNumbersOf(result.layout);
-  if (!result.indexMissing) {
-    r.out << "; of the old entries " << result.kept << " kept in their order";
-    if (result.mended > 0) r.out << " (" << result.mended << " of them mended to agree with their records)";
-    if (result.leftOut > 0) r.out << ", " << result.leftOut << " left out, naming no record to keep";
-  }
-  if (result.added > 0) r.out << "; " << result.added << " added for records no entry named";
+  r.out << r.name << (result.indexMissing ? ": index made from the data file: " : ": repaired: ") << entriesText(result)
+        << ", " << recordNumbersOf(result.layout) << mendsText(result);
   if (result.paddedBytes > 0)
-    r.out << "; the last record, cut short, padded with " << result.paddedBytes << " bytes of code 0";
+    r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
   r.out << backupsText(result) << "\n";
   return {};
 }
