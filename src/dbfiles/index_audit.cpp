@@ -43,9 +43,10 @@ bool isUnwrittenRecord(std::string_view record) {
 
 Text keyOfRecord(const FieldTable& fields, std::string_view record) {
   Text key;
+  key.reserve(2 * static_cast<size_t>(fields.count));
   for (int i = 1; i <= fields.count; ++i) {
     const FieldDef& f = fieldAt(fields, i);
-    key += entryKeyPair(Text(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width)))), i);
+    key += entryKeyPair(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width))), i);
   }
   return key;
 }
