@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/utf8.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
@@ -15,10 +16,6 @@
 namespace tablorix {
 
 namespace {
-
-struct NoProgress final : IndexLoadProgress {
-  void entriesRead(int) override {}
-};
 
 std::string quoted(const CodePage& cp, const Text& t) {
   std::string q(1, '"');
@@ -146,7 +143,7 @@ struct Checker {
 
   void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
-    NoProgress progress;
+    LoadSteps progress;  // told to no one
     if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
       add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
       return;

@@ -10,6 +10,7 @@
 
 #include "dbfiles/checked_open.h"
 #include "dbfiles/database_create.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_audit.h"
@@ -38,17 +39,13 @@ std::string modelFor(const std::string& path, const DatabasePaths& paths) {
   return paths.header;
 }
 
-struct NoProgress final : IndexLoadProgress {
-  void entriesRead(int) override {}
-};
-
 // The index of a file: the entries up to its end marker, a marker cut short completed with
 // blanks; without an end marker, its whole entries (4000 at most) and a new marker; a new index
 // of only the end marker for a missing file. What follows the entries goes into tail.
 IndexTable indexOfFile(RecordFile& f, const FieldTable& fields, IndexLayout layout, long fileBytes, IndexTail& tail,
                        long& tailBytes) {
   IndexTable t = makeIndexTable(fields.count, layout);
-  NoProgress progress;
+  LoadSteps progress;  // told to no one
   if (f.missing) {
     t.entries = newIndexEndMarker(fields.count, layout);
     t.endPos = 1;
@@ -222,7 +219,8 @@ Packed packedFiles(const FieldTable& fields, const IndexTable& mended, DataRecor
     if (isDeleted(e)) continue;
     packed.data += records.at(entryRecordNumber(mended, e));
     ++packed.index.endPos;
-    packed.index.entries += Text(e.substr(0, static_cast<size_t>(mended.keyLength))) + entryNumberPart(packed.index, packed.index.endPos);
+    packed.index.entries += Text(e.substr(0, static_cast<size_t>(mended.keyLength)));
+    packed.index.entries += entryNumberPart(packed.index, packed.index.endPos);
   }
   packed.index.entries += entryAt(mended, mended.endPos);
   ++packed.index.endPos;
@@ -285,7 +283,7 @@ RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
   // An index written anew ends in a new end marker, which the layout probe reads right even
   // when it is all there is.
   if (packed.index.entries != old.indexBytes || old.indexFile.missing)
-    contents.index = packed.index.entries.substr(0, packed.index.entries.size() - static_cast<size_t>(packed.index.entryLength)) +
+    contents.index = packed.index.entries.substr(0, static_cast<size_t>(result.entries * packed.index.entryLength)) +
                      newIndexEndMarker(old.fields.count, old.layout);
   if (packed.data != old.data->bytes()) contents.data = packed.data;
   result.changed = contents.index || contents.data;
@@ -317,7 +315,7 @@ bool packedIndexFits(const DatabasePaths& paths, const std::string& packed, File
   if (!hasAcceptedFieldCount(fields) || firstBadWidth(fields)) return false;
   RecordFile indexFile = openRecordFileForReading(packed, 0, FileRole::Index, calls);
   IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
-  NoProgress progress;
+  LoadSteps progress;  // told to no one
   if (loadIndexTable(indexFile, index, progress) != IndexLoad::Complete) return false;
   const MappedFile data(openRecordFileForReading(paths.data, fields.recordLength, FileRole::Data, calls));
   DataRecords records(fields, data.bytes());
@@ -328,14 +326,13 @@ bool packedIndexFits(const DatabasePaths& paths, const std::string& packed, File
 }  // namespace
 
 bool hasStoppedPack(const std::string& name) {
-  const DatabasePaths paths(name);
-  const std::string packed = packedIndexPath(paths.index);
+  const std::string packed = packedIndexPath(databaseFile(name, ".INX"));
   struct stat st {};
   if (lstat(packed.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
     fail(errno, site::IndexOpen, packed);
   }
-  if (!leftByARebuild(st, paths)) fail(failure_code::ForeignPack, site::IndexOpen, packed);
+  if (!leftByARebuild(st, DatabasePaths(name))) fail(failure_code::ForeignPack, site::IndexOpen, packed);
   return true;
 }
 

@@ -54,7 +54,8 @@ LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRol
     if (errno == ENOENT) return LockResult::Locked;
     fail(errno, sitesOf(role).open, path);
   }
-  if (!S_ISREG(st.st_mode) || !trustedOwner(st.st_uid, ownerOfTheFile)) fail(failure_code::ForeignFile, sitesOf(role).open, path);
+  if (!S_ISREG(st.st_mode) || !trustedOwner(st.st_uid, ownerOfTheFile))
+    fail(failure_code::ForeignFile, sitesOf(role).open, path);
   const RecordFile left = openRecordFileForReading(path, 1, role, calls);
   if (lockDatabase(left, LockKind::Exclusive) == LockResult::InUse) return LockResult::InUse;
   if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, sitesOf(role).write, path);

@@ -524,10 +524,12 @@ TEST_P(RebuildSteps, AnyCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
     const Call call = static_cast<Call>(kind);
     if (call == Call::SyncFileRange) continue;  // a hint: nothing to tell
     for (int at = 1; at <= counter.madeOf(call); ++at)
-      plans.push_back({"call " + std::to_string(kind) + ", number " + std::to_string(at), FaultPlan::failingCall(call, at, EIO)});
+      plans.push_back({"call " + std::to_string(kind) + ", number " + std::to_string(at),
+                       FaultPlan::failingCall(call, at, EIO)});
   }
   for (int w = 1; w <= counter.writes; ++w) plans.push_back({"write " + std::to_string(w), FaultPlan{w, 3}});
-  for (int s = 1; s <= counter.syncs; ++s) plans.push_back({"sync " + std::to_string(s), FaultPlan{0, 0, FaultPlan::Outcome::Fails, s, EIO}});
+  for (int s = 1; s <= counter.syncs; ++s)
+    plans.push_back({"sync " + std::to_string(s), FaultPlan{0, 0, FaultPlan::Outcome::Fails, s, EIO}});
   EXPECT_GT(plans.size(), 15u);
   int oldSeen = 0;
   for (auto& [what, plan] : plans) {

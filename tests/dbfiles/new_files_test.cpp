@@ -102,7 +102,8 @@ TEST(NewFile, WhatAnotherUserPlantedIsRefusedAndStays) {
          chown(d.path("theirs").c_str(), kOther, kOther);
          fs::create_symlink(d.path("theirs"), d.dir.path / "SALES.INX.NEW");
        }},
-      {"a link to the database's own index", [](const FileDir& d) { fs::create_symlink(d.path("SALES.INX"), d.dir.path / "SALES.INX.NEW"); }},
+      {"a link to the database's own index",
+       [](const FileDir& d) { fs::create_symlink(d.path("SALES.INX"), d.dir.path / "SALES.INX.NEW"); }},
       {"a directory", [](const FileDir& d) { fs::create_directory(d.dir.path / "SALES.INX.NEW"); }},
       {"a FIFO", [](const FileDir& d) { mkfifo(d.path("SALES.INX.NEW").c_str(), 0666); }},
   };

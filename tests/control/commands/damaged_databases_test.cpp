@@ -32,7 +32,8 @@ struct Case {
   int exportStatus;
 };
 
-const std::string kNothingToRepair = "{D}SALES: nothing to repair: every record has one entry, which agrees with it; no file written\n";
+const std::string kNothingToRepair =
+    "{D}SALES: nothing to repair: every record has one entry, which agrees with it; no file written\n";
 const std::string kCheckLists = " (tablorix --check lists them, tablorix --repair mends them)\n";
 std::string notExported(int problems) {
   return "tablorix: {D}SALES: not exported: its index does not name each record once (" + std::to_string(problems) +
