@@ -1,6 +1,5 @@
 #include "dbfiles/database_check.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "common/failure.h"
@@ -11,7 +10,6 @@
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_repair.h"
 #include "dbfiles/index_table.h"
-#include "dbfiles/record_image.h"
 
 namespace tablorix {
 

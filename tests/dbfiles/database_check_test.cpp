@@ -107,12 +107,6 @@ const std::vector<DamageCase>& damageCases() {
        {"SALES.INX.PACKED: a pack was cut short once its files were complete; tablorix --repair, or the editor, puts "
         "them in place"},
        "SALES: 1 problem"},
-      {"a pack cut short that another user left",
-       [](const FileDir& d) {
-         d.write("SALES.INX.PACKED", d.read("SALES.INX"));
-         chown(d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
-       },
-       {std::string("SALES.INX.PACKED: ") + failure_code::ForeignPack.reason}, "SALES: 1 problem"},
   };
   return cases;
 }
@@ -137,6 +131,16 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
     EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA"), before);
     EXPECT_EQ(checkSummary("SALES", r), c.summary);
   }
+}
+
+TEST(DatabaseCheck, TellsWhatToDoOfAPackCutShortThatAnotherUserLeft) {
+  SKIP_UNLESS_ROOT();
+  FileDir d;
+  writeDatabase(d.path(""), threeRecords());
+  d.write("SALES.INX.PACKED", d.read("SALES.INX"));
+  chown(d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
+  EXPECT_EQ(reportLines(d, checkDatabase(d.sales(), defaultCodePage())),
+            std::vector<std::string>{std::string("SALES.INX.PACKED: ") + failure_code::ForeignPack.reason});
 }
 
 TEST(DatabaseCheck, CreatesNoMissingFile) {

@@ -336,9 +336,6 @@ TEST(RepairAndPack, ANewFileAnotherRunIsMakingIsInUse) {
   EXPECT_FALSE(d.exists("SALES.INX"));
 }
 
-#define SKIP_UNLESS_ROOT() \
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act as another user"
-
 // A database of 0600 in a group of its own, or another user's, stays so.
 TEST(RepairAndPack, GiveTheNewFilesTheModeOwnerAndGroupOfTheOldOnes) {
   SKIP_UNLESS_ROOT();
@@ -604,6 +601,7 @@ TEST(StoppedPack, AFailureAfterItsFilesWereCompleteIsFinishedByTheNextRepair) {
 }
 
 TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
+  SKIP_UNLESS_ROOT();
   // Another user's packed index is refused by every opener, and removing it, as the message
   // says, gives the database back as it was.
   {

@@ -25,9 +25,6 @@ struct stat statusOf(const std::string& path) {
   return st;
 }
 
-#define SKIP_UNLESS_ROOT() \
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act as another user"
-
 TEST(NewFile, IsMadeEmptyAndLockedWithTheModeOwnerAndGroupOfTheFileItReplaces) {
   SKIP_UNLESS_ROOT();
   FileDir d;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -164,6 +165,11 @@ struct NoHardLinks final : FileCalls {
   }
   int unlink(const char* name) override { return calls.unlink(name); }
 };
+
+// Leaves out a test that gives files other owners or acts as another user, which only root may.
+#define SKIP_UNLESS_ROOT()                                                                \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act " \
+                                      "as another user"
 
 // A call that a plan makes fail, and the failure that is to follow.
 struct FailingCall {

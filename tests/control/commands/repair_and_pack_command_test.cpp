@@ -84,7 +84,7 @@ TEST(RepairAndPackCommands, APackWhoseFilesCouldNotBePutInPlaceSaysWhatDoes) {
 // Files another user put where a rebuild makes or finds its own, in a directory all may write
 // to: the run names the file and says what to do, and doing it works.
 TEST(RepairAndPackCommands, AFileAnotherUserPlantedIsNamedAndWhatToDoWorks) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act as another user";
+  SKIP_UNLESS_ROOT();
   FileDir d;
   chmod(d.dir.path.c_str(), 01777);
   writeDatabase(d.path(""), salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}}));
@@ -108,7 +108,7 @@ TEST(RepairAndPackCommands, AFileAnotherUserPlantedIsNamedAndWhatToDoWorks) {
 // A pack by another user who may change the database, stopped once its files were complete:
 // refused to the database's owner; that user finishes it with --repair, as the message says.
 TEST(RepairAndPackCommands, APackCutShortOfAnotherUserIsFinishedByThatUsersRepair) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act as another user";
+  SKIP_UNLESS_ROOT();
   FileDir d;
   chown(d.dir.path.c_str(), 1000, 1000);
   writeStoppedPack(d);
