@@ -86,6 +86,16 @@ void emptyCopy() {
   createDatabase(f.path("NEW"), fields);
 }
 
+// Damage for each repair to mend, a key of the first entry that disagrees with its record, and
+// none of the backups the runs before made: a sound database would leave repair nothing to do.
+void damagedIndex() {
+  const Files& f = files();
+  for (const auto& e : fs::directory_iterator(f.dir.path))
+    if (e.path().filename().string().find(".~") != std::string::npos) fs::remove(e.path());
+  std::fstream index(f.path(std::string(kName) + ".INX"), std::ios::in | std::ios::out | std::ios::binary);
+  index.put('~');
+}
+
 std::vector<std::string> command(const char* option, const std::string& name, const std::string& file = {}) {
   std::vector<std::string> args{TABLORIX_PROGRAM, option, files().path(name)};
   if (!file.empty()) args.push_back(files().path(file));
@@ -94,7 +104,7 @@ std::vector<std::string> command(const char* option, const std::string& name, co
 
 void exportProgram(benchmark::State& s) { timeProgram(s, command("--export", kName)); }
 void checkProgram(benchmark::State& s) { timeProgram(s, command("--check", kName)); }
-void repairProgram(benchmark::State& s) { timeProgram(s, command("--repair", kName)); }
+void repairProgram(benchmark::State& s) { timeProgram(s, command("--repair", kName), damagedIndex); }
 void importProgram(benchmark::State& s) { timeProgram(s, command("--import", "NEW", "big.csv"), emptyCopy); }
 void catDatabase(benchmark::State& s) {
   const Files& f = files();
@@ -137,7 +147,7 @@ void timeInProcess(benchmark::State& state, const char* command, const std::stri
 
 void exportOwnWork(benchmark::State& s) { timeInProcess(s, "export", kName); }
 void checkOwnWork(benchmark::State& s) { timeInProcess(s, "check", kName); }
-void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName); }
+void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName, {}, damagedIndex); }
 void importOwnWork(benchmark::State& s) { timeInProcess(s, "import", "NEW", "big.csv", emptyCopy); }
 BENCHMARK(exportOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -44,7 +44,7 @@ struct CreatedFiles {
   ~CreatedFiles() {
     if (complete || !intent.fd.isOpen()) return;
     bool allGone = true;
-    for (const std::string& p : paths) allGone = calls.unlink(p.c_str()) == 0 && allGone;
+    for (const std::string& p : paths) allGone = (calls.unlink(p.c_str()) == 0 || errno == ENOENT) && allGone;
     try {
       if (allGone) removeIntent(intent);
     } catch (const Failure&) {
@@ -70,7 +70,6 @@ std::optional<RecordFile> createNew(const std::string& path, FileRole role, File
     return f;
   } catch (const Failure& f) {
     if (f.code == EEXIST) return std::nullopt;
-    if (f.location == sitesOf(role).sync) made.paths.push_back(path);  // made, its entry not synced
     throw;
   }
 }
@@ -107,7 +106,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
   CreatedFiles made{calls, {}, {}};
   try {
     made.intent = writeIntent(files.data, Intent{Intent::Run::Create, -1, static_cast<long>(header.size()),
-                                                 static_cast<long>(marker.size())}, calls);
+                                                 static_cast<long>(marker.size())}, {}, calls);
   } catch (const Failure& f) {
     if (f.code == EEXIST) return {CreateRefusal::InUse};  // another --create began meanwhile
     throw;

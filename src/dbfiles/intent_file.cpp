@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
+#include "dbfiles/new_files.h"
 
 namespace tablorix {
 
@@ -60,12 +61,19 @@ uid_t ownerOf(const RecordFile& f) {
 
 std::string intentPath(const std::string& dataPath) { return dataPath + ".INTENT"; }
 
-RecordFile writeIntent(const std::string& dataPath, const Intent& intent, FileCalls& calls) {
-  RecordFile f = createScratchFile(intentPath(dataPath), FileRole::Data, calls);
+RecordFile writeIntent(const std::string& dataPath, const Intent& intent, const std::string& like, FileCalls& calls) {
+  const std::string path = intentPath(dataPath);
+  RecordFile f;
+  if (!like.empty()) {
+    NewFile made = makeNewFile(path, like, FileRole::Data, calls);
+    if (made.lock == LockResult::InUse) fail(EEXIST, site::DataOpen, path);  // a run of its own holds one
+    f = std::move(made.file);
+  } else {
+    f = createRecordFile(path, 1, FileRole::Data, calls);
+  }
   try {
-    lockDatabase(f, LockKind::Exclusive);  // made new just now: no one else holds it
+    if (like.empty()) lockDatabase(f, LockKind::Exclusive);  // made new just now: no one else holds it
     fillSideFile(f, textOf(intent));
-    syncDirectoryOf(calls, f.path, FileRole::Data);
   } catch (const Failure&) {
     calls.unlink(f.path.c_str());  // nothing was done yet; the failure told is the write's
     throw;

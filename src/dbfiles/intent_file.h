@@ -23,10 +23,11 @@ struct Intent {
 
 std::string intentPath(const std::string& dataPath);
 
-// Creates the intent file beside the data file, new and exclusively (EEXIST when one stands
-// there), locks it, writes the intent and syncs it with its directory entry. It stays open and
-// locked until it is removed.
-RecordFile writeIntent(const std::string& dataPath, const Intent& intent, FileCalls& calls);
+// Creates the intent file beside the data file, new and exclusively, with the mode, owner and
+// group of the database's file `like` (see makeNewFile; none for a database not made yet), locks
+// it, writes the intent and syncs it with its directory entry. It stays open and locked until it
+// is removed.
+RecordFile writeIntent(const std::string& dataPath, const Intent& intent, const std::string& like, FileCalls& calls);
 // Removes the intent file and syncs its directory: once this returns, the run is complete.
 void removeIntent(RecordFile& intentFile);
 

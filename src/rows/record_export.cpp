@@ -104,11 +104,10 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   }
 }
 
-std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                               TextOutput& out) {
+void exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+                   TextOutput& out) {
   RowWriter writer{options, exportedFieldNames(db.fields, cp), out, {}, 0};
   writer.begin();
-  std::vector<int> unreadable;
   std::vector<Text> values;
   Text padded;
   const size_t length = static_cast<size_t>(db.fields.recordLength);
@@ -120,11 +119,7 @@ std::vector<int> exportRecords(const Database& db, std::string_view data, const 
     } catch (const Failure&) {
       n = -1;  // a number part out of range names no record either
     }
-    if (n == 0 && !isDeleted(e)) continue;  // not a record: the editor passes over it too
-    if (n < 1) {
-      if (!isDeleted(e)) unreadable.push_back(p);
-      continue;
-    }
+    if (n < 1) continue;  // no record: the editor passes over number 0 too
     std::string_view record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
     if (record.size() < length) {  // past the end of the file records read as code 0
       padded.assign(record);
@@ -137,7 +132,6 @@ std::vector<int> exportRecords(const Database& db, std::string_view data, const 
     writer.row(values, deleted);
   }
   writer.end();
-  return unreadable;
 }
 
 }  // namespace tablorix

@@ -35,8 +35,9 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
 
 // Writes a header row and a row for every live record in index order: entries that are not
 // deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
-// a record below 1, which cannot be read, are left out and returned.
-std::vector<int> exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                               TextOutput& out);
+// a record below 1, which cannot be read, are left out: the export command refuses such an
+// index before (see CheckFinding::wrongRows).
+void exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+                   TextOutput& out);
 
 }  // namespace tablorix

@@ -229,7 +229,8 @@ ImportWritten appendImportedRows(Database& db, const std::string& name, const Im
     written.noNumbers = true;
     return written;
   }
-  RecordFile intent = writeIntent(db.dataFile.path, Intent{Intent::Run::Import, oldLength}, *db.indexFile.calls);
+  RecordFile intent = writeIntent(db.dataFile.path, Intent{Intent::Run::Import, oldLength},
+                                  db.dataFile.missing ? db.indexFile.path : db.dataFile.path, *db.indexFile.calls);
   const Text& records = rows.records;
   try {
     openDataFile(db, name);

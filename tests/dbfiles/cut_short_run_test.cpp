@@ -24,7 +24,7 @@ struct CutShortImport {
     index = d.read("SALES.INX");
     data = d.read("SALES.DTA");
     RecordFile intent = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Import, static_cast<long>(data.size())},
-                                    systemFileCalls());
+                                    d.path("SALES.DTA"), systemFileCalls());
     d.write("SALES.DTA", data + dataRecord(kSalesFields, values(4)) + dataRecord(kSalesFields, values(5)));
   }
 };
@@ -51,7 +51,7 @@ TEST(CutShortRun, AReaderIsRefusedAHalfMadeDatabaseThatTheEditorRemoves) {
   FileDir d;
   write(d, sales(0));
   {
-    RecordFile intent = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Create, -1, 100, 100}, systemFileCalls());
+    RecordFile intent = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Create, -1, 100, 100}, {}, systemFileCalls());
   }
   LoadedDatabase reader;
   load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
@@ -69,7 +69,7 @@ TEST(CutShortRun, AnIntentARunStillHoldsIsLeftToIt) {
   FileDir d;
   write(d, sales(3));
   const std::string data = d.read("SALES.DTA");
-  RecordFile running = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Import, 0}, systemFileCalls());
+  RecordFile running = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Import, 0}, d.path("SALES.DTA"), systemFileCalls());
   LoadedDatabase editor;
   load(editor, d.sales());
   EXPECT_EQ(editor.refusal, LoadRefusal::InUse);

@@ -4,6 +4,7 @@
 // next opener that may change the database (never adopted half by a repair), and --check tells
 // what that opener will do instead of reporting damage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "control/sales_fixture.h"
 #include "dbfiles/database_check.h"
@@ -165,6 +166,28 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
     EXPECT_GT(undone, 10);
     EXPECT_GT(completed, 2);
   }
+}
+
+// The intent takes the data file's mode, owner and group, as every file the program makes
+// beside a database does: caught as a kill leaves it, once it is whole.
+TEST(ImportFaults, TheIntentHasTheDataFilesMode) {
+  for (int step = 1; step < 20; ++step) {
+    FileDir d;
+    writeStart(d, true);
+    chmod(d.path("SALES.DTA").c_str(), 0640);
+    StepCrash crash;
+    crash.crashAt = step;
+    try {
+      importThrough(d, crash);
+    } catch (const SimulatedCrash&) {
+    }
+    if (!d.exists("SALES.DTA.INTENT") || d.read("SALES.DTA.INTENT").empty()) continue;
+    struct stat st {};
+    ASSERT_EQ(stat(d.path("SALES.DTA.INTENT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    return;
+  }
+  ADD_FAILURE() << "no kill left a whole intent";
 }
 
 // A file-size limit stops the data file's write: the import fails with EFBIG and takes back

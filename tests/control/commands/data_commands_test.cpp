@@ -76,8 +76,9 @@ TEST(DataCommands, ACommandRefusedMakesNoFile) {
   d.write("bad.csv", "LASTNAME,TOWN\r\nAnn,Rome\r\n");
   EXPECT_EQ(run("import", {d.sales(), d.path("bad.csv")}).status, 1);
   EXPECT_FALSE(d.exists("SALES.DTA"));
-  EXPECT_EQ(run("export", {d.sales()}).status, 0);
-  EXPECT_EQ(run("check", {d.sales()}).status, 1);  // three entries past the end of no data
+  // Three entries past the end of no data: refused, and still no file made.
+  EXPECT_EQ(run("export", {d.sales()}).status, 1);
+  EXPECT_EQ(run("check", {d.sales()}).status, 1);
   EXPECT_FALSE(d.exists("SALES.DTA"));
 }
 

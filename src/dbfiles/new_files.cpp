@@ -1,0 +1,155 @@
+#include "dbfiles/new_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/failure.h"
+#include "dbfiles/checked_open.h"
+#include "dbfiles/file_ops.h"
+
+namespace tablorix {
+
+namespace {
+
+// Names taken meanwhile by someone else are passed over, this many at most.
+constexpr int kBackupAttempts = 100;
+
+struct stat statusOf(const std::string& path, FailureSite site) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) fail(errno, site, path);
+  return st;
+}
+
+// The errors by which a call says the process may not give a file that owner or group.
+bool notPermitted(int error) { return error == EPERM || error == EINVAL; }
+
+// Gives the new file like's owner, group and permission bits, as far as the process may.
+void takeOwnerAndMode(RecordFile& f, const struct stat& like) {
+  struct stat now {};
+  if (fstat(f.fd.get(), &now) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  bool groupKept = now.st_gid == like.st_gid;
+  if (now.st_uid != like.st_uid || !groupKept) {
+    if (f.calls->fchown(f.fd.get(), like.st_uid, like.st_gid) == 0) {
+      groupKept = true;
+    } else if (!notPermitted(errno)) {
+      fail(errno, sitesOf(f.role).write, f.path);
+    } else if (!groupKept && now.st_uid != like.st_uid) {  // the owner alone may be what was refused
+      if (f.calls->fchown(f.fd.get(), static_cast<uid_t>(-1), like.st_gid) == 0) groupKept = true;
+      else if (!notPermitted(errno)) fail(errno, sitesOf(f.role).write, f.path);
+    }
+  }
+  mode_t mode = like.st_mode & 0777;
+  if (!groupKept) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3);
+  if (f.calls->fchmod(f.fd.get(), mode) != 0) fail(errno, sitesOf(f.role).write, f.path);
+}
+
+// Removes what a run cut short left at path; InUse when a run still holds it.
+LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRole role, FileCalls& calls) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return LockResult::Locked;
+    fail(errno, sitesOf(role).open, path);
+  }
+  if (!S_ISREG(st.st_mode) || !trustedOwner(st.st_uid, ownerOfTheFile))
+    fail(failure_code::ForeignFile, sitesOf(role).open, path);
+  const RecordFile left = openRecordFileForReading(path, 1, role, calls);
+  if (lockDatabase(left, LockKind::Exclusive) == LockResult::InUse) return LockResult::InUse;
+  if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, sitesOf(role).write, path);
+  return LockResult::Locked;
+}
+
+// A new file under path, where no name may stand, with like's owner and mode, locked when
+// asked; removed again when that fails.
+RecordFile createLike(const std::string& path, const struct stat& like, FileRole role, FileCalls& calls,
+                      LockResult* lock = nullptr) {
+  RecordFile f = createRecordFile(path, 1, role, calls);
+  try {
+    if (lock != nullptr) *lock = lockDatabase(f, LockKind::Exclusive);
+    takeOwnerAndMode(f, like);
+  } catch (const Failure&) {
+    calls.unlink(path.c_str());
+    throw;
+  }
+  return f;
+}
+
+std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
+
+// The highest N of the backups PATH.~N~ there are; 0 for none.
+long highestBackupNumber(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return 0;
+  long highest = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < prefix.size() + 2 || !name.starts_with(prefix) || name.back() != '~') continue;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    highest = std::max(highest, std::stol(std::string(digits)));
+  }
+  closedir(d);
+  return highest;
+}
+
+// A copy of the file at path under the new name backup; false when the name was taken meanwhile.
+bool copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
+  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
+  struct stat like {};
+  if (fstat(from.fd.get(), &like) != 0) fail(errno, sitesOf(role).open, path);
+  std::optional<RecordFile> to;
+  try {
+    to.emplace(createLike(backup, like, role, calls));
+  } catch (const Failure& f) {
+    if (f.code == EEXIST) return false;
+    throw;
+  }
+  try {
+    fillSideFile(*to, Text(MappedFile(from).bytes()));
+  } catch (const Failure&) {
+    calls.unlink(backup.c_str());
+    throw;
+  }
+  return true;
+}
+
+}  // namespace
+
+NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
+  const struct stat model = statusOf(like, sitesOf(role).open);
+  if (removeLeftover(path, model.st_uid, role, calls) == LockResult::InUse) return {{}, LockResult::InUse};
+  NewFile made;
+  made.file = createLike(path, model, role, calls, &made.lock);
+  return made;
+}
+
+std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls) {
+  long n = highestBackupNumber(path);
+  for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
+    const std::string backup = backupName(path, ++n);
+    if (calls.link(path.c_str(), backup.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EMLINK && errno != EXDEV)
+        fail(errno, sitesOf(role).write, backup);
+      if (!copyAsBackup(path, backup, role, calls)) continue;  // a file system without hard links
+    }
+    try {
+      syncDirectoryOf(calls, backup, role);
+    } catch (const Failure&) {
+      calls.unlink(backup.c_str());
+      throw;
+    }
+    return backup;
+  }
+  fail(EEXIST, sitesOf(role).write, backupName(path, n));
+}
+
+}  // namespace tablorix
