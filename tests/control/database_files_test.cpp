@@ -203,7 +203,6 @@ TEST(DatabaseFiles, TheIndexKeptBesideNamesTheRecordBeingAddedByItsKey) {
 // over, the index names no record that is not there, and (unless the index file itself failed,
 // or the program was killed before it could write it) every record written is named.
 TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
-  using Call = FaultPlan::Call;
   const std::vector<std::string> script = {"F2", "Green", "PgDn", "White", "PgDn", "Esc", "Esc", "E"};
   FaultPlan counter;
   {
@@ -220,16 +219,7 @@ TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
     int step = 0;
   };
   std::vector<Run> runs;
-  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
-    for (int at = 1; at <= counter.madeOf(static_cast<Call>(kind)); ++at)
-      runs.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
-                      FaultPlan::failingCall(static_cast<Call>(kind), at, EIO)});
-  for (const int error : {EIO, ENOSPC}) {
-    for (int w = 1; w <= counter.writes; ++w)
-      runs.push_back({"write " + std::to_string(w), FaultPlan{w, 0, FaultPlan::Outcome::Fails, 0, error}});
-    for (int sync = 1; sync <= counter.syncs; ++sync)
-      runs.push_back({"sync " + std::to_string(sync), FaultPlan{0, 0, FaultPlan::Outcome::Fails, sync, error}});
-  }
+  for (const NamedPlan& p : everyFailingCall(counter, {EIO, ENOSPC})) runs.push_back({p.what, p.plan});
   for (const bool after : {false, true})
     for (int step = 1; step <= counter.writes + counter.syncs + 12; ++step)
       runs.push_back({std::string("a kill ") + (after ? "after" : "before") + " step " + std::to_string(step), {},

@@ -91,22 +91,12 @@ const std::vector<NewField> kFields = {{"NAME", 5}, {"CITY", 3}};
 // Every call of every kind made to fail in turn, and every write and sync with a full disk:
 // the failure is told and no file is left, or the database stands whole.
 TEST(Create, AFailureAnywhereLeavesNoFileOrTheWholeDatabase) {
-  using Call = FaultPlan::Call;
   FileDir reference;
   FaultPlan counter;
   ASSERT_EQ(createDatabase(reference.sales(), kFields, counter).refusal, CreateRefusal::None);
   const std::string whole = filesIn(reference);
-  std::vector<std::pair<std::string, FaultPlan>> plans;
-  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
-    for (int at = 1; at <= counter.madeOf(static_cast<Call>(kind)); ++at)
-      plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
-                       FaultPlan::failingCall(static_cast<Call>(kind), at, EIO)});
-  for (int w = 1; w <= counter.writes; ++w)
-    plans.push_back({"write " + std::to_string(w), FaultPlan{w, 1, FaultPlan::Outcome::Fails, 0, ENOSPC}});
-  for (int sync = 1; sync <= counter.syncs; ++sync)
-    plans.push_back({"sync " + std::to_string(sync), FaultPlan{0, 0, FaultPlan::Outcome::Fails, sync, ENOSPC}});
   int nothingLeft = 0;
-  for (auto& [what, plan] : plans) {
+  for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {1})) {
     FileDir d;
     const auto failure = failureOf([&] { createDatabase(d.sales(), kFields, plan); });
     const std::string left = filesIn(d);

@@ -360,7 +360,6 @@ TEST(IndexRewrite, AKillAtAnyStepOfARewriteThroughTheRoomLeavesTheOldOrTheNewInd
 // disk: whatever it stops, the next open finds the old index or the new one, with neither
 // journal nor room left.
 TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex) {
-  using Call = FaultPlan::Call;
   FaultPlan counter;
   {
     LoadedSales s(crashSales());
@@ -370,16 +369,7 @@ TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex
     ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
     rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
   }
-  std::vector<std::pair<std::string, FaultPlan>> plans;
-  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
-    for (int at = 1; at <= counter.madeOf(static_cast<Call>(kind)); ++at)
-      plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
-                       FaultPlan::failingCall(static_cast<Call>(kind), at, EIO)});
-  for (int w = 1; w <= counter.writes; ++w)
-    plans.push_back({"write " + std::to_string(w), FaultPlan{w, 9, FaultPlan::Outcome::Fails, 0, ENOSPC}});
-  for (int sync = 1; sync <= counter.syncs; ++sync)
-    plans.push_back({"sync " + std::to_string(sync), FaultPlan{0, 0, FaultPlan::Outcome::Fails, sync, ENOSPC}});
-  for (auto& [what, plan] : plans) {
+  for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {9})) {
     LoadedSales s(crashSales());
     const CrashCase c = changeForCrash(s);
     planFaults(s, plan);

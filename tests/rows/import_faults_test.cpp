@@ -78,24 +78,10 @@ Reference referenceImport(bool withData) {
 }
 
 TEST(ImportFaults, AFailingCallLeavesTheFilesAsTheyWereOrTheImportComplete) {
-  using Call = FaultPlan::Call;
   for (const bool withData : {true, false}) {
     const Reference ref = referenceImport(withData);
-    std::vector<std::pair<std::string, FaultPlan>> plans;
-    for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
-      for (int at = 1; at <= ref.counter.madeOf(static_cast<Call>(kind)); ++at)
-        plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
-                         FaultPlan::failingCall(static_cast<Call>(kind), at, EIO)});
-    for (const int error : {EIO, ENOSPC}) {
-      for (int w = 1; w <= ref.counter.writes; ++w)
-        for (const long bytes : {0L, 5L})
-          plans.push_back({"write " + std::to_string(w) + " after " + std::to_string(bytes) + " bytes",
-                           FaultPlan{w, bytes, FaultPlan::Outcome::Fails, 0, error}});
-      for (int s = 1; s <= ref.counter.syncs; ++s)
-        plans.push_back({"sync " + std::to_string(s), FaultPlan{0, 0, FaultPlan::Outcome::Fails, s, error}});
-    }
     int asTheyWere = 0, complete = 0;
-    for (auto& [what, plan] : plans) {
+    for (auto& [what, plan] : everyFailingCall(ref.counter, {EIO, ENOSPC}, {0, 5})) {
       SCOPED_TRACE(what + (withData ? "" : ", the import making the data file"));
       FileDir d;
       writeStart(d, withData);
