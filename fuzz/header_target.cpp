@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case LoadRefusal::MissingIndex:
       case LoadRefusal::InUse:
       case LoadRefusal::UnfinishedRewrite:
-        fuzz::violated("an empty index neither loads, nor is missing, in use or half rewritten");
+      case LoadRefusal::UnfinishedCreate:
+      case LoadRefusal::CreateUndone:
+        fuzz::violated("an empty index neither loads, nor is missing, in use or half rewritten or made");
     }
   } catch (const Failure& f) {
     require(f.location >= site::HeaderOpen && f.location < site::IndexOpen,

@@ -83,7 +83,7 @@ bool hasEndMarker(const IndexCase& c, int length) {
 void changeEntries(IndexTable& t, const FieldTable& fields, const IndexCase& c) {
   // As adding does: every new entry gets the key of the record written with it.
   for (int k = 0; k < c.appends; ++k)
-    if (const int position = appendIndexEntry(t)) setEntryKeys(t, position, fields, c.keyTexts);
+    if (const int position = appendIndexEntry(t, t.endPos)) setEntryKeys(t, position, fields, c.keyTexts);
   // Positions 0 to endPos: the end marker's slot and position 0 belong to no record and must
   // stay as they are.
   setEntryKeys(t, c.keyedSeed % (t.endPos + 1), fields, c.keyTexts);

@@ -1,18 +1,20 @@
 // Fuzz target: the whole program through the scripted console, driven by keys over a database
 // made from the input: random field widths, either index layout, live, deleted and number-0
-// entries, a data file that may end early and bytes after the end marker. After the input's
-// keys the console answers Esc, E until the program ends; the menu's change of database is
-// answered with the same database, which is then left and opened again. A few input bytes are
-// signals to end (SIGHUP, SIGTERM, SIGINT, SIGQUIT) at a key wait, which end the program as the
-// menu's E does, with 128 plus the signal as the status. Then:
+// entries, a data file that may end early or run on past the index, and bytes after the end
+// marker. After the input's keys the console answers Esc, E until the program ends; the menu's
+// change of database is answered with the same database, which is then left and opened again.
+// A few input bytes are signals to end (SIGHUP, SIGTERM, SIGINT, SIGQUIT) at a key wait, which
+// end the program as the menu's E does, with 128 plus the signal as the status. Then:
 // - the data file differs from its start only in records that the program wrote: the deleted
 //   fill of a record whose entry is marked deleted, or a record written back or appended, whose
-//   entry's key part is made of the record's own first characters;
+//   entry's key part is made of the record's own first characters; records past those the
+//   index names are never written over;
 // - no character typed into a find form is in the data file (see the alphabets below);
 // - the index file holds the entries it held, each unchanged, re-keyed from its record or marked
 //   deleted, with its number part kept, then the appended entries, then the end marker, and
 //   every byte after that untouched;
-// - no journal of the rewrite and no copy kept beside a file is left.
+// - no journal of the rewrite, no copy kept beside a file and no room kept for the rewrite is
+//   left.
 #include <algorithm>
 #include <csignal>
 #include <vector>
@@ -80,6 +82,8 @@ struct GeneratedDatabase {
   IndexLayout layout = IndexLayout::Decimal;
   int endPos = 0;             // the end marker's slot
   std::vector<int> numbers;   // the record number each slot's entry names, from slot 1
+  int appendedOffset = 0;     // the data file's records past those the index names: an entry
+                              // appended names the record so many numbers after its slot
   std::string header, index, data;
 };
 
@@ -147,8 +151,19 @@ GeneratedDatabase makeDatabase(fuzz::InputBytes& in) {
   const int writtenLength = 2 * db.count + (written == IndexLayout::Decimal ? 4 : 2);
   db.index += testing::endMarker(writtenLength);
   for (int k = (flags >> 1) & 15; k > 0; --k) db.index += static_cast<char>(nextNoise(noise));
-  if ((flags & 0x20) != 0 && !db.data.empty())
+  if ((flags & 0x20) != 0 && !db.data.empty()) {
     db.data.resize(db.data.size() - 1 - fuzz::takeByte(in) % std::min(db.data.size(), db.fields.size() * 3 + 1));
+  } else if ((flags & 0x40) != 0) {
+    // Records the index does not name (as a repair that left deleted ones out leaves them),
+    // which no record added may be written over.
+    db.appendedOffset = 1 + fuzz::takeByte(in) % 3;
+    for (int k = 0; k < db.appendedOffset; ++k) {
+      std::vector<std::string> values;
+      for (const auto& f : db.fields)
+        values.push_back(std::string(static_cast<size_t>(f.width), kRecordAlphabet[nextNoise(noise) % 26]));
+      db.data += testing::dataRecord(db.fields, values);
+    }
+  }
   db.endPos = records + 1;
   db.header = testing::headerFile(db.fields);
   // Without a record the probe finds the end marker's blanks at the number and reads binary.
@@ -161,8 +176,19 @@ bool deletedFill(const std::string& record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return c == kDeletedMarker; });
 }
 
-// The record number that slot s names: as generated, and its own number for an appended one.
-int numberAt(const GeneratedDatabase& db, int s) { return s < db.endPos ? db.numbers[static_cast<size_t>(s - 1)] : s; }
+// The record number that slot s names: as generated, and for an appended one the number after
+// the data file's last record, which is its slot's own unless the data file runs on past the
+// index.
+int numberAt(const GeneratedDatabase& db, int s) {
+  return s < db.endPos ? db.numbers[static_cast<size_t>(s - 1)] : s + db.appendedOffset;
+}
+
+// The slot whose entry names record r; 0 for none.
+int slotNaming(const GeneratedDatabase& db, const IndexTable& index, int r) {
+  for (int s = 1; s < index.endPos; ++s)
+    if (numberAt(db, s) == r) return s;
+  return 0;
+}
 
 // The console of the run: each key is taken from the input when the program asks for it, so
 // that a character can come from the alphabet of the form it goes to.
@@ -209,8 +235,9 @@ void checkDataFile(const GeneratedDatabase& db, const IndexTable& index, const s
     const std::string before = fuzz::recordOf(db.data, r, db.recordLength);
     const std::string after = fuzz::recordOf(data, r, db.recordLength);
     if (after == before) continue;
-    require(r < index.endPos && numberAt(db, r) == r, "only a record that an entry names is written");
-    const std::string_view entry = entryAt(index, r);
+    const int slot = slotNaming(db, index, r);
+    require(slot != 0, "only a record that an entry names is written");
+    const std::string_view entry = entryAt(index, slot);
     if (deletedFill(after)) {
       require(isDeleted(entry), "a record is filled with \"/\" only when its entry is marked deleted");
       continue;
@@ -272,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDataFile(db, index, dataAfter);
   checkIndexTable(db, index, dataAfter);
   checkIndexFile(db, index, h.readFile("FZ.INX"));
-  for (const char* left : {"FZ.INX.JOURNAL", "FZ.INX.SAVED", "FZ.DTA.SAVED"})
-    require(!h.fileExists(left), "no journal and no kept copy is left");
+  for (const char* left : {"FZ.INX.JOURNAL", "FZ.INX.SAVED", "FZ.DTA.SAVED", "FZ.INX.ROOM", "FZ.DTA.INTENT"})
+    require(!h.fileExists(left), "no journal, no kept copy, no room and no intent is left");
   return 0;
 }

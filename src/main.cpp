@@ -1,7 +1,9 @@
 // tablorix: edit the record files of a PC-FILE database in a terminal, or create, export,
 // import, check and repair them from the command line.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +59,6 @@ int editDatabase(const CommandLine& line) {
     std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n", shownTerminalType().c_str());
     return exit_status::Refused;
   }
-  // A file-size limit then makes the write fail with EFBIG, which the error report shows,
-  // instead of killing the program with the terminal left raw.
-  std::signal(SIGXFSZ, SIG_IGN);
   Program program;
   program.commandTail = commandTailOf(line.operands);
   program.readOnly = line.readOnly;
@@ -70,9 +69,26 @@ int editDatabase(const CommandLine& line) {
   return status;
 }
 
+// Descriptors 0, 1 and 2 that were closed when the program was started are opened on
+// /dev/null, before anything else is opened: a database file opened in their place would
+// receive what is written to standard output or error. False when that cannot be done.
+bool standardDescriptorsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+    if (opened != fd) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!standardDescriptorsOpen()) return exit_status::ErrorReport;
+  // A file-size limit then makes a write fail with EFBIG, which is reported and taken back like
+  // any failing write, instead of killing the program part-way (and, editing, with the
+  // terminal left raw).
+  std::signal(SIGXFSZ, SIG_IGN);
   CommandLine line;
   try {
     line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -79,6 +79,11 @@ inline constexpr FailureCode ForeignPack{
 inline constexpr FailureCode ForeignFile{
     1009, "stands where a file of the program's own is made, and the program did not leave it there (another "
           "user's, or not a plain file), so not touched: remove it, then run the command again"};
+// A name found only in another letter case, in a directory others may write to.
+inline constexpr FailureCode ForeignCaseMatch{1011, "found only in another letter case, and owned by another user"};
+// What an import or a --create cut short left to undo, made by another user.
+inline constexpr FailureCode ForeignIntent{
+    1012, "intent of an import or a --create cut short, owned by neither you nor the index's owner"};
 }  // namespace failure_code
 
 // Why the failure happened, in words: the system's message, or the program's own for its codes;

@@ -18,8 +18,8 @@ bool startsFormAgain(const RunEnd& end, EditorMode mode) {
 RunEnd addRecords(Program& p) {
   RecordSession s = recordSession(p);
   for (;;) {
-    if (!indexHasRoom(p.db.index)) {
-      refuseFullIndex(p.console);
+    if (const AddingRoom room = roomForOneMore(p.db); room != AddingRoom::Room) {
+      refuseAdding(p.console, room);
       stopAdding(s);
       return RunEnd{};
     }

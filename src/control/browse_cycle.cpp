@@ -11,6 +11,7 @@
 #include "console/terminal_signals.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_file.h"
+#include "dbfiles/index_room.h"
 #include "dbfiles/kept_copy.h"
 #include "records/browse_screen.h"
 #include "records/navigation.h"
@@ -24,17 +25,18 @@ namespace {
 // still lead to the files open: the index is checked first, to keep only it when it is the one
 // replaced.
 void rewriteChangedIndex(Program& p) {
-  if (!p.db.index.changed || p.readOnly) return;
+  if (!p.db.index.changed || lookingOnly(p)) return;
   setCursor(p.console, 17, 10, false);
   printLine(p.console, "Re-writing INX file. Stand-by.");
   presentScreen(p.console);
   checkBeforeWrite(p.db.indexFile, 1, p.db.index.entries);
   if (p.db.dataFile.writable) checkBeforeWrite(p.db.dataFile);
-  rewriteIndexFile(p.db.indexFile, p.db.index);
+  rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
   p.db.index.changed = false;  // the file holds it: a signal's end need not write it again
 }
 
 void closeAllFiles(Program& p) {
+  releaseIndexRoom(p.db.indexRoom);  // while the lock still keeps another editor from making its own
   closeRecordFile(p.db.indexFile);
   closeRecordFile(p.db.dataFile);
 }
@@ -77,14 +79,18 @@ NextStep openDatabase(Program& p) {
   p.databaseName = selected.name;
   p.shownName = lastPathPart(selected.name);
   if (const std::optional<Text> refusal =
-          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{selected.layout, p.readOnly})) {
+          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{selected.layout, p.readOnly, p.fileCalls})) {
     p.fatalMessage = *refusal;
     p.exitStatus = exit_status::Refused;
     return BrowseStep::Shutdown;
   }
   pauseAfterLoad(p.console, p.nameSource);
-  openDataFile(p.db, p.databaseName, p.readOnly);
-  p.readOnlyNoticeDue = p.readOnly;
+  // Before anything can change: a change that the index could not be rewritten to hold would
+  // cost it records.
+  p.withoutRoom = !p.readOnly && !reserveIndexRoom(p.db.indexRoom, p.db.indexFile, p.db.index);
+  if (p.withoutRoom) releaseIndexRoom(p.db.indexRoom);
+  openDataFile(p.db, p.databaseName, lookingOnly(p));
+  p.readOnlyNoticeDue = lookingOnly(p);
   return BrowseStep::Repaint;
 }
 
@@ -204,7 +210,7 @@ void keepWhatWasWritten(Program& p, Failure& f) {
       if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
     } else if (!inIndexFile(f)) {
       dropUnwrittenAppends(p.db.index, p.db.dataFile);
-      rewriteIndexFile(p.db.indexFile, p.db.index);
+      rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
     }
   } catch (const Failure&) {
     // The failure reported is the one that ended the program.

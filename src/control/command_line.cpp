@@ -166,6 +166,8 @@ struct Parser {
     const Operands wanted = line.command->operands(line);
     if (words.size() - 1 < wanted.least) refuse(wanted.missing);
     if (words.size() - 1 > wanted.most) refuse("extra operand '" + words[wanted.most + 1] + "'");
+    for (size_t i = 1; i < words.size() && wanted.fault != nullptr; ++i)
+      if (const std::string fault = wanted.fault(words[i]); !fault.empty()) refuse(fault);
   }
 
   // A name and "/3", each at most once, "/3" as a word of its own or right after the name.

@@ -45,6 +45,12 @@ Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
     case LoadRefusal::UnfinishedRewrite:
       return fitted(file + " was not fully rewritten; opening " + name + " to edit finishes it.",
                     file + " was not fully rewritten; opening it to edit finishes it.");
+    case LoadRefusal::UnfinishedCreate:
+      return fitted(lastPathPart(name) + " was not fully made; opening it to edit removes its files.",
+                    "The database was not fully made; opening it to edit removes its files.");
+    case LoadRefusal::CreateUndone:
+      return fitted(lastPathPart(name) + " was not fully made: its files are removed.",
+                    "The database was not fully made: its files are removed.");
     case LoadRefusal::InUse:
       return fitted(lastPathPart(name) + " is in use by another TABLORIX.", "The database is in use by another TABLORIX.");
     case LoadRefusal::FieldCount:

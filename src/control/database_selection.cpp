@@ -2,6 +2,7 @@
 
 #include "console/screen_layout.h"
 #include "console/prompts.h"
+#include "dbfiles/file_names.h"
 
 namespace tablorix {
 
@@ -47,18 +48,6 @@ Text readTypedName(Console& c) {
 }
 
 constexpr std::string_view kBinaryLayoutSuffix = "/3";
-
-// A name the shell completed to one of the database's files names the database.
-Text withoutFileExtension(Text name) {
-  for (const std::string_view extension : {".HDR", ".INX", ".DTA"}) {
-    if (name.size() > extension.size() && equalIgnoringCase(std::string_view(name).substr(name.size() - extension.size()), extension) &&
-        name[name.size() - 5] != '/') {
-      name.resize(name.size() - extension.size());
-      break;
-    }
-  }
-  return name;
-}
 
 // Only a "." in the name itself counts, not one in the directories on the way to it.
 bool nameHasDot(const Text& name) { return lastPathPart(name).find('.') != Text::npos; }

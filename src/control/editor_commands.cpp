@@ -61,12 +61,12 @@ CommandEnd lastCommand(Program& p, FieldEditor&) {
 
 CommandEnd deleteCommand(Program& p, FieldEditor& run) {
   const int position = p.browse.position;
-  if (position < 1 || position > p.db.index.endPos - 1 || p.readOnly) {  // no current record, or none to delete
+  if (position < 1 || position > p.db.index.endPos - 1 || lookingOnly(p)) {  // no current record, or none to delete
     shortTone(p.console);
     return goOn();
   }
   deleteCurrentRecord(p.console, p.browse, p.db);
-  drawKeyBar(p.console, p.readOnly);
+  drawKeyBar(p.console, lookingOnly(p));
   return finishNavigation(p.console, run, attribute::Normal);  // the key bar was drawn last
 }
 

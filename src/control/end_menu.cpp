@@ -54,8 +54,8 @@ char readChoice(Console& c, bool readOnly) {
 }  // namespace
 
 LeaveTo runEndMenu(Program& p) {
-  showMenu(p.console, p.readOnly, takeReadOnlyNotice(p));
-  switch (readChoice(p.console, p.readOnly)) {
+  showMenu(p.console, lookingOnly(p), takeReadOnlyNotice(p));
+  switch (readChoice(p.console, lookingOnly(p))) {
     case 'E':
       return BrowseStep::Exit;
     case 'F':

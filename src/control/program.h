@@ -43,22 +43,31 @@ struct Program {
   Text shownName;      // its last part, as the title row shows it
   NameSource nameSource = NameSource::FirstPrompt;
   Text commandTail;    // as the command line passed it, first character the separating blank
-  bool readOnly = false;  // for looking only: nothing is changed, added, deleted or written
+  FileCalls* fileCalls = &systemFileCalls();  // every call on the database's files goes through these
+  bool readOnly = false;  // for looking only (-R): nothing is changed, added, deleted or written
+  // This database is for looking only as well: the disk had no room for its index to be
+  // rewritten (index_room.h), so nothing may change that the index could not then hold.
+  bool withoutRoom = false;
   bool readOnlyNoticeDue = false;  // the notice that says so, on the first screen after the load
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
   Text fileMessage;    // after the error report: the file concerned and the system's message
 };
 
+// Whether the database open is for looking only, as asked or for want of room.
+inline bool lookingOnly(const Program& p) { return p.readOnly || p.withoutRoom; }
+
 // The notice for a database opened for looking only, once: empty when none is due.
 inline std::string_view takeReadOnlyNotice(Program& p) {
   const bool due = p.readOnlyNoticeDue;
   p.readOnlyNoticeDue = false;
-  return due ? "Opened for looking only: no record can be changed, added or deleted." : "";
+  if (!due) return "";
+  return p.withoutRoom ? "The disk has no room for rewriting the index: opened for looking only."
+                       : "Opened for looking only: no record can be changed, added or deleted.";
 }
 
 inline RecordSession recordSession(Program& p) {
-  return RecordSession{p.console, p.db, p.browse, p.record, p.shownName, p.readOnly};
+  return RecordSession{p.console, p.db, p.browse, p.record, p.shownName, lookingOnly(p)};
 }
 
 }  // namespace tablorix

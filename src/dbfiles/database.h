@@ -11,6 +11,7 @@ struct Database {
   IndexTable index;
   RecordFile indexFile;  // open and locked from the probe until the database is left
   RecordFile dataFile;   // open from the load until the database is left
+  RecordFile indexRoom;  // open for editing: the room the index rewrite needs (index_room.h)
 };
 
 }  // namespace tablorix

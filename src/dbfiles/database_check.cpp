@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "common/utf8.h"
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
@@ -150,6 +151,32 @@ struct Checker {
   }
 };
 
+// The opener that puts it right: any that may change the database.
+constexpr const char* kNextOpener = "the next editor, --import, --repair or --pack that opens the database";
+
+std::string pendingText(const PendingRun& p, const std::string& dataPath) {
+  switch (p.run) {
+    case CutShortRun::Rewrite:
+      return std::string("a rewrite of the index stopped after its journal was complete; ") + kNextOpener +
+             " copies it into the index";
+    case CutShortRun::StaleJournal:
+      return std::string("a rewrite of the index stopped before its journal was complete, so the index is as it "
+                         "was; ") + kNextOpener + " removes the journal";
+    case CutShortRun::Import:
+      return std::string("an import was cut short; ") + kNextOpener + " takes its rows off again: " +
+             (p.dataLength < 0 ? "it removes " + lastPathPart(dataPath) + ", which the import made"
+                               : "it cuts " + lastPathPart(dataPath) + " back to its " + std::to_string(p.dataLength) +
+                                     " bytes");
+    case CutShortRun::Create:
+      return "a --create was cut short; the next --create of the name, or an editor that opens it, removes the "
+             "files it made";
+    case CutShortRun::None:
+    case CutShortRun::InUse:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string checkSummary(const std::string& name, const CheckReport& report) {
@@ -179,6 +206,18 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
     if (f.code != failure_code::ForeignPack) throw;
     c.add(f.file, failureReason(f));
     return report;
+  }
+  // What a run cut short left is no damage: the next opener puts it right, and until then the
+  // files may show what it will mend.
+  const PendingRun pending = pendingRun({c.headerPath, c.indexPath, c.dataPath}, indexFile);
+  if (pending.run == CutShortRun::InUse) {
+    report.inUse = true;
+    return report;
+  }
+  if (pending.run != CutShortRun::None) {
+    c.add(pending.file, pendingText(pending, c.dataPath));
+    // A journal cut short left the index as it was, which is checked as it stands.
+    if (pending.run != CutShortRun::StaleJournal) return report;
   }
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");

@@ -4,21 +4,26 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
+#include "dbfiles/intent_file.h"
 
 namespace tablorix {
 
 namespace {
 
 CreateResult checkFields(const std::vector<NewField>& fields) {
-  if (fields.empty() || fields.size() > static_cast<size_t>(kMaxFields)) return {CreateRefusal::FieldCount, 0, {}};
+  if (fields.empty() || fields.size() > static_cast<size_t>(kMaxFields)) return {CreateRefusal::FieldCount};
   for (size_t i = 0; i < fields.size(); ++i) {
     const int field = static_cast<int>(i) + 1;
-    if (fields[i].width < 0 || fields[i].width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field, {}};
-    if (!headerReadsBack(fields[i].name)) return {CreateRefusal::FieldName, field, {}};
+    if (fields[i].width < 0 || fields[i].width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
+    if (trimBlanks(fields[i].name).empty()) return {CreateRefusal::EmptyName, field};
+    if (!headerReadsBack(fields[i].name)) return {CreateRefusal::FieldName, field};
+    for (size_t k = 0; k < i; ++k)
+      if (sameFieldName(fields[k].name, fields[i].name)) return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
   }
   return {};
 }
@@ -29,16 +34,33 @@ Text headerText(const std::vector<NewField>& fields) {
   return out;
 }
 
-// The files made so far, removed again unless the creation completes.
+// The files made so far, removed again unless the creation completes, and the intent last,
+// once they are all gone: what cannot be removed the next opener removes, whom the intent tells.
 struct CreatedFiles {
   FileCalls& calls;
+  RecordFile intent;
   std::vector<std::string> paths;
   bool complete = false;
   ~CreatedFiles() {
-    if (!complete)
-      for (const std::string& p : paths) calls.unlink(p.c_str());
+    if (complete || !intent.fd.isOpen()) return;
+    bool allGone = true;
+    for (const std::string& p : paths) allGone = (calls.unlink(p.c_str()) == 0 || errno == ENOENT) && allGone;
+    try {
+      if (allGone) removeIntent(intent);
+    } catch (const Failure&) {
+      // The failure told is the one that stopped the creation.
+    }
   }
 };
+
+// What a --create of the name cut short left is undone before the name is looked at; InUse
+// while another --create of it runs, or the database it made is open.
+CreateRefusal undoCutShortCreate(const DatabaseFileNames& files, FileCalls& calls) {
+  if (!fileExists(intentPath(files.data))) return CreateRefusal::None;
+  RecordFile index = openRecordFileForReading(files.index, 0, FileRole::Index, calls);
+  if (lockDatabase(index, LockKind::Exclusive) == LockResult::InUse) return CreateRefusal::InUse;
+  return settleCutShortRun(files, index) == CutShortRun::InUse ? CreateRefusal::InUse : CreateRefusal::None;
+}
 
 // Creates the file, which must not exist; nothing when it does.
 std::optional<RecordFile> createNew(const std::string& path, FileRole role, FileCalls& calls, CreatedFiles& made) {
@@ -68,28 +90,41 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout) {
   return marker + (layout == IndexLayout::Decimal ? "0000" : "  ");
 }
 
+bool sameFieldName(std::string_view a, std::string_view b) { return equalIgnoringCase(trimBlanks(a), trimBlanks(b)); }
+
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls) {
   const CreateResult checked = checkFields(fields);
   if (checked.refusal != CreateRefusal::None) return checked;
-  const char* const extensions[] = {".HDR", ".INX", ".DTA"};
-  for (const char* extension : extensions) {
-    const std::string existing = databaseFile(name, extension);
-    if (fileExists(existing)) return {CreateRefusal::Exists, 0, existing};
+  const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};
+  if (const CreateRefusal r = undoCutShortCreate(files, calls); r != CreateRefusal::None) return {r};
+  for (const std::string* path : {&files.header, &files.index, &files.data}) {
+    const std::string existing = existingInAnyCase(*path);
+    if (!existing.empty()) return {CreateRefusal::Exists, 0, 0, existing};
   }
-  CreatedFiles made{calls, {}};
+  const Text header = headerText(fields);
+  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), IndexLayout::Decimal);
+  CreatedFiles made{calls, {}, {}};
+  try {
+    made.intent = writeIntent(files.data, Intent{Intent::Run::Create, -1, static_cast<long>(header.size()),
+                                                 static_cast<long>(marker.size())}, {}, calls);
+  } catch (const Failure& f) {
+    if (f.code == EEXIST) return {CreateRefusal::InUse};  // another --create began meanwhile
+    throw;
+  }
   // The index first, locked, so that no editor opens the database while it is being made.
-  std::optional<RecordFile> index = createNew(name + ".INX", FileRole::Index, calls, made);
+  std::optional<RecordFile> index = createNew(files.index, FileRole::Index, calls, made);
   if (index) lockDatabase(*index, LockKind::Exclusive);
-  std::optional<RecordFile> data = index ? createNew(name + ".DTA", FileRole::Data, calls, made) : std::nullopt;
-  std::optional<RecordFile> header = data ? createNew(name + ".HDR", FileRole::Data, calls, made) : std::nullopt;
-  if (!header) {
-    const char* extension = !index ? ".INX" : !data ? ".DTA" : ".HDR";
-    return {CreateRefusal::Exists, 0, name + extension};  // made meanwhile by someone else
+  std::optional<RecordFile> data = index ? createNew(files.data, FileRole::Data, calls, made) : std::nullopt;
+  std::optional<RecordFile> headerFile = data ? createNew(files.header, FileRole::Data, calls, made) : std::nullopt;
+  if (!headerFile) {
+    const std::string& taken = !index ? files.index : !data ? files.data : files.header;
+    return {CreateRefusal::Exists, 0, 0, taken};  // made meanwhile by someone else
   }
-  fillSideFile(*header, headerText(fields));
-  fillSideFile(*index, newIndexEndMarker(static_cast<int>(fields.size()), IndexLayout::Decimal));
+  fillSideFile(*headerFile, header);
+  fillSideFile(*index, marker);
   syncRecordFile(*data);
-  syncDirectoryOf(calls, name + ".HDR", FileRole::Data);
+  syncDirectoryOf(calls, files.header, FileRole::Data);
+  removeIntent(made.intent);  // the commit point
   made.complete = true;
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A new, empty database: its header, an index of only the end marker, an empty data file.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -19,14 +20,22 @@ enum class CreateRefusal {
   FieldCount,  // no field, or more than 22
   FieldWidth,  // outside 0..65
   FieldName,   // one the header would read back otherwise (see headerReadsBack)
+  EmptyName,   // a field without a name
+  SameName,    // two fields that import could not tell apart (see sameFieldName)
   Exists,      // a file of the database is there already, in some letter case
+  InUse,       // another --create of the name is running
 };
 
 struct CreateResult {
   CreateRefusal refusal = CreateRefusal::None;
   int field = 0;          // the field refused, 1-based
-  std::string existing;   // the file that is there already
+  int sameAs = 0;         // SameName: the field before it of that name
+  std::string existing = {};  // the file that is there already
 };
+
+// Whether two field names name one field to import, which takes a column's name in any case,
+// without the blanks at its ends.
+bool sameFieldName(std::string_view a, std::string_view b);
 
 // Whether the header's item rules read the name back as it is: at most 12 characters, no blank
 // at either end, no comma, double quote or control character (codes 0-31).
@@ -37,8 +46,10 @@ bool headerReadsBack(const Text& name);
 Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 
 // Writes NAME.HDR (CRLF lines, name then width), NAME.INX and an empty NAME.DTA, each synced,
-// then their directory. Nothing is written when the fields are refused or a file exists; on a
-// failure the files made so far are removed again.
+// then their directory, all or nothing: first its intent (intent_file.h), whose removal at the
+// end is the commit point, so that a --create cut short is undone by the next opener or
+// --create of the name (which does that first). Nothing is written when the fields are refused
+// or a file exists; on a failure the files made so far are removed again.
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields,
                             FileCalls& calls = systemFileCalls());
 

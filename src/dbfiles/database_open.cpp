@@ -2,22 +2,30 @@
 
 #include <algorithm>
 
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/index_repair.h"
-#include "dbfiles/index_journal.h"
 
 namespace tablorix {
 
 namespace {
 
-// Under the lock: a rewrite cut short is finished by the one who edits, and refused to the one
-// who only reads, who may not write.
-LoadRefusal finishedRewrite(RecordFile& indexFile, bool readOnly) {
+// Under the lock: what a run cut short left is settled by the one who may change the
+// database; the one who only reads is refused where it would read a database part old.
+LoadRefusal settled(const DatabaseFileNames& files, RecordFile& indexFile, bool readOnly) {
   if (!readOnly) {
-    finishCutShortRewrite(indexFile);
-    return LoadRefusal::None;
+    switch (settleCutShortRun(files, indexFile)) {
+      case CutShortRun::InUse: return LoadRefusal::InUse;
+      case CutShortRun::Create: return LoadRefusal::CreateUndone;
+      default: return LoadRefusal::None;
+    }
   }
-  return readJournal(indexFile).state == JournalState::Complete ? LoadRefusal::UnfinishedRewrite : LoadRefusal::None;
+  switch (pendingRun(files, indexFile).run) {
+    case CutShortRun::Rewrite: return LoadRefusal::UnfinishedRewrite;
+    case CutShortRun::Create: return LoadRefusal::UnfinishedCreate;
+    case CutShortRun::InUse: return LoadRefusal::InUse;
+    default: return LoadRefusal::None;  // the index as it was: an import's rows are not in it
+  }
 }
 
 // Opens NAME.INX and takes its lock; InUse when another program holds it.
@@ -35,17 +43,24 @@ LoadRefusal openLockedIndex(Database& db, const std::string& indexPath, const Op
 }  // namespace
 
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps) {
-  db.fields = readFieldTable(databaseFile(name, ".HDR"));
-  const std::string indexPath = databaseFile(name, ".INX");
-  if (const LoadRefusal r = openLockedIndex(db, indexPath, options); r != LoadRefusal::None) return r;
+  const DatabaseFileNames files = databaseFileNames(name);
+  if (const LoadRefusal r = openLockedIndex(db, files.index, options); r != LoadRefusal::None) {
+    // A header that is not there either is the first thing to tell.
+    if (r == LoadRefusal::MissingIndex) db.fields = readFieldTable(files.header);
+    return r;
+  }
   // A pack that stopped after its files were complete is finished by the one who edits, under
   // the lock, which is then taken on the index put in place; the one who only reads may not.
   if (hasStoppedPack(name)) {
     if (options.readOnly) return LoadRefusal::UnfinishedRewrite;
     finishStoppedPack(name, *options.calls);
-    if (const LoadRefusal r = openLockedIndex(db, indexPath, options); r != LoadRefusal::None) return r;
+    if (const LoadRefusal r = openLockedIndex(db, files.index, options); r != LoadRefusal::None) return r;
   }
-  if (const LoadRefusal r = finishedRewrite(db.indexFile, options.readOnly); r != LoadRefusal::None) return r;
+  if (const LoadRefusal r = settled(files, db.indexFile, options.readOnly); r != LoadRefusal::None) {
+    closeRecordFile(db.indexFile);
+    return r;
+  }
+  db.fields = readFieldTable(files.header);
   db.index = makeIndexTable(db.fields.count, probeIndexLayout(db.indexFile, db.fields.count, options.layout));
   steps.headerRead(db.fields, db.index.entryLength);
   if (!hasAcceptedFieldCount(db.fields)) return LoadRefusal::FieldCount;
@@ -58,8 +73,9 @@ LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOption
 
 void openDataFile(Database& db, const std::string& name, bool readOnly) {
   const std::string path = databaseFile(name, ".DTA");
-  db.dataFile = readOnly ? openRecordFileForReading(path, db.fields.recordLength, FileRole::Data)
-                         : openRecordFile(path, db.fields.recordLength, FileRole::Data);
+  FileCalls& calls = *db.indexFile.calls;
+  db.dataFile = readOnly ? openRecordFileForReading(path, db.fields.recordLength, FileRole::Data, calls)
+                         : openRecordFile(path, db.fields.recordLength, FileRole::Data, calls);
   db.dataFile.lockPath = db.indexFile.path;
   db.dataFile.lockIdentity = db.indexFile.identity;
 }

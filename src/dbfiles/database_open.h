@@ -25,6 +25,8 @@ enum class LoadRefusal {
   MissingIndex,       // no index file: none is made, which would hold no end marker
   InUse,              // another program holds the lock
   UnfinishedRewrite,  // read-only, and a rewrite or a pack was cut short: the files may be part old
+  UnfinishedCreate,   // read-only, and a --create was cut short: the files are half made
+  CreateUndone,       // a --create was cut short: the files it had made are removed
   FieldCount,         // no field, or more than 22
   FieldWidth,         // a width the screen, the working texts or a record cannot hold
   NoEndMarker,        // none among the first 4000 index records
@@ -36,15 +38,16 @@ struct OpenOptions {
   FileCalls* calls = &systemFileCalls();  // for the calls on the index file
 };
 
-// Reads NAME.HDR, opens NAME.INX and takes its lock, finishes a rewrite a crash cut short (see
-// index_journal.h), settles the layout (Binary when asked for, else from record 1) and loads
-// the index. On a refusal the steps stop there; a database in use has its index file closed
-// again, a missing index file is not made. Failures of the files end in the error report.
+// Opens NAME.INX and takes its lock, settles what a run cut short left (see cut_short_run.h;
+// the one who only reads is refused where that would change what it reads), reads NAME.HDR,
+// settles the layout (Binary when asked for, else from record 1) and loads the index. On a
+// refusal the steps stop there; a database in use has its index file closed again, a missing
+// index file is not made. Failures of the files end in the error report.
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps);
 
-// Opens NAME.DTA, creating it empty when absent; read-only, a missing one reads as empty. The
-// check before each of its writes (checkBeforeWrite) sees that the index file's name, too,
-// still leads to the file locked.
+// Opens NAME.DTA through the index file's calls, creating it empty when absent; read-only, a
+// missing one reads as empty. The check before each of its writes (checkBeforeWrite) sees that
+// the index file's name, too, still leads to the file locked.
 void openDataFile(Database& db, const std::string& name, bool readOnly = false);
 
 // The room the in-memory index still has, in bytes: what the database can still grow by

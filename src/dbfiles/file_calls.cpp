@@ -27,6 +27,8 @@ int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 
 int FileCalls::fdatasync(int fd) { return ::fdatasync(fd); }
 
+int FileCalls::fallocate(int fd, off_t offset, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length); }
+
 int FileCalls::syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) {
   return ::sync_file_range(fd, offset, count, flags);
 }

@@ -18,6 +18,9 @@ struct FileCalls {
   virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int flock(int fd, int operation);
   virtual int fdatasync(int fd);
+  // fallocate with FALLOC_FL_KEEP_SIZE: the blocks of the range allocated, the file's size as it
+  // was (EOPNOTSUPP where the file system cannot do that).
+  virtual int fallocate(int fd, off_t offset, off_t length);
   // sync_file_range: starts the writing back of a range, as a hint.
   virtual int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags);
   // The directory changes by which a file is made, removed or takes the place of another.

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -12,6 +15,8 @@
 namespace tablorix {
 
 namespace {
+
+constexpr std::array<std::string_view, 3> kExtensions = {".HDR", ".INX", ".DTA"};
 
 // The entry of the directory whose name equals part but for the case of its letters; of
 // several, the first in byte order, so that the choice never depends on the directory's order.
@@ -43,33 +48,91 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+// A name matched only without regard to case may stand for the file meant when it is the user's
+// own, root's, or that of the directory's owner, who could put anything there anyway.
+bool trustedMatch(const std::string& directory, const std::string& match) {
+  struct stat file {}, dir {};
+  if (lstat(match.c_str(), &file) != 0 || stat(directory.c_str(), &dir) != 0) return false;
+  return file.st_uid == geteuid() || file.st_uid == 0 || file.st_uid == dir.st_uid;
+}
+
+// Each part of the path as it stands on disk, as far as it exists; the rest as given. With a
+// site, a part matched only without regard to case that is not to be trusted is refused there.
+std::string resolved(const std::string& path, const FailureSite* openSite) {
+  if (path.empty() || fileExists(path)) return path;
+  const std::vector<std::string> parts = partsOf(path);
+  std::string resolvedPath = path.front() == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string next = joined(resolvedPath, parts[i]);
+    if (!fileExists(next)) {
+      const std::string directory = resolvedPath.empty() ? "." : resolvedPath;
+      const auto match = matchIgnoringCase(directory, parts[i]);
+      if (!match) {
+        // From here on nothing exists: the rest keeps the program's spelling.
+        for (size_t k = i; k < parts.size(); ++k) resolvedPath = joined(resolvedPath, parts[k]);
+        return resolvedPath;
+      }
+      next = joined(resolvedPath, *match);
+      if (openSite != nullptr && !trustedMatch(directory, next)) fail(failure_code::ForeignCaseMatch, *openSite, next);
+    }
+    resolvedPath = next;
+  }
+  return resolvedPath;
+}
+
+FailureSite openSiteOf(std::string_view extension) {
+  return extension == ".HDR" ? site::HeaderOpen : extension == ".INX" ? site::IndexOpen : site::DataOpen;
+}
+
+// The extension in the case of another's letters: ".inx" after ".dta", ".Inx" after ".Dta".
+std::string inCaseOf(std::string_view extension, std::string_view other) {
+  std::string out(extension);
+  for (size_t i = 0; i < out.size() && i < other.size(); ++i)
+    if (other[i] >= 'a' && other[i] <= 'z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
+}
+
 }  // namespace
+
+std::string withoutFileExtension(std::string name) {
+  for (const std::string_view extension : kExtensions) {
+    const size_t n = extension.size();
+    if (name.size() > n && equalIgnoringCase(std::string_view(name).substr(name.size() - n), extension) &&
+        name[name.size() - n - 1] != '/') {
+      name.resize(name.size() - n);
+      break;
+    }
+  }
+  return name;
+}
 
 bool fileExists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::string resolveDatabaseFile(const std::string& path) {
-  if (path.empty() || fileExists(path)) return path;
-  const std::vector<std::string> parts = partsOf(path);
-  std::string resolved = path.front() == '/' ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string next = joined(resolved, parts[i]);
-    if (!fileExists(next)) {
-      const auto match = matchIgnoringCase(resolved.empty() ? "." : resolved, parts[i]);
-      if (!match) {
-        // From here on nothing exists: the rest keeps the program's spelling.
-        for (size_t k = i; k < parts.size(); ++k) resolved = joined(resolved, parts[k]);
-        return resolved;
-      }
-      next = joined(resolved, *match);
-    }
-    resolved = next;
-  }
-  return resolved;
+std::string existingInAnyCase(const std::string& path) {
+  const std::string found = resolved(path, nullptr);
+  return fileExists(found) ? found : std::string();
 }
 
-std::string databaseFile(const std::string& name, const char* extension) { return resolveDatabaseFile(name + extension); }
+std::string resolveDatabaseFile(const std::string& path, FailureSite openSite) { return resolved(path, &openSite); }
+
+std::string databaseFile(const std::string& name, const char* extension) {
+  const std::string path = resolveDatabaseFile(name + extension, openSiteOf(extension));
+  if (fileExists(path)) return path;
+  for (const std::string_view other : kExtensions) {
+    if (other == extension) continue;
+    const std::string beside = resolveDatabaseFile(name + std::string(other), openSiteOf(other));
+    if (!fileExists(beside)) continue;
+    const std::string_view itsExtension = std::string_view(beside).substr(beside.size() - other.size());
+    return beside.substr(0, beside.size() - other.size()) + inCaseOf(extension, itsExtension);
+  }
+  return path;
+}
+
+DatabaseFileNames databaseFileNames(const std::string& name) {
+  return {databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
+}
 
 }  // namespace tablorix

@@ -69,17 +69,23 @@ IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& t, IndexLoadPr
   return IndexLoad::NoEndMarker;
 }
 
-void rewriteIndexFile(RecordFile& f, IndexTable& t) {
+void rewriteIndexFile(RecordFile& f, IndexTable& t, RecordFile* room) {
   if (!t.changed) return;
-  // The file is to hold the old index or the new one whenever the writing stops. So the new one
-  // is first written whole to the journal and synced, and only then copied in place, which
-  // keeps the file's inode, owner, mode and links; the next open finishes a copy cut short.
+  writeIndexJournal(f, t, room);
+  copyIndexJournal(f, t);
+}
+
+// The file is to hold the old index or the new one whenever the writing stops. So the new one
+// is first written whole to the journal and synced, and only then copied in place, which keeps
+// the file's inode, owner, mode and links; the next open finishes a copy cut short.
+void writeIndexJournal(RecordFile& f, const IndexTable& t, RecordFile* room) {
   checkBeforeWrite(f, 1, t.entries);
-  writeJournal(f, t.entries);
+  writeJournal(f, t.entries, room);
+}
+
+void copyIndexJournal(RecordFile& f, IndexTable& t) {
   try {
-    checkBeforeWrite(f, 1, t.entries);  // again: the journal took time
-    writeFromStart(f, t.entries);
-    syncRecordFile(f);
+    copyJournalIntoIndex(f, t.entries);  // checked again: the journal took time
   } catch (const Failure& x) {
     // The file the name now leads to is another index, which the journal must not reach.
     if (x.code == failure_code::FileReplaced) removeJournal(f);

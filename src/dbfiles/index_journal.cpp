@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/field_table.h"
+#include "dbfiles/file_ops.h"
 #include "dbfiles/index_table.h"
 #include "dbfiles/kept_copy.h"
 
@@ -47,18 +48,42 @@ struct stat statusOf(const RecordFile& f, const std::string& path) {
 
 std::string journalPath(const RecordFile& indexFile) { return indexFile.path + ".JOURNAL"; }
 
-void writeJournal(const RecordFile& indexFile, const Text& entries) {
+long journalLength(long entryBytes) { return entryBytes + static_cast<long>(kTrailerLength); }
+
+namespace {
+
+// The journal's bytes into f, with the index file's permission bits, synced. The room runs on
+// past the journal: the file cut to the journal's length gives those blocks back to the disk,
+// for what the index file grows by.
+void fillJournal(RecordFile& f, const RecordFile& indexFile, const Text& bytes, bool inRoom) {
+  if (f.calls->fchmod(f.fd.get(), statusOf(indexFile, indexFile.path).st_mode & 0666) != 0)
+    fail(errno, site::IndexWrite, f.path);
+  checkBeforeWrite(f, 1, bytes);
+  writeFromStart(f, bytes);
+  if (inRoom) setFileLength(f, static_cast<long>(bytes.size()));
+  syncRecordFile(f);
+}
+
+}  // namespace
+
+void writeJournal(const RecordFile& indexFile, const Text& entries, RecordFile* room) {
   FileCalls& calls = *indexFile.calls;
   const std::string path = journalPath(indexFile);
   if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::IndexWrite, path);  // a stale one
+  const Text bytes = entries + trailerFor(entries);
   try {
-    RecordFile journal = createRecordFile(path, 1, FileRole::Index, calls);
-    if (calls.fchmod(journal.fd.get(), statusOf(indexFile, indexFile.path).st_mode & 0666) != 0)
-      fail(errno, site::IndexWrite, path);
-    const Text bytes = entries + trailerFor(entries);
-    checkBeforeWrite(journal, 1, bytes);
-    writeFromStart(journal, bytes);
-    syncRecordFile(journal);
+    if (room != nullptr && room->fd.isOpen()) {
+      // Written whole under the room's name, which is no journal's, and only then named the
+      // journal: until that rename the next open finds no rewrite begun.
+      fillJournal(*room, indexFile, bytes, true);
+      renameFile(room->path, path, FileRole::Index, calls);
+      closeRecordFile(*room);
+      room->path.clear();
+      syncDirectoryOf(calls, path, FileRole::Index);
+    } else {
+      RecordFile journal = createRecordFile(path, 1, FileRole::Index, calls);
+      fillJournal(journal, indexFile, bytes, false);
+    }
   } catch (const Failure& x) {
     if (x.code != EEXIST) calls.unlink(path.c_str());  // a name taken meanwhile is not the program's
     throw;
@@ -89,15 +114,10 @@ Journal readJournal(const RecordFile& indexFile) {
   return {JournalState::Complete, std::move(bytes)};
 }
 
-void finishCutShortRewrite(RecordFile& indexFile) {
-  const Journal journal = readJournal(indexFile);
-  if (journal.state == JournalState::None) return;
-  if (journal.state == JournalState::Complete) {
-    checkBeforeWrite(indexFile, 1, journal.entries);
-    writeFromStart(indexFile, journal.entries);
-    syncRecordFile(indexFile);
-  }
-  removeJournal(indexFile);
+void copyJournalIntoIndex(RecordFile& indexFile, const Text& entries) {
+  checkBeforeWrite(indexFile, 1, entries);
+  writeFromStart(indexFile, entries);
+  syncRecordFile(indexFile);
 }
 
 }  // namespace tablorix

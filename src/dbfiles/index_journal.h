@@ -11,10 +11,14 @@
 namespace tablorix {
 
 std::string journalPath(const RecordFile& indexFile);
+// The length of the journal of entries of so many bytes.
+long journalLength(long entryBytes);
 
-// Writes the new index's entries into a journal made afresh, with the index file's permission
-// bits, synced with its directory entry. On a failure no journal is left.
-void writeJournal(const RecordFile& indexFile, const Text& entries);
+// Writes the new index's entries into a journal with the index file's permission bits, synced
+// with its directory entry: into a file made afresh, or into the room kept for it (see
+// index_room.h), which then takes the journal's name. On a failure no journal is left, unless
+// it cannot be removed.
+void writeJournal(const RecordFile& indexFile, const Text& entries, RecordFile* room = nullptr);
 // Removes the journal, if there is one, and syncs the directory.
 void removeJournal(const RecordFile& indexFile);
 
@@ -31,8 +35,8 @@ struct Journal {
 // file's owner made is a failure (ForeignJournal): it could put anything into the index.
 Journal readJournal(const RecordFile& indexFile);
 
-// For the one who edits, under the database's exclusive lock: finishes a rewrite that a crash
-// cut short, from a complete journal, and removes the journal.
-void finishCutShortRewrite(RecordFile& indexFile);
+// Copies a complete journal's entries over the index file in place and syncs it; the journal
+// stays.
+void copyJournalIntoIndex(RecordFile& indexFile, const Text& entries);
 
 }  // namespace tablorix

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbfiles/checked_open.h"
+#include "dbfiles/cut_short_run.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
@@ -78,17 +79,15 @@ struct OldDatabase {
   bool finishedFirst = false;  // a rewrite or a rebuild cut short was finished first
 };
 
-// Opens the index and takes the lock; a journal of a rewrite cut short is applied first, as the
-// editor would, since the rebuilt index must not be overwritten by it at the next open.
+// Opens the index and takes the lock; what a run cut short left is settled first, as the editor
+// would: a rewrite's journal is applied, since the rebuilt index must not be overwritten by it at
+// the next open, and half an import is taken off again, never taken in.
 RebuildRefusal lockIndex(const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
-  const bool journal = fileExists(paths.index + ".JOURNAL");
-  old.indexFile = journal ? openExistingRecordFile(paths.index, 0, FileRole::Index, calls)
-                          : openRecordFileForReading(paths.index, 0, FileRole::Index, calls);
+  old.indexFile = openRecordFileForReading(paths.index, 0, FileRole::Index, calls);
   if (lockDatabase(old.indexFile, LockKind::Exclusive) == LockResult::InUse) return RebuildRefusal::InUse;
-  if (journal && !old.indexFile.missing) {
-    finishCutShortRewrite(old.indexFile);
-    old.finishedFirst = true;
-  }
+  const CutShortRun settled = settleCutShortRun({paths.header, paths.index, paths.data}, old.indexFile);
+  if (settled == CutShortRun::InUse) return RebuildRefusal::InUse;
+  if (settled != CutShortRun::None) old.finishedFirst = true;
   return RebuildRefusal::None;
 }
 

@@ -66,12 +66,31 @@ bool isLive(const IndexTable& t, std::string_view e) {
   return !e.empty() && !isEndMarker(e) && !isDeleted(e) && entryRecordNumber(t, e) != 0;
 }
 
-int appendIndexEntry(IndexTable& t) {
+int newRecordNumber(const IndexTable& t, long dataRecords, int count) {
+  const long first = t.endPos, last = first + count - 1;
+  long highestNamed = 0;
+  bool slotsNamed = false;
+  for (int p = 1; p < t.endPos; ++p) {
+    long n = 0;
+    try {
+      n = entryRecordNumber(t, entryAt(t, p));
+    } catch (const Failure&) {
+      continue;  // a number part out of range names no record the layout can reach
+    }
+    highestNamed = std::max(highestNamed, n);
+    slotsNamed = slotsNamed || (n >= first && n <= last);
+  }
+  const long number = first > dataRecords && !slotsNamed ? first : std::max(dataRecords, highestNamed) + 1;
+  const long most = t.layout == IndexLayout::Decimal ? 9999 : 32767;
+  return number + count - 1 <= most ? static_cast<int>(number) : 0;
+}
+
+int appendIndexEntry(IndexTable& t, int recordNumber) {
   if (t.endPos < 1 || t.endPos >= kIndexSlots) return 0;
   const Text marker(entryAt(t, t.endPos));
   const int position = t.endPos++;
   t.entries.resize(static_cast<size_t>(t.endPos) * static_cast<size_t>(t.entryLength));
-  const Text entry = Text(static_cast<size_t>(t.keyLength), ' ') + entryNumberPart(t, position);
+  const Text entry = Text(static_cast<size_t>(t.keyLength), ' ') + entryNumberPart(t, recordNumber);
   entry.copy(entryData(t, position), entry.size());
   marker.copy(entryData(t, t.endPos), marker.size());
   return position;

@@ -41,9 +41,18 @@ bool isEndMarker(std::string_view entry);
 bool isDeleted(std::string_view entry);
 bool isLive(const IndexTable& t, std::string_view entry);
 
-// Creates a new record's entry in the end marker's slot, moves the end marker down one slot
-// and returns the new entry's position. Returns 0, appending nothing, when no slot is left.
-int appendIndexEntry(IndexTable& t);
+// The record number of the first of `count` new records whose entries are appended from the end
+// marker's slot on, numbered one after the other: as a rule the slot's own, so that a record's
+// number equals its entry's position. A record that exists is never written over, so when
+// those numbers do not all lie past the data file's last record (dataRecords, a last partial
+// one included), or an entry names one of them already, the new records are numbered from
+// after the data file's last record and after every record an entry names. 0 when the layout
+// cannot hold the numbers (above 9999 in Decimal, 32767 in Binary).
+int newRecordNumber(const IndexTable& t, long dataRecords, int count = 1);
+// Creates an entry for record recordNumber in the end marker's slot, moves the end marker
+// down one slot and returns the new entry's position. Returns 0, appending nothing, when no
+// slot is left.
+int appendIndexEntry(IndexTable& t, int recordNumber);
 // The two key characters of field i for a text, a blank for each the text lacks; the find
 // builds its key with the same rule.
 Text entryKeyPair(std::string_view text, int field);

@@ -31,7 +31,9 @@ off_t fileSize(const RecordFile& f) {
 }
 
 // A file of the role opened as openCheckedFile opens it; missing when there was none to open.
-RecordFile openChecked(const std::string& path, int recordLength, FileRole role, int flags, FileCalls& calls) {
+// The directory entry of a file created is synced unless it is scratch.
+RecordFile openChecked(const std::string& path, int recordLength, FileRole role, int flags, FileCalls& calls,
+                       bool scratch = false) {
   RecordFile f;
   f.recordLength = recordLength;
   f.path = path;
@@ -42,7 +44,7 @@ RecordFile openChecked(const std::string& path, int recordLength, FileRole role,
   f.writable = (flags & O_ACCMODE) == O_RDWR && !f.missing;
   f.fd = std::move(opened.fd);
   f.identity = opened.identity;
-  if (opened.created) {
+  if (opened.created && !scratch) {
     try {
       syncDirectoryOf(calls, path, role);
     } catch (const Failure&) {
@@ -84,6 +86,10 @@ RecordFile createRecordFile(const std::string& path, int recordLength, FileRole 
   return openChecked(path, recordLength, role, O_RDWR | O_CREAT | O_EXCL, calls);
 }
 
+RecordFile createScratchFile(const std::string& path, FileRole role, FileCalls& calls) {
+  return openChecked(path, 1, role, O_RDWR | O_CREAT | O_EXCL, calls, true);
+}
+
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out) {
   const off_t offset = recordOffset(f, first);
   size_t done = 0;
@@ -115,6 +121,10 @@ Text readWholeFile(const RecordFile& f, long limit) {
 
 long wholeRecords(const RecordFile& f) {
   return f.missing || f.recordLength <= 0 ? 0 : static_cast<long>(fileSize(f) / f.recordLength);
+}
+
+long recordsHeld(const RecordFile& f) {
+  return f.missing || f.recordLength <= 0 ? 0 : static_cast<long>((fileSize(f) + f.recordLength - 1) / f.recordLength);
 }
 
 Text readRecordAt(const RecordFile& f, long n) { return readRecordsAt(f, n, 1); }

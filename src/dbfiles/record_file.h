@@ -49,6 +49,8 @@ RecordFile openRecordFileForReading(const std::string& path, int recordLength, F
 // Creates a new file under path, where no name may stand yet, for reading and writing, its
 // directory entry synced. A file made by an open that then fails is removed again.
 RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
+// The same for a file that need not outlast a crash: its directory entry is not synced.
+RecordFile createScratchFile(const std::string& path, FileRole role, FileCalls& calls);
 // The byte record n begins at. A number below 1 is a failure.
 long recordOffset(const RecordFile& f, long n);
 // Characters beyond the end of the file read as code 0. A number below 1 is a failure.
@@ -61,6 +63,9 @@ void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
 Text readWholeFile(const RecordFile& f, long limit);
 // The whole records the file holds.
 long wholeRecords(const RecordFile& f);
+// The records the file holds, a last partial one included: the number after the last of them
+// is the first that no record has.
+long recordsHeld(const RecordFile& f);
 // The writes. They write what they are given and nothing else: whether the file may be written
 // at all (see checkBeforeWrite in kept_copy.h) is their callers' to check. A file opened for
 // reading only fails with EBADF.

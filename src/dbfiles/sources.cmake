@@ -3,6 +3,9 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/checked_open.cpp
   src/dbfiles/kept_copy.cpp
   src/dbfiles/index_journal.cpp
+  src/dbfiles/index_room.cpp
+  src/dbfiles/intent_file.cpp
+  src/dbfiles/cut_short_run.cpp
   src/dbfiles/record_file.cpp
   src/dbfiles/file_names.cpp
   src/dbfiles/field_table.cpp

@@ -2,6 +2,7 @@
 
 #include "console/prompts.h"
 #include "console/screen_layout.h"
+#include "dbfiles/index_room.h"
 #include "records/browse_screen.h"
 #include "records/navigation.h"
 #include "records/record_display.h"
@@ -15,14 +16,23 @@ constexpr int kAddTextLength = kMaxFieldWidth;
 
 }  // namespace
 
-// The index holds 3999 records: one more, and the index file would no longer load (its end
-// marker must stand among the first 4000 records), so nothing can be appended.
-bool indexHasRoom(const IndexTable& t) { return t.endPos < kIndexLoadLimit; }
+// With 3999 records one more would keep the index file from loading (its end marker must stand
+// among the first 4000 records), so nothing can be appended.
+AddingRoom roomForOneMore(Database& db) {
+  if (db.index.endPos >= kIndexLoadLimit || newRecordNumber(db.index, recordsHeld(db.dataFile)) == 0)
+    return AddingRoom::DatabaseFull;
+  // Only an index file open to be rewritten needs the room.
+  const bool room = !db.indexFile.writable || reserveIndexRoom(db.indexRoom, db.indexFile, db.index, 1);
+  return room ? AddingRoom::Room : AddingRoom::DiskFull;
+}
 
-void refuseFullIndex(Console& c) {
+void refuseAdding(Console& c, AddingRoom why) {
   clearRow(c, kMessageRow);
   setCursor(c, 2, 1);
-  askKey(c, Text("The database is full: no record can be added. Press enter to continue:"), true);
+  askKey(c,
+         Text(why == AddingRoom::DiskFull ? "The disk is full: no record can be added. Press enter to continue:"
+                                          : "The database is full: no record can be added. Press enter to continue:"),
+         true);
 }
 
 void startAddForm(RecordSession& s) {
@@ -42,9 +52,10 @@ void drawBlankForm(RecordSession& s) {
 }
 
 void appendForm(RecordSession& s) {
-  const int n = appendIndexEntry(s.db.index);
-  s.browse.recordNumber = n;
-  s.browse.position = n;
+  const int number = newRecordNumber(s.db.index, recordsHeld(s.db.dataFile));
+  s.browse.position = appendIndexEntry(s.db.index, number);
+  s.browse.recordNumber = number;
+  setEntryKeys(s.db.index, s.browse.position, s.db.fields, s.browse.workingTexts);
   writeBackRecord(s);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/failure.h"
 #include "dbfiles/database.h"
 #include "rows/csv.h"
 
@@ -40,10 +41,24 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
 // The records the index still has room for, at most 3999 in all.
 int importRoom(const IndexTable& index);
 
-// Appends the rows to the loaded database: the data records in one write, synced, then the
-// index rewritten. When that fails the data file is given back its old contents and length,
-// unless the index file already holds the new entries.
-void appendImportedRows(Database& db, const ImportRows& rows);
+// How the rows were written.
+struct ImportWritten {
+  // The records' numbers would run past the highest the index's layout holds (the data file
+  // has that many records): nothing was written.
+  bool noNumbers = false;
+  // The import stands, complete, but the index file was not yet written from the journal when
+  // this stopped it: the next opener finishes that (see cut_short_run.h).
+  std::optional<Failure> afterCommit;
+};
+
+// Appends the rows to the loaded database, whose data file it opens (and makes when there is
+// none): the data records in one write after the data file's last record (see
+// newRecordNumber), synced, then the index rewritten. The import's length and purpose are kept
+// first in its intent file (intent_file.h), so that an import cut short is undone by the next
+// opener; its one commit point is the synced journal of the index rewrite. A failure before it
+// leaves the files as they were, with no journal and no intent, and is thrown (what cannot be
+// taken back is left to the next opener, which the intent tells what to undo).
+ImportWritten appendImportedRows(Database& db, const std::string& name, const ImportRows& rows);
 
 // CSV unless the name ends in ".tsv" or ".tab", or the first line holds a tab and no comma.
 const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents);

@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "control/sales_fixture.h"
+#include "dbfiles/database_check.h"
 #include "dbfiles/index_journal.h"
+#include "dbfiles/step_crash.h"
 
 namespace tablorix::testing {
 namespace {
@@ -25,6 +27,19 @@ struct MeddlingConsole final : ScriptedBackend {
     if (waits++ == at && meddle) meddle();
     return ScriptedBackend::waitForKey(screen);
   }
+};
+
+// The keys of a script, until adding is refused for want of room: then Enter, and the way out.
+struct AddingConsole final : ScriptedBackend {
+  Key waitForKey(const TextScreen& screen) override {
+    if (rowText(screen, 2).find("no record can be added") != std::string::npos && !refused) {
+      refused = true;
+      keys.clear();
+      for (const Key& k : keysFromScript({"Enter", "Esc", "E"})) keys.push_back(k);
+    }
+    return ScriptedBackend::waitForKey(screen);
+  }
+  bool refused = false;
 };
 
 RunResult runWith(Harness& h, MeddlingConsole& console, const std::vector<std::string>& script) {
@@ -161,6 +176,89 @@ TEST(DatabaseFiles, AFileReplacedWhileOpenIsNotWrittenAndTheChangesAreKeptBeside
     std::string kept = index;
     if (c.atWait == 2) kept[0] = 'Q';
     EXPECT_EQ(h.readFile("SALES.INX.SAVED"), kept) << c.what;
+  }
+}
+
+// The data file replaced while a record is being added: the copy of the index kept beside it
+// names the new record by the key the record has.
+TEST(DatabaseFiles, TheIndexKeptBesideNamesTheRecordBeingAddedByItsKey) {
+  Harness h;
+  writeSales(h, threeSales());
+  const std::string index = h.readFile("SALES.INX");
+  MeddlingConsole console;
+  console.at = 6;  // the wait for the PgDn that accepts the form
+  console.meddle = [&] {
+    h.writeFile("copy", h.readFile("SALES.DTA"));
+    fs::rename(h.dir.path / "copy", h.dir.path / "SALES.DTA");
+  };
+  const RunResult r = runWith(h, console, {"F2", "Green", "PgDn", "Esc", "Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
+  EXPECT_EQ(r.fileMessage, "SALES.DTA: " + kBothKept);
+  EXPECT_EQ(h.readFile("SALES.INX.SAVED"), index.substr(0, 3 * 8) + "Gr  0004" + endMarker(8));
+  EXPECT_EQ(h.readFile("SALES.DTA.SAVED").substr(3 * 36), dataRecord(kSalesFields, {"Green"}));
+}
+
+// Every call of every kind made to fail in turn while two records are added and the database
+// left, every write and sync with a full disk, and a kill at every step: no record is written
+// over, the index names no record that is not there, and (unless the index file itself failed,
+// or the program was killed before it could write it) every record written is named.
+TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
+  const std::vector<std::string> script = {"F2", "Green", "PgDn", "White", "PgDn", "Esc", "Esc", "E"};
+  FaultPlan counter;
+  {
+    Harness h;
+    writeSales(h, threeSales());
+    h.program.fileCalls = &counter;
+    ASSERT_EQ(h.run({"sales"}, script).exitStatus, exit_status::Normal);
+  }
+  struct Run {
+    std::string what;
+    FaultPlan plan;
+    bool crash = false;
+    bool afterTheCall = false;
+    int step = 0;
+  };
+  std::vector<Run> runs;
+  for (const NamedPlan& p : everyFailingCall(counter, {EIO, ENOSPC})) runs.push_back({p.what, p.plan});
+  for (const bool after : {false, true})
+    for (int step = 1; step <= counter.writes + counter.syncs + 12; ++step)
+      runs.push_back({std::string("a kill ") + (after ? "after" : "before") + " step " + std::to_string(step), {},
+                      true, after, step});
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    Harness h;
+    writeSales(h, threeSales());
+    const std::string index = h.readFile("SALES.INX"), data = h.readFile("SALES.DTA");
+    StepCrash crash;
+    crash.crashAt = run.step;
+    crash.afterTheCall = run.afterTheCall;
+    h.program.fileCalls = run.crash ? static_cast<FileCalls*>(&crash) : &run.plan;
+    AddingConsole console;
+    for (const Key& k : keysFromScript(script)) console.keys.push_back(k);
+    h.program.console.backend = &console;
+    const fs::path cwd = fs::current_path();
+    RunResult r;
+    try {
+      r = h.run({"sales"}, {});
+    } catch (const SimulatedCrash&) {
+      fs::current_path(cwd);
+    }
+    h.program = Program{};  // its files closed, as the end of the process closes them
+    // The next opener settles what was left.
+    LoadedDatabase next;
+    load(next, (h.dir.path / "SALES").string());
+    ASSERT_EQ(next.refusal, LoadRefusal::None);
+    closeRecordFile(next.db.indexFile);
+    EXPECT_EQ(h.readFile("SALES.DTA").substr(0, data.size()), data);
+    EXPECT_EQ(h.readFile("SALES.INX").substr(0, 3 * 8), index.substr(0, 3 * 8));
+    for (const char* left : {"SALES.INX.JOURNAL", "SALES.INX.ROOM", "SALES.DTA.INTENT"})
+      EXPECT_FALSE(h.fileExists(left)) << left;
+    // The error report's location: 2xx for the index file's sites.
+    const bool indexFailed = crash.crashed || r.fatalMessage.find("occurred at line 2") != std::string::npos;
+    for (const CheckFinding& f : checkDatabase((h.dir.path / "SALES").string(), defaultCodePage()).findings) {
+      if (indexFailed && f.text.ends_with("named by no entry")) continue;  // for --check and --repair to find
+      ADD_FAILURE() << f.file << ": " << f.text;
+    }
   }
 }
 

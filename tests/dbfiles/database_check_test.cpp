@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "dbfiles/index_journal.h"
+#include "dbfiles/intent_file.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -34,6 +36,17 @@ void replaceEntry(const FileDir& d, int position, const std::string& e) {
   std::string inx = d.read("SALES.INX");
   inx.replace(static_cast<size_t>(position - 1) * 8, 8, e);
   d.write("SALES.INX", inx);
+}
+
+// Two records written after the three, as an import writes them.
+void importedRecords(const FileDir& d) {
+  d.write("SALES.DTA", d.read("SALES.DTA") + record("Adams", "Akron") + record("Baker", "Boise"));
+}
+
+// The intent of an import, its data file of that length before it.
+void keptIntent(const FileDir& d, long dataLength) {
+  RecordFile f = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Import, dataLength}, d.path("SALES.DTA"),
+                                 systemFileCalls());
 }
 
 const std::vector<DamageCase>& damageCases() {
@@ -107,6 +120,39 @@ const std::vector<DamageCase>& damageCases() {
        {"SALES.INX.PACKED: a pack was cut short once its files were complete; tablorix --repair, or the editor, puts "
         "them in place"},
        "SALES: 1 problem"},
+      // What a run cut short left is told as what the next opener will do, not as the damage
+      // it would seem to be until then.
+      {"an import stopped after its journal was complete",
+       [](const FileDir& d) {
+         importedRecords(d);
+         std::string inx = d.read("SALES.INX");
+         inx.replace(3 * 8, 8, entry("AdAk", 4) + entry("BaBo", 5) + endMarker(8));
+         writeJournal(openRecordFile(d.path("SALES.INX"), 0, FileRole::Index), inx);
+         keptIntent(d, 3 * 19);
+       },
+       {"SALES.INX.JOURNAL: a rewrite of the index stopped after its journal was complete; the next editor, "
+        "--import, --repair or --pack that opens the database copies it into the index"},
+       "SALES: 1 problem"},
+      {"a rewrite stopped before its journal was complete",
+       [](const FileDir& d) { d.write("SALES.INX.JOURNAL", d.read("SALES.INX").substr(0, 5)); },
+       {"SALES.INX.JOURNAL: a rewrite of the index stopped before its journal was complete, so the index is as it "
+        "was; the next editor, --import, --repair or --pack that opens the database removes the journal"},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"an import stopped before its commit",
+       [](const FileDir& d) {
+         importedRecords(d);
+         keptIntent(d, 3 * 19);
+       },
+       {"SALES.DTA.INTENT: an import was cut short; the next editor, --import, --repair or --pack that opens the "
+        "database takes its rows off again: it cuts SALES.DTA back to its 57 bytes"},
+       "SALES: 1 problem"},
+      {"a --create stopped before its commit",
+       [](const FileDir& d) {
+         RecordFile f = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Create, -1, 24, 8}, {}, systemFileCalls());
+       },
+       {"SALES.DTA.INTENT: a --create was cut short; the next --create of the name, or an editor that opens it, "
+        "removes the files it made"},
+       "SALES: 1 problem"},
   };
   return cases;
 }
@@ -124,11 +170,17 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
     FileDir d;
     writeDatabase(d.path(""), threeRecords());
     c.damage(d);
-    const std::string before = d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
+    const auto files = [&] {
+      std::string all;
+      for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+        all += (d.exists(f) ? d.read(f) : "-") + "|";
+      return all;
+    };
+    const std::string before = files();
     const CheckReport r = checkDatabase(d.sales(), defaultCodePage());
     EXPECT_FALSE(r.inUse);
     EXPECT_EQ(reportLines(d, r), c.findings);
-    EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA"), before);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(checkSummary("SALES", r), c.summary);
   }
 }

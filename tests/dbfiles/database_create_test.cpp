@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "dbfiles/database_check.h"
+#include "dbfiles/step_crash.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -10,8 +14,8 @@ namespace {
 
 TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   FileDir d;
-  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"", 0}}).refusal, CreateRefusal::None);
-  EXPECT_EQ(d.read("SALES.HDR"), headerFile({{"NAME", 20}, {"CITY", 15}, {"", 0}}));
+  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}).refusal, CreateRefusal::None);
+  EXPECT_EQ(d.read("SALES.HDR"), headerFile({{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}));
   EXPECT_EQ(d.read("SALES.INX"), "\\     0000");
   EXPECT_EQ(d.read("SALES.DTA"), "");
   LoadedDatabase loaded;
@@ -22,6 +26,7 @@ TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   EXPECT_EQ(loaded.db.fields.recordLength, 36);
   closeRecordFile(loaded.db.indexFile);
   EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).findings.empty());
+  EXPECT_FALSE(d.exists("SALES.DTA.INTENT"));
 }
 
 TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
@@ -29,8 +34,14 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
     std::vector<NewField> fields;
     CreateRefusal refusal;
     int field;
+    int sameAs = 0;
   } cases[] = {
       {{}, CreateRefusal::FieldCount, 0},
+      {{{"A", 1}, {"", 2}}, CreateRefusal::EmptyName, 2},
+      // Import takes a column's name in any case, without its blanks: it could not tell these
+      // apart, and a JSON export would give one key twice.
+      {{{"Name", 1}, {"CITY", 1}, {"NAME", 2}}, CreateRefusal::SameName, 3, 1},
+      {{{"A B", 1}, {"a b", 1}}, CreateRefusal::SameName, 2, 1},
       {std::vector<NewField>(23, {"F", 1}), CreateRefusal::FieldCount, 0},
       {{{"A", 1}, {"B", 66}}, CreateRefusal::FieldWidth, 2},
       {{{"A", -1}}, CreateRefusal::FieldWidth, 1},
@@ -45,10 +56,12 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
     const CreateResult r = createDatabase(d.sales(), c.fields);
     EXPECT_EQ(r.refusal, c.refusal) << c.fields.size();
     EXPECT_EQ(r.field, c.field) << c.fields.size();
+    EXPECT_EQ(r.sameAs, c.sameAs) << c.fields.size();
     EXPECT_TRUE(std::filesystem::is_empty(d.dir.path));
   }
   FileDir d;
-  std::vector<NewField> widest(22, {"TWELVE CHARS", 65});
+  std::vector<NewField> widest;
+  for (int i = 10; i < 32; ++i) widest.push_back({"TWELVE CHA" + std::to_string(i), 65});
   EXPECT_EQ(createDatabase(d.sales(), widest).refusal, CreateRefusal::None);
 }
 
@@ -63,31 +76,99 @@ TEST(Create, RefusesWhenAFileOfTheNameExistsInAnyLetterCase) {
   }
 }
 
-TEST(Create, AFailureRemovesTheFilesMadeSoFar) {
-  using Call = FaultPlan::Call;
-  const struct {
-    const char* what;
-    FaultPlan plan;
-  } cases[] = {
-      {"the index's end marker", FaultPlan{2, 0, FaultPlan::Outcome::Fails, 0, ENOSPC}},
-      {"the index's lock", FaultPlan::failingCall(Call::Flock, 1, ENOSPC)},
-      {"the data file's open", FaultPlan::failingCall(Call::Open, 3, ENOSPC)},
-      {"the last open of the directory", FaultPlan::failingCall(Call::Open, 7, ENOSPC)},
-  };
-  for (const auto& c : cases) {
+// The directory's files and their contents, to compare what a run leaves.
+std::string filesIn(const FileDir& d) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) all += n + "=" + d.read(n) + ";";
+  return all;
+}
+
+const std::vector<NewField> kFields = {{"NAME", 5}, {"CITY", 3}};
+
+// Every call of every kind made to fail in turn, and every write and sync with a full disk:
+// the failure is told and no file is left, or the database stands whole.
+TEST(Create, AFailureAnywhereLeavesNoFileOrTheWholeDatabase) {
+  FileDir reference;
+  FaultPlan counter;
+  ASSERT_EQ(createDatabase(reference.sales(), kFields, counter).refusal, CreateRefusal::None);
+  const std::string whole = filesIn(reference);
+  int nothingLeft = 0;
+  for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {1})) {
     FileDir d;
-    FaultPlan plan = c.plan;
-    EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), {{"NAME", 5}}, plan); }).first, ENOSPC) << c.what;
-    EXPECT_TRUE(std::filesystem::is_empty(d.dir.path)) << c.what;
+    const auto failure = failureOf([&] { createDatabase(d.sales(), kFields, plan); });
+    const std::string left = filesIn(d);
+    if (failure.first != 0) {
+      EXPECT_EQ(left, "") << what;
+      ++nothingLeft;
+    } else {
+      EXPECT_EQ(left, whole) << what;
+    }
   }
-  // The removal of a file made may fail in its turn: the failure told is the one that stopped
-  // the creation, and the other files go.
+  EXPECT_GT(nothingLeft, 10);
+}
+
+// The removal of a file made may fail in its turn: the failure told is the one that stopped the
+// creation, and the intent stays for the next --create of the name, which takes the rest away
+// first and then makes the database.
+TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
   FileDir d;
-  FaultPlan plan{2, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};
-  plan.failing = Call::Unlink;
-  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), {{"NAME", 5}}, plan); }), failedAt(ENOSPC, site::IndexWrite));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.dir.path), {}), 1);
-  EXPECT_TRUE(d.exists("SALES.INX"));
+  FaultPlan plan{3, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};  // the index's end marker
+  plan.failing = FaultPlan::Call::Unlink;
+  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), kFields, plan); }), failedAt(ENOSPC, site::IndexWrite));
+  EXPECT_TRUE(d.exists("SALES.DTA.INTENT"));
+  EXPECT_EQ(createDatabase(d.sales(), kFields).refusal, CreateRefusal::None);
+  FileDir reference;
+  createDatabase(reference.sales(), kFields);
+  EXPECT_EQ(filesIn(d), filesIn(reference));
+}
+
+// A kill at any step leaves the intent while anything is half made: the next --create of the
+// name, or the next editor to open it, removes what was made, and the --create then makes the
+// whole database; after the commit the database stands and a second --create is refused.
+TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
+  FileDir reference;
+  ASSERT_EQ(createDatabase(reference.sales(), kFields).refusal, CreateRefusal::None);
+  const std::string whole = filesIn(reference);
+  int undone = 0, stood = 0;
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(std::string("crashing ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step));
+      bool crashed = false;
+      for (const bool byTheEditor : {false, true}) {
+        FileDir d;
+        StepCrash crash;
+        crash.crashAt = step;
+        crash.afterTheCall = afterTheCall;
+        try {
+          createDatabase(d.sales(), kFields, crash);
+        } catch (const SimulatedCrash&) {
+          crashed = true;
+        }
+        const bool intentLeft = d.exists("SALES.DTA.INTENT");
+        EXPECT_TRUE(intentLeft || filesIn(d) == whole || filesIn(d).empty());
+        if (byTheEditor) {
+          if (!d.exists("SALES.INX")) continue;  // nothing an editor could open
+          LoadedDatabase l;
+          load(l, d.sales());
+          EXPECT_EQ(l.refusal, intentLeft ? LoadRefusal::CreateUndone : LoadRefusal::None);
+          closeRecordFile(l.db.indexFile);
+          EXPECT_EQ(filesIn(d), intentLeft ? "" : whole);
+        } else {
+          const bool madeAnew = intentLeft || filesIn(d).empty();
+          const CreateRefusal again = createDatabase(d.sales(), kFields).refusal;
+          EXPECT_EQ(again, madeAnew ? CreateRefusal::None : CreateRefusal::Exists);
+          ++(again == CreateRefusal::None ? undone : stood);
+          EXPECT_EQ(filesIn(d), whole);
+        }
+      }
+      if (!crashed) break;
+    }
+  }
+  EXPECT_GT(undone, 10);
+  EXPECT_GT(stood, 0);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_journal.h"
+#include "dbfiles/index_room.h"
 #include "dbfiles/sales_index.h"
+#include "dbfiles/step_crash.h"
 
 namespace tablorix::testing {
 namespace {
@@ -33,7 +35,7 @@ TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
   const FieldTable& fields = s.l.db.fields;
   setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
   markEntryDeleted(s.index(), 5);
-  appendIndexEntry(s.index());
+  appendIndexEntry(s.index(), 7);
   setEntryKeys(s.index(), 7, fields, texts({"Smith", "Boston"}));
   chmod(s.d.path("SALES.INX").c_str(), 0640);
   struct stat before {};
@@ -76,7 +78,7 @@ CrashCase changeForCrash(LoadedSales& s) {
   setEntryKeys(s.index(), 2, fields, texts({"Smith", "Boston"}));
   markEntryDeleted(s.index(), 4);
   for (int n = 6; n <= 7; ++n) {
-    appendIndexEntry(s.index());
+    appendIndexEntry(s.index(), n);
     setEntryKeys(s.index(), n, fields, texts(values(n)));
   }
   for (int n = 1; n <= 7; ++n) c.expected += s.entry(n);
@@ -247,7 +249,7 @@ TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrThe
 
 TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   LoadedSales s(sales(3));
-  appendIndexEntry(s.index());
+  appendIndexEntry(s.index(), 4);
   setEntryKeys(s.index(), 4, s.l.db.fields, texts(values(4)));
   const std::string before = s.d.read("SALES.INX");
   std::pair<int, FailureSite> failure;
@@ -258,6 +260,170 @@ TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   EXPECT_EQ(failure, failedAt(EFBIG, site::IndexWrite));
   EXPECT_EQ(s.d.read("SALES.INX"), before);
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
+}
+
+// The room an editor keeps for the rewrite: blocks of an empty file, written with the journal,
+// which then takes the journal's name. No file is made and no block asked of the disk, and
+// neither room nor journal is left.
+TEST(IndexRewrite, TheJournalIsWrittenIntoTheRoomKeptForIt) {
+  using Call = FaultPlan::Call;
+  LoadedSales s(crashSales());
+  const CrashCase c = changeForCrash(s);
+  RecordFile room;
+  ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+  struct stat kept {};
+  ASSERT_EQ(stat(s.d.path("SALES.INX.ROOM").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_size, 0);
+  EXPECT_GT(kept.st_blocks, 0);
+  FaultPlan counter;
+  planFaults(s, counter);
+  room.calls = &counter;
+  rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+  EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
+  // The journal and its sync, its name and its directory's sync, then as without the room.
+  EXPECT_EQ(counter.trace, "wsswss");
+  EXPECT_EQ(counter.madeOf(Call::Open), 2);  // the directory, twice: no file made
+  EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
+  EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
+  releaseIndexRoom(room);  // taken: nothing to remove
+  EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
+}
+
+// Where the disk cannot allocate without writing, the room is zeros; where it cannot be had at
+// all, there is none, and the caller is told.
+TEST(IndexRewrite, TheRoomIsZerosWhereBlocksCannotBeAllocatedAndNoneWhereThereIsNoRoom) {
+  using Call = FaultPlan::Call;
+  {
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
+    FaultPlan noAllocation = FaultPlan::failingCall(Call::Fallocate, 1, EOPNOTSUPP);
+    planFaults(s, noAllocation);
+    RecordFile room;
+    ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+    const std::string zeros = s.d.read("SALES.INX.ROOM");
+    EXPECT_GE(zeros.size(), 7u * 8 + 48);
+    EXPECT_EQ(zeros.find_first_not_of('\0'), std::string::npos);
+    rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+    EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
+    EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
+  }
+  for (const FaultPlan& plan :
+       {FaultPlan::failingCall(Call::Fallocate, 1, ENOSPC), FaultPlan::failingCall(Call::Open, 1, EACCES)}) {
+    LoadedSales s(crashSales());
+    FaultPlan p = plan;
+    planFaults(s, p);
+    RecordFile room;
+    EXPECT_FALSE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+    releaseIndexRoom(room);
+    EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
+  }
+}
+
+// A kill at any step of a rewrite through the room leaves the old index or the new one, and
+// the next open takes away what is left of the room.
+TEST(IndexRewrite, AKillAtAnyStepOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex) {
+  LoadedSales whole(crashSales());
+  const CrashCase c = changeForCrash(whole);
+  int oldSeen = 0, newSeen = 0;
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      const std::string what =
+          std::string("a kill ") + (afterTheCall ? "after" : "before") + " step " + std::to_string(step);
+      LoadedSales s(crashSales());
+      changeForCrash(s);
+      RecordFile room;
+      ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+      StepCrash crash;
+      crash.crashAt = step;
+      crash.afterTheCall = afterTheCall;
+      s.l.db.indexFile.calls = room.calls = &crash;
+      bool crashed = false;
+      try {
+        rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+      } catch (const SimulatedCrash&) {
+        crashed = true;
+      }
+      closeRecordFile(s.l.db.indexFile);
+      closeRecordFile(room);
+      expectReaderSeesNoMix(s.d, c, what);
+      expectOldOrNewIndex(s.d, c, what);
+      EXPECT_FALSE(s.d.exists("SALES.INX.ROOM")) << what;
+      ++(s.d.read("SALES.INX") == c.old ? oldSeen : newSeen);
+      if (!crashed) break;
+    }
+  }
+  EXPECT_GT(oldSeen, 4);
+  EXPECT_GT(newSeen, 4);
+}
+
+// Every call of a rewrite through the room made to fail, and every write and sync with a full
+// disk: whatever it stops, the next open finds the old index or the new one, with neither
+// journal nor room left.
+TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex) {
+  FaultPlan counter;
+  {
+    LoadedSales s(crashSales());
+    changeForCrash(s);
+    planFaults(s, counter);
+    RecordFile room;
+    ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
+    rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+  }
+  for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {9})) {
+    LoadedSales s(crashSales());
+    const CrashCase c = changeForCrash(s);
+    planFaults(s, plan);
+    RecordFile room;
+    const bool reserved = reserveIndexRoom(room, s.l.db.indexFile, s.index());
+    const auto failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index(), reserved ? &room : nullptr); });
+    if (reserved && failure.first == 0) {
+      EXPECT_EQ(s.d.read("SALES.INX"), c.expected) << what;
+    }
+    releaseIndexRoom(room);
+    closeRecordFile(s.l.db.indexFile);
+    expectOldOrNewIndex(s.d, c, what);
+    EXPECT_FALSE(s.d.exists("SALES.INX.ROOM")) << what;
+  }
+}
+
+// On a disk that is full the room is what the rewrite needs: the journal in it, and what it
+// gives back for the index file's growth. Without it the same rewrite fails.
+TEST(IndexRewrite, OnAFullDiskTheRoomKeptIsEnoughForTheIndex) {
+  FileDir d;
+  SmallDisk disk(d.dir.path / "disk", 64 * 1024);
+  if (!disk.mounted) GTEST_SKIP() << disk.why;
+  const std::string name = (disk.path / "SALES").string();
+  for (const bool withRoom : {true, false}) {
+    SCOPED_TRACE(withRoom ? "with the room" : "without it");
+    writeDatabase(disk.path.string(), sales(3));
+    const std::string old = d.read("disk/SALES.INX");
+    LoadedDatabase l;
+    load(l, name);
+    RecordFile room;
+    if (withRoom) {
+      ASSERT_TRUE(reserveIndexRoom(room, l.db.indexFile, l.db.index));
+    }
+    // Enough entries for the index file to need a block more, each with its room first.
+    for (int n = 4; n <= 600; ++n) {
+      if (withRoom) {
+        ASSERT_TRUE(reserveIndexRoom(room, l.db.indexFile, l.db.index, 1));
+      }
+      setEntryKeys(l.db.index, appendIndexEntry(l.db.index, n), l.db.fields, texts(values(n)));
+    }
+    EXPECT_GT(fillDisk(disk.path / "filler"), 0);
+    const auto failure = failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index, withRoom ? &room : nullptr); });
+    closeRecordFile(l.db.indexFile);
+    if (withRoom) {
+      EXPECT_EQ(failure.first, 0);
+      EXPECT_EQ(d.read("disk/SALES.INX"), l.db.index.entries);
+    } else {
+      EXPECT_EQ(failure.first, ENOSPC);
+      EXPECT_EQ(d.read("disk/SALES.INX"), old);
+    }
+    EXPECT_FALSE(d.exists("disk/SALES.INX.JOURNAL"));
+    releaseIndexRoom(room);
+    for (const auto& e : fs::directory_iterator(disk.path)) fs::remove(e.path());
+  }
 }
 
 // A journal as a rewrite cut short after its journal leaves it, for SALES of three records.

@@ -64,7 +64,7 @@ TEST(IndexAppend, CreatesTheEntryInTheEndMarkersSlot) {
   for (const IndexLayout layout : {IndexLayout::Decimal, IndexLayout::Binary}) {
     LoadedSales s(sales(6, layout));
     const std::string marker = s.entry(7);
-    EXPECT_EQ(appendIndexEntry(s.index()), 7);
+    EXPECT_EQ(appendIndexEntry(s.index(), 7), 7);
     const std::string number = layout == IndexLayout::Decimal ? "0007" : binaryNumber(7);
     EXPECT_EQ(s.entry(7), "    " + number);
     EXPECT_EQ(s.entry(8), marker);
@@ -78,15 +78,65 @@ TEST(IndexAppend, CreatesTheEntryInTheEndMarkersSlot) {
 TEST(IndexAppend, GrowsA3999RecordIndexTo4000AndThenRefuses) {
   LoadedSales s(sales(3999));
   IndexTable& t = s.index();
-  EXPECT_EQ(appendIndexEntry(t), 4000);
+  EXPECT_EQ(appendIndexEntry(t, 4000), 4000);
   EXPECT_EQ(t.endPos, kIndexSlots);
   EXPECT_EQ(s.entry(4000), "    4000");
   EXPECT_EQ(s.entry(4001), endMarker(8));
-  EXPECT_EQ(appendIndexEntry(t), 0);
+  EXPECT_EQ(appendIndexEntry(t, 4001), 0);
   EXPECT_EQ(t.endPos, kIndexSlots);
   EXPECT_EQ(s.entry(4000), "    4000");
   EXPECT_EQ(s.entry(4001), endMarker(8));
   EXPECT_EQ(s.entry(3999), decimalEntry(3999));
+}
+
+TEST(IndexAppend, AnEntryTakesTheNumberItIsGiven) {
+  LoadedSales s(sales(2));
+  EXPECT_EQ(appendIndexEntry(s.index(), 41), 3);
+  EXPECT_EQ(s.entry(3), "    0041");
+  EXPECT_EQ(entryRecordNumber(s.index(), entryAt(s.index(), 3)), 41);
+}
+
+// A new record is numbered as its entry's slot as long as no record of the data file and no
+// entry has that number; otherwise it comes after both, so that no record that exists is ever
+// written over.
+TEST(IndexAppend, ANewRecordNeverTakesTheNumberOfARecordThatExists) {
+  const struct {
+    const char* what;
+    IndexLayout layout;
+    std::vector<int> numbers;  // the entries' record numbers, slot 1 on
+    long dataRecords;
+    int count;
+    int expected;
+  } cases[] = {
+      {"the usual case: the data file ends where the index does", IndexLayout::Decimal, {1, 2, 3}, 3, 1, 4},
+      {"an index shorter than its data file", IndexLayout::Decimal, {1, 2}, 3, 1, 4},
+      {"a repaired index that left a deleted record out", IndexLayout::Binary, {1, 3}, 3, 1, 4},
+      {"a data file run on far past the index", IndexLayout::Decimal, {1}, 40, 1, 41},
+      {"a data file shorter than the index", IndexLayout::Decimal, {1, 2, 3, 4, 5}, 2, 1, 6},
+      {"the slot's number named by an entry", IndexLayout::Decimal, {1, 2, 4}, 3, 1, 5},
+      {"a number beyond the slot named", IndexLayout::Decimal, {1, 9, 2}, 3, 1, 4},
+      {"rows whose later slot is named", IndexLayout::Decimal, {1, 2, 6}, 3, 3, 7},
+      {"rows past every number named", IndexLayout::Decimal, {1, 2, 9}, 3, 3, 4},
+      {"entries of no record and below 1", IndexLayout::Binary, {0, -5, 2}, 2, 1, 4},
+      {"an empty index over an empty data file", IndexLayout::Decimal, {}, 0, 1, 1},
+      {"no decimal number left", IndexLayout::Decimal, {1}, 9999, 1, 0},
+      {"the last decimal number", IndexLayout::Decimal, {1}, 9998, 1, 9999},
+      {"rows that would run past it", IndexLayout::Decimal, {1}, 9997, 3, 0},
+      {"binary numbers go on", IndexLayout::Binary, {1}, 9999, 1, 10000},
+      {"no binary number left", IndexLayout::Binary, {1}, 32767, 1, 0},
+  };
+  for (const auto& c : cases) {
+    IndexTable t = makeIndexTable(2, c.layout);
+    t.entries = endMarker(t.entryLength);
+    t.endPos = 1;
+    for (const int n : c.numbers) appendIndexEntry(t, n);
+    EXPECT_EQ(newRecordNumber(t, c.dataRecords, c.count), c.expected) << c.what;
+  }
+  // A number part out of range names no record, and is passed over.
+  IndexTable t = makeIndexTable(2, IndexLayout::Decimal);
+  t.entries = "SmBo9e99SmBo0002" + endMarker(8);
+  t.endPos = 3;
+  EXPECT_EQ(newRecordNumber(t, 2), 3);
 }
 
 TEST(IndexKeys, TheKeyPartComesFromWhatEachFieldHolds) {

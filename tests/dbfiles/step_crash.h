@@ -1,28 +1,41 @@
 #pragma once
 // File calls that crash at one call of those that change what is on disk, counted together
-// from 1 (opens that create, writes, truncations, changes of mode and owner, syncs, renames, links and
-// unlinks), either before the call or just after it.
+// from 1 (opens that create, writes, truncations, changes of mode and owner, syncs, renames,
+// links, unlinks and allocations), either before the call or just after it.
 #include <fcntl.h>
+
+#include <cerrno>
 
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
 
+// After the crash no call reaches the disk: what the program's unwinding still tries (the
+// clean-up in destructors) fails, as a program that was killed makes no call at all.
 struct StepCrash final : FileCalls {
   int crashAt = 0;           // 0: none
   bool afterTheCall = false;
   int calls = 0;             // made so far
+  bool crashed = false;
 
   template <typename Call>
   auto step(Call call) {
+    if (crashed) {
+      errno = EIO;
+      return decltype(call())(-1);
+    }
     const bool crash = ++calls == crashAt;
-    if (crash && !afterTheCall) throw SimulatedCrash{};
+    if (crash && !afterTheCall) crashed = true;
+    if (crashed) throw SimulatedCrash{};
     const auto result = call();
-    if (crash) throw SimulatedCrash{};
+    if (crash) {
+      crashed = true;
+      throw SimulatedCrash{};
+    }
     return result;
   }
   int open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) == 0) return FileCalls::open(path, flags, mode);
+    if ((flags & O_CREAT) == 0 && !crashed) return FileCalls::open(path, flags, mode);
     return step([&] { return FileCalls::open(path, flags, mode); });
   }
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
@@ -48,6 +61,9 @@ struct StepCrash final : FileCalls {
   }
   int unlink(const char* name) override {
     return step([&] { return FileCalls::unlink(name); });
+  }
+  int fallocate(int fd, off_t offset, off_t length) override {
+    return step([&] { return FileCalls::fallocate(fd, offset, length); });
   }
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -61,7 +62,9 @@ struct SimulatedCrash {};
 // part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
   // The calls besides writes and syncs.
-  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Fchown, Flock, SyncFileRange, Rename, Link, Unlink, Count };
+  enum class Call {
+    None, Open, Pread, Ftruncate, Fchmod, Fchown, Flock, SyncFileRange, Rename, Link, Unlink, Fallocate, Count
+  };
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -119,6 +122,9 @@ struct FaultPlan final : FileCalls {
     return fails(Call::Link) ? -1 : FileCalls::link(existing, name);
   }
   int unlink(const char* name) override { return fails(Call::Unlink) ? -1 : FileCalls::unlink(name); }
+  int fallocate(int fd, off_t offset, off_t length) override {
+    return fails(Call::Fallocate) ? -1 : FileCalls::fallocate(fd, offset, length);
+  }
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     trace += 'w';
@@ -170,6 +176,34 @@ struct NoHardLinks final : FileCalls {
 #define SKIP_UNLESS_ROOT()                                                                \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act " \
                                       "as another user"
+
+// A plan for every call that the run a counter counted made: each call of each kind besides
+// writes and syncs failing with EIO in turn, then each write (after so many bytes) and each sync
+// failing with each of the errors. Each with what it makes fail.
+struct NamedPlan {
+  std::string what;
+  FaultPlan plan;
+};
+inline std::vector<NamedPlan> everyFailingCall(const FaultPlan& counter, std::initializer_list<int> errors,
+                                               std::initializer_list<long> bytes = {0}) {
+  std::vector<NamedPlan> plans;
+  for (int kind = 1; kind < static_cast<int>(FaultPlan::Call::Count); ++kind) {
+    const auto call = static_cast<FaultPlan::Call>(kind);
+    for (int at = 1; at <= counter.madeOf(call); ++at)
+      plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),
+                       FaultPlan::failingCall(call, at, EIO)});
+  }
+  for (const int error : errors) {
+    const std::string with = error == ENOSPC ? ", the disk full" : ", EIO";
+    for (int w = 1; w <= counter.writes; ++w)
+      for (const long b : bytes)
+        plans.push_back({"write " + std::to_string(w) + " after " + std::to_string(b) + " bytes" + with,
+                         FaultPlan{w, b, FaultPlan::Outcome::Fails, 0, error}});
+    for (int s = 1; s <= counter.syncs; ++s)
+      plans.push_back({"sync " + std::to_string(s) + with, FaultPlan{0, 0, FaultPlan::Outcome::Fails, s, error}});
+  }
+  return plans;
+}
 
 // A call that a plan makes fail, and the failure that is to follow.
 struct FailingCall {

@@ -27,8 +27,9 @@ struct SampleCopy {
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir.path / name, std::ios::binary) << bytes;
   }
+  // The program with the arguments; or, when the first is "sh", the shell, which starts it.
   CommandResult run(std::vector<std::string> args) const {
-    args.insert(args.begin(), TABLORIX_PROGRAM);
+    if (args.front() != "sh") args.insert(args.begin(), TABLORIX_PROGRAM);
     return runCommand(args);
   }
 };
@@ -106,6 +107,48 @@ TEST(Commands, ABadImportNamesItsLineAndChangesNothing) {
   }();
   EXPECT_EQ(damaged.status, 1);
   EXPECT_NE(damaged.out.find("ADDRESS.DTA: record 2: named by no entry"), std::string::npos) << damaged.out;
+}
+
+// A command started with standard descriptors closed: they are opened on /dev/null first, so
+// no database file becomes one of them and receives what the program says.
+TEST(Commands, ClosedStandardDescriptorsNeverBecomeADatabaseFile) {
+  const SampleCopy s;
+  if (!commandsTaken(s)) GTEST_SKIP() << "the program does not take the database commands yet";
+  const std::string index = s.read("ADDRESS.INX"), data = s.read("ADDRESS.DTA");
+  s.write("bad.csv", "LASTNAME,TOWN\nOk,Rome\n");
+  const CommandResult refused =
+      s.run({"sh", "-c", "exec \"$0\" --import \"$1\" \"$2\" 2>&-", TABLORIX_PROGRAM, s.path("ADDRESS"), s.path("bad.csv")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(s.read("ADDRESS.INX"), index);
+  EXPECT_EQ(s.run({"--check", s.path("ADDRESS")}).status, 0);
+  for (const char* closing : {">&- 2>&-", "<&- >&- 2>&-"}) {
+    const CommandResult repaired =
+        s.run({"sh", "-c", std::string("exec \"$0\" --repair \"$1\" ") + closing, TABLORIX_PROGRAM, s.path("ADDRESS")});
+    EXPECT_EQ(repaired.status, 0) << closing;
+    EXPECT_EQ(s.run({"--export", s.path("ADDRESS")}).status, 0) << closing;
+  }
+  EXPECT_EQ(s.read("ADDRESS.DTA"), data);
+}
+
+// Under a file-size limit the commands are not killed by SIGXFSZ: the write fails, the import
+// is taken back whole, and the message says why.
+TEST(Commands, AFileSizeLimitStopsAnImportWithNothingPartialLeft) {
+  const SampleCopy s;
+  if (!commandsTaken(s)) GTEST_SKIP() << "the program does not take the database commands yet";
+  std::string rows = "LASTNAME,CITY\n";
+  for (int i = 0; i < 200; ++i) rows += "Name" + std::to_string(i) + ",City\n";
+  s.write("rows.csv", rows);
+  const std::string index = s.read("ADDRESS.INX"), data = s.read("ADDRESS.DTA");
+  // ulimit -f counts blocks of 512 bytes (dash) or 1024 (bash): 4 or 8 KiB, between the data
+  // file's 3060 bytes and what the rows make of it.
+  const CommandResult r = s.run({"sh", "-c", "ulimit -f 8 && exec \"$0\" --import \"$1\" \"$2\"", TABLORIX_PROGRAM,
+                                 s.path("ADDRESS"), s.path("rows.csv")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "tablorix: " + s.path("ADDRESS.DTA") + ": File too large\n");
+  EXPECT_EQ(s.read("ADDRESS.INX"), index);
+  EXPECT_EQ(s.read("ADDRESS.DTA"), data);
+  EXPECT_FALSE(fs::exists(s.path("ADDRESS.INX.JOURNAL")));
+  EXPECT_FALSE(fs::exists(s.path("ADDRESS.DTA.INTENT")));
 }
 
 }  // namespace

@@ -164,7 +164,10 @@ TEST_P(TerminalWays, FaultSignalsGiveTheTerminalBackAndLeaveTheIndexAsItWas) {
     EXPECT_EQ(endWithSignal(signal), 128 + signal);
     EXPECT_EQ(pane->readFile("PEOPLE.INX"), index);
     expectRecordTwoWritten();
-    EXPECT_EQ(databaseFiles(*pane), (std::set<std::string>{"PEOPLE.DTA", "PEOPLE.HDR", "PEOPLE.INX"}));
+    // The room kept for the index rewrite stays, blocks of nothing under a name of its own,
+    // which the next open removes.
+    EXPECT_EQ(databaseFiles(*pane), (std::set<std::string>{"PEOPLE.DTA", "PEOPLE.HDR", "PEOPLE.INX", "PEOPLE.INX.ROOM"}));
+    EXPECT_EQ(pane->readFile("PEOPLE.INX.ROOM"), "");
     expectTerminalRestored();
     if (GetParam() == "linux") {
       EXPECT_TRUE(pane->last.shows("NAME        \u255FBrown")) << "the screen stands";

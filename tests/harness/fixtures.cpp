@@ -1,14 +1,18 @@
 #include "harness/fixtures.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace tablorix::testing {
@@ -143,6 +147,33 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = static_cast<rlim_t>(savedSoftLimit);
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, savedHandler);
+}
+
+SmallDisk::SmallDisk(std::filesystem::path at, long bytes) : path(std::move(at)) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  const std::string options = "size=" + std::to_string(bytes);
+  if (::mount("tablorix-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+    mounted = true;
+    return;
+  }
+  why = std::string("a tmpfs cannot be mounted here (") + std::strerror(errno) + "): mounting needs root";
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+}
+
+long fillDisk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  long written = 0;
+  const std::string block(4096, 'F');
+  for (size_t chunk = block.size(); chunk > 0; chunk /= 2) {
+    for (ssize_t n; (n = ::write(fd, block.data(), chunk)) > 0;) written += n;
+  }
+  ::close(fd);
+  return written;
 }
 
 }  // namespace tablorix::testing

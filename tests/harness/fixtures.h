@@ -99,4 +99,19 @@ struct FileSizeLimit {
   void (*savedHandler)(int) = nullptr;
 };
 
+// While one lives, a file system of its own of so many bytes (a tmpfs) stands at path, for a
+// disk that fills for real; unmounted at the end. Mounting needs root and a kernel that allows
+// it: where it cannot be had, `mounted` is false and `why` says why.
+struct SmallDisk {
+  SmallDisk(std::filesystem::path at, long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  std::filesystem::path path;
+  bool mounted = false;
+  std::string why;
+};
+// Writes the file until no byte more fits on its disk; the bytes written.
+long fillDisk(const std::filesystem::path& file);
+
 }  // namespace tablorix::testing

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "control/browse_cycle.h"
+#include "dbfiles/index_room.h"
 
 namespace tablorix::testing {
 
@@ -58,7 +59,10 @@ RunResult Harness::run(const std::vector<std::string>& args, const std::vector<s
   try {
     result.exitStatus = runProgram(program);
   } catch (const ScriptEnded&) {
+    // The files closed as leaving the database closes them, the room kept for its index
+    // rewrite removed.
     result.scriptEnded = true;
+    releaseIndexRoom(program.db.indexRoom);
     closeRecordFile(program.db.indexFile);
     closeRecordFile(program.db.dataFile);
   }

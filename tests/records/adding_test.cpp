@@ -33,6 +33,20 @@ TEST(Adding, AppendsAtTheEndMarkersSlot) {
   EXPECT_EQ(h.readFile("SALES.DTA").substr(10 * 36), dataRecord(kSalesFields, {"Ann", "Rome"}));
 }
 
+// An index with fewer entries than its data file has records (a repair that left a deleted
+// record out, or another program's index): the new record goes after the data file's last one
+// instead of over record 3.
+TEST(Adding, ANewRecordNeverWritesOverOneThatExists) {
+  Harness h;
+  writeSales(h, salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"Brown", "Austin"}, true}}));
+  h.writeFile("SALES.INX", h.readFile("SALES.INX").substr(0, 2 * 8) + endMarker(8));
+  const std::string data = h.readFile("SALES.DTA");
+  const RunResult r = h.run({"sales"}, {"F2", "Green", "PgDn", "White", "PgDn", "Esc", "Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  EXPECT_EQ(h.readFile("SALES.DTA"), data + dataRecord(kSalesFields, {"Green"}) + dataRecord(kSalesFields, {"White"}));
+  EXPECT_EQ(h.readFile("SALES.INX").substr(2 * 8), "Gr  0004Wh  0005" + endMarker(8));
+}
+
 TEST(Adding, StoppingWithoutAnAcceptedChangeAppendsNothing) {
   const std::vector<std::string> cases[] = {
       {"F2", "Typed", "Esc"},  // Esc drops what was typed

@@ -21,6 +21,10 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
       return "missing (--repair makes it from the data file)";
     case LoadRefusal::UnfinishedRewrite:
       return "a rewrite or a pack of it was cut short (tablorix --repair, or opening the database to edit, finishes it)";
+    case LoadRefusal::UnfinishedCreate:
+      return "a --create of it was cut short (opening the database to edit removes its files)";
+    case LoadRefusal::CreateUndone:
+      return "a --create of it was cut short: the files it had made are removed";
     case LoadRefusal::InUse:
     case LoadRefusal::None:
       break;
@@ -31,7 +35,8 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
 // The file a refusal concerns: the index for what the index holds, else the header.
 bool concernsTheIndex(LoadRefusal refusal) {
   return refusal == LoadRefusal::NoEndMarker || refusal == LoadRefusal::MissingIndex ||
-         refusal == LoadRefusal::UnfinishedRewrite;
+         refusal == LoadRefusal::UnfinishedRewrite || refusal == LoadRefusal::UnfinishedCreate ||
+         refusal == LoadRefusal::CreateUndone;
 }
 
 }  // namespace

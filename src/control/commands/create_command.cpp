@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/field_table.h"
@@ -28,20 +29,27 @@ struct GivenFields {
   std::optional<CommandOutcome> refused;
 };
 
-// FIELD:WIDTH operands, the width taken after the last colon.
+// The width of a FIELD:WIDTH operand, after its last colon; empty when there is none.
+std::string widthOf(const std::string& operand) {
+  const size_t colon = operand.rfind(':');
+  return colon == std::string::npos ? "" : operand.substr(colon + 1);
+}
+
+// A FIELD:WIDTH operand is a wrong command line unless its width is a number (of at most four
+// digits; the range is the database's to refuse).
+std::string fieldOperandFault(const std::string& operand) {
+  const std::string width = widthOf(operand);
+  const bool digits = std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!width.empty() && width.size() <= 4 && digits) return {};
+  return "'" + operand + "': FIELD:WIDTH expected, the width a number from " + allowedFieldWidths();
+}
+
+// FIELD:WIDTH operands, as the command line checked them.
 GivenFields fieldsFromOperands(const CommandRun& r) {
   GivenFields given;
   for (size_t i = 1; i < r.line.operands.size(); ++i) {
     const std::string& operand = r.line.operands[i];
-    const size_t colon = operand.rfind(':');
-    const std::string width = colon == std::string::npos ? "" : operand.substr(colon + 1);
-    const bool digits = std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (width.empty() || width.size() > 4 || !digits) {
-      given.refused = refusal(r.name, "\"" + operand + "\": FIELD:WIDTH expected, the width a number from " +
-                                          allowedFieldWidths());
-      return given;
-    }
-    given.fields.push_back({operand.substr(0, colon), std::stoi(width)});
+    given.fields.push_back({operand.substr(0, operand.rfind(':')), std::stoi(widthOf(operand))});
   }
   return given;
 }
@@ -82,19 +90,27 @@ std::string newDatabaseName(const std::string& name) {
   return name.substr(0, from) + upperCasedLetters(name.substr(from));
 }
 
-CommandOutcome createRefusal(const std::string& name, const CreateResult& result, const std::vector<GivenField>& given) {
-  const auto field = [&] { return given[static_cast<size_t>(result.field - 1)]; };
-  const auto fieldName = [&] { return "field " + std::to_string(result.field) + " (\"" + field().name + "\")"; };
+CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const CreateResult& result,
+                             const std::vector<GivenField>& given) {
+  const auto field = [&](int n) { return given[static_cast<size_t>(n - 1)]; };
+  const auto fieldName = [&](int n) { return "field " + std::to_string(n) + " (\"" + field(n).name + "\")"; };
   switch (result.refusal) {
     case CreateRefusal::FieldCount:
       return refusal(name, fieldCountRefused(std::to_string(given.size())));
     case CreateRefusal::FieldWidth:
-      return refusal(name, fieldName() + ": " + fieldWidthRefused(field().width));
+      return refusal(name, fieldName(result.field) + ": " + fieldWidthRefused(field(result.field).width));
     case CreateRefusal::FieldName:
-      return refusal(name, fieldName() + ": a name has at most 12 characters, no blank at either end, and no comma, "
-                                         "double quote or control character");
+      return refusal(name, fieldName(result.field) + ": a name has at most 12 characters, no blank at either end, "
+                                                     "and no comma, double quote or control character");
+    case CreateRefusal::EmptyName:
+      return refusal(name, "field " + std::to_string(result.field) + ": no name");
+    case CreateRefusal::SameName:
+      return refusal(name, fieldName(result.field) + ": the name of " + fieldName(result.sameAs) +
+                               ", which an import could not tell from it");
     case CreateRefusal::Exists:
       return refusal(result.existing, "exists already; --create makes only new databases");
+    case CreateRefusal::InUse:
+      return inUse(r);
     case CreateRefusal::None:
       break;
   }
@@ -113,7 +129,7 @@ CommandOutcome runCreate(const CommandRun& r) {
     fields.push_back({bytes.bytes, f.width});
   }
   const std::string name = newDatabaseName(r.name);
-  return createRefusal(name, createDatabase(name, fields), given.fields);
+  return createRefusal(r, name, createDatabase(name, fields), given.fields);
 }
 
 constexpr const char* kOptions[] = {"fields-from"};
@@ -127,8 +143,9 @@ extern const DataCommand kCreateCommand{
     "                       make a new, empty database\n",
     kOptions,
     [](const CommandLine& line) {
-      return line.fieldsFrom.empty() ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name"}
-                                     : Operands{0, 0, ""};
+      return line.fieldsFrom.empty()
+                 ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", fieldOperandFault}
+                 : Operands{0, 0, ""};
     },
     nullptr,
     runCreate,

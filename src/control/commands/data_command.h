@@ -52,6 +52,9 @@ struct Operands {
   std::size_t least = 0;
   std::size_t most = 0;       // kAnyNumber: no limit
   const char* missing = "";   // the usage error when fewer are given
+  // What makes an operand no operand of the command, as a usage error; empty when it is one.
+  // Null: any word will do.
+  std::string (*fault)(const std::string& operand) = nullptr;
 };
 inline constexpr std::size_t kAnyNumber = SIZE_MAX;
 

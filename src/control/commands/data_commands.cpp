@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dbfiles/file_names.h"
+
 namespace tablorix {
 
 // Each in a file of its own, NAME_command.cpp.
@@ -17,7 +19,8 @@ CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out) {
   const CodePage* cp = findCodePage(line.codePage);
   if (cp == nullptr) return refusal("", "code page " + std::to_string(line.codePage) + " is not known");
   if (line.command == nullptr || line.operands.empty()) return refusal("", "no database command to run");
-  const std::string& name = line.operands[0];
+  // Named as the editor takes a name: the shell may have completed it to one of the files.
+  const std::string name = withoutFileExtension(line.operands[0]);
   try {
     return line.command->run(CommandRun{line, *cp, out, name});
   } catch (const Failure& f) {

@@ -1,6 +1,8 @@
 // --create: the files made from FIELD:WIDTH operands or a CSV file, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "control/commands/command_run.h"
 #include "control/sales_fixture.h"
 #include "dbfiles/unit_support.h"
@@ -24,9 +26,10 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
     std::vector<std::string> operands;
     std::string message;
   } cases[] = {
-      {{sales, "NAME"}, sales + ": \"NAME\": FIELD:WIDTH expected, the width a number from 0 to 65"},
-      {{sales, "NAME:x"}, sales + ": \"NAME:x\": FIELD:WIDTH expected, the width a number from 0 to 65"},
       {{sales, "NAME:66"}, sales + ": field 1 (\"NAME\"): width 66; 0 to 65 allowed"},
+      {{sales, "A:1", ":5"}, sales + ": field 2: no name"},
+      {{sales, "NAME:5", "CITY:3", "Name:4"},
+       sales + ": field 3 (\"Name\"): the name of field 1 (\"NAME\"), which an import could not tell from it"},
       {{sales, "A,B:6"}, sales + ": field 1 (\"A,B\"): a name has at most 12 characters, no blank at either end, and "
                                  "no comma, double quote or control character"},
       {{sales, "\xE2\x82\xAC:6"}, sales + ": field name \"€\": character 1 is not in code page 437"},
@@ -36,12 +39,30 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
     const Ran r = run("create", c.operands);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tablorix: " + c.message + "\n");
-    EXPECT_FALSE(d.exists("SALES.HDR"));
+    EXPECT_TRUE(std::filesystem::is_empty(d.dir.path)) << c.message;
   }
   d.write("sales.dta", "");
   const Ran exists = run("create", {sales, "NAME:6"});
   EXPECT_EQ(exists.status, 1);
   EXPECT_EQ(exists.err, "tablorix: " + d.path("sales.dta") + ": exists already; --create makes only new databases\n");
+}
+
+TEST(CreateCommand, TakesTheNameAsTheEditorDoes) {
+  FileDir d;
+  const Ran r = run("create", {d.path("new.hdr"), "A:1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* f : {"NEW.HDR", "NEW.INX", "NEW.DTA"}) EXPECT_TRUE(d.exists(f)) << f;
+  EXPECT_FALSE(d.exists("NEW.HDR.HDR"));
+}
+
+TEST(CreateCommand, ACsvFileOfTwoColumnsOfOneNameIsRefused) {
+  FileDir d;
+  d.write("people.csv", "NAME,CITY, name \r\nAl,Rome,x\r\n");
+  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { l.fieldsFrom = d.path("people.csv"); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tablorix: " + d.path("PEOPLE") +
+                       ": field 3 (\"name\"): the name of field 1 (\"NAME\"), which an import could not tell from it\n");
+  EXPECT_FALSE(d.exists("PEOPLE.HDR"));
 }
 
 TEST(CreateCommand, TakesNamesAndWidthsFromACsvFile) {

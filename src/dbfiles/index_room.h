@@ -1,0 +1,27 @@
+#pragma once
+// The room on the disk that the index rewrite needs, kept while a database is open for editing
+// in NAME.INX.ROOM beside the index, so that a full disk never keeps the index from naming the
+// records written: blocks allocated to an empty file (or zeros, where the file system cannot
+// allocate without writing). The rewrite's journal is written into them and the file then takes
+// the journal's name; the blocks the journal does not fill go back to the disk just before the
+// index file grows by as much. Until then its name is its own, which the next open takes for no
+// rewrite begun; one left by a program that was stopped is removed then (cut_short_run.h).
+#include <string>
+
+#include "dbfiles/index_table.h"
+#include "dbfiles/record_file.h"
+
+namespace tablorix {
+
+std::string indexRoomPath(const RecordFile& indexFile);
+
+// Makes the room, or enlarges it, for a rewrite of the table with `more` entries appended: the
+// journal of the whole table and what the index file grows by, each in whole blocks of the
+// disk. False when the disk has not that room or the room cannot be made (a name taken, a
+// directory that cannot be written); what was kept before stays.
+bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const IndexTable& t, int more = 0);
+
+// Removes the room that no rewrite took, when the database is left.
+void releaseIndexRoom(RecordFile& room);
+
+}  // namespace tablorix

@@ -1,0 +1,195 @@
+// An import against a failing disk and a kill at any moment. Its one commit point is the synced
+// journal of the index rewrite: a failure before it leaves the files as they were, with no
+// journal and no intent; after it the import is complete. A kill is undone, or completed, by the
+// next opener that may change the database (never adopted half by a repair), and --check tells
+// what that opener will do instead of reporting damage.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "control/sales_fixture.h"
+#include "dbfiles/database_check.h"
+#include "dbfiles/database_create.h"
+#include "dbfiles/index_repair.h"
+#include "dbfiles/step_crash.h"
+#include "dbfiles/unit_support.h"
+#include "rows/record_import.h"
+
+namespace tablorix::testing {
+namespace {
+
+// What a run leaves of the database: its index and data file ("-" for one that is not there)
+// and what stands beside them.
+std::string state(const FileDir& d) {
+  std::string s;
+  for (const char* f : {"SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+    s += std::string(f) + "=" + (d.exists(f) ? d.read(f) : "-") + ";";
+  return s;
+}
+
+// SALES with its three records; or new, and its data file gone.
+void writeStart(const FileDir& d, bool withData) {
+  if (withData) {
+    writeDatabase(d.path(""), threeSales());
+    return;
+  }
+  ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+  std::filesystem::remove(d.path("SALES.DTA"));
+}
+
+constexpr const char* kRows = "a,b\nc,d\n";
+
+struct Imported {
+  std::pair<int, FailureSite> failure;  // {0, no site}: none thrown
+  bool afterCommit = false;             // complete, its index left to the next opener
+};
+
+// Imports kRows into the database of the directory, its files reached through calls.
+Imported importThrough(const FileDir& d, FileCalls& calls) {
+  LoadedDatabase l;
+  load(l, d.sales());
+  EXPECT_EQ(l.refusal, LoadRefusal::None);
+  l.db.indexFile.calls = &calls;
+  const ImportRows rows =
+      readImportRows(l.db.fields, defaultCodePage(), kRows, {&kCsv, false, false}, importRoom(l.db.index));
+  Imported out;
+  out.failure = failureOf([&] { out.afterCommit = appendImportedRows(l.db, d.sales(), rows).afterCommit.has_value(); });
+  return out;
+}
+
+// The next opener that may change the database: an editor's load, which settles what was left.
+void openToEdit(const FileDir& d) {
+  LoadedDatabase l;
+  load(l, d.sales());
+  EXPECT_EQ(l.refusal, LoadRefusal::None);
+}
+
+struct Reference {
+  std::string before, after;
+  FaultPlan counter;  // the calls of a whole import
+};
+Reference referenceImport(bool withData) {
+  Reference r;
+  FileDir d;
+  writeStart(d, withData);
+  r.before = state(d);
+  EXPECT_EQ(importThrough(d, r.counter).failure.first, 0);
+  r.after = state(d);
+  return r;
+}
+
+TEST(ImportFaults, AFailingCallLeavesTheFilesAsTheyWereOrTheImportComplete) {
+  for (const bool withData : {true, false}) {
+    const Reference ref = referenceImport(withData);
+    int asTheyWere = 0, complete = 0;
+    for (auto& [what, plan] : everyFailingCall(ref.counter, {EIO, ENOSPC}, {0, 5})) {
+      SCOPED_TRACE(what + (withData ? "" : ", the import making the data file"));
+      FileDir d;
+      writeStart(d, withData);
+      const Imported r = importThrough(d, plan);
+      if (r.failure.first != 0) {
+        EXPECT_EQ(state(d), ref.before);
+        ++asTheyWere;
+        continue;
+      }
+      // Done, or done past its commit point with the index left to the next opener.
+      if (r.afterCommit) openToEdit(d);
+      EXPECT_EQ(state(d), ref.after);
+      ++complete;
+    }
+    EXPECT_GT(asTheyWere, 20);
+    EXPECT_GT(complete, 2);
+  }
+}
+
+// The next opener finds the intent while the import is not committed; --check says what that
+// opener will do and reports nothing else.
+void expectCheckTellsWhatIsPending(const FileDir& d) {
+  const CheckReport report = checkDatabase(d.sales(), defaultCodePage());
+  if (!d.exists("SALES.DTA.INTENT") && !d.exists("SALES.INX.JOURNAL")) {
+    EXPECT_TRUE(report.findings.empty()) << report.findings[0].text;
+    return;
+  }
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_NE(report.findings[0].text.find("the next editor, --import, --repair or --pack"), std::string::npos)
+      << report.findings[0].text;
+}
+
+TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
+  for (const bool withData : {true, false}) {
+    const Reference ref = referenceImport(withData);
+    int undone = 0, completed = 0;
+    for (const bool afterTheCall : {false, true}) {
+      for (int step = 1;; ++step) {
+        SCOPED_TRACE(std::string("a kill ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step) +
+                     (withData ? "" : ", the import making the data file"));
+        FileDir d;
+        writeStart(d, withData);
+        StepCrash crash;
+        crash.crashAt = step;
+        crash.afterTheCall = afterTheCall;
+        bool crashed = false;
+        try {
+          importThrough(d, crash);
+        } catch (const SimulatedCrash&) {
+          crashed = true;
+        }
+        expectCheckTellsWhatIsPending(d);
+        // A repair, too, settles first: it never takes the rows of half an import.
+        FileDir repaired;
+        for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+          if (d.exists(f)) repaired.write(f, d.read(f));
+        openToEdit(d);
+        const std::string now = state(d);
+        EXPECT_TRUE(now == ref.before || now == ref.after);
+        ++(now == ref.before ? undone : completed);
+        EXPECT_EQ(repairDatabase(repaired.sales()).refusal, RebuildRefusal::None);
+        const auto data = [](const FileDir& dir) { return dir.exists("SALES.DTA") ? dir.read("SALES.DTA") : "-"; };
+        EXPECT_EQ(data(repaired), data(d));
+        EXPECT_FALSE(repaired.exists("SALES.DTA.INTENT"));
+        if (!crashed) break;
+      }
+    }
+    EXPECT_GT(undone, 10);
+    EXPECT_GT(completed, 2);
+  }
+}
+
+// The intent takes the data file's mode, owner and group, as every file the program makes
+// beside a database does: caught as a kill leaves it, once it is whole.
+TEST(ImportFaults, TheIntentHasTheDataFilesMode) {
+  for (int step = 1; step < 20; ++step) {
+    FileDir d;
+    writeStart(d, true);
+    chmod(d.path("SALES.DTA").c_str(), 0640);
+    StepCrash crash;
+    crash.crashAt = step;
+    try {
+      importThrough(d, crash);
+    } catch (const SimulatedCrash&) {
+    }
+    if (!d.exists("SALES.DTA.INTENT") || d.read("SALES.DTA.INTENT").empty()) continue;
+    struct stat st {};
+    ASSERT_EQ(stat(d.path("SALES.DTA.INTENT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    return;
+  }
+  ADD_FAILURE() << "no kill left a whole intent";
+}
+
+// A file-size limit stops the data file's write: the import fails with EFBIG and takes back
+// what it wrote.
+TEST(ImportFaults, AFileSizeLimitIsAFailureWithTheFilesAsTheyWere) {
+  FileDir d;
+  writeStart(d, true);
+  const std::string before = state(d);
+  std::pair<int, FailureSite> failure;
+  {
+    FileSizeLimit limit(3 * 36 + 40);
+    failure = importThrough(d, systemFileCalls()).failure;
+  }
+  EXPECT_EQ(failure, failedAt(EFBIG, site::DataWrite));
+  EXPECT_EQ(state(d), before);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
