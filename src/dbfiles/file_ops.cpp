@@ -25,7 +25,12 @@ void copyFile(const std::string& path, const std::string& backup, FileRole role,
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   // The backup's name was made free just before: a file planted there meanwhile is refused.
   RecordFile to = createRecordFile(backup, 1, role, calls);
-  fillSideFile(to, Text(MappedFile(from).bytes()));
+  try {
+    fillSideFile(to, Text(MappedFile(from).bytes()));
+  } catch (const Failure&) {
+    calls.unlink(backup.c_str());  // no part of a copy is left to pass for the backup
+    throw;
+  }
 }
 
 }  // namespace
@@ -68,9 +73,11 @@ void fillSideFile(RecordFile& f, const Text& bytes) {
   syncRecordFile(f);
 }
 
-void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls, BackupKind kind) {
   if (calls.unlink(backup.c_str()) != 0 && errno != ENOENT) fail(errno, sitesOf(role).write, backup);
-  if (calls.link(path.c_str(), backup.c_str()) != 0) {
+  if (kind == BackupKind::Copy) {
+    copyFile(path, backup, role, calls);
+  } else if (calls.link(path.c_str(), backup.c_str()) != 0) {
     if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
     copyFile(path, backup, role, calls);
   }

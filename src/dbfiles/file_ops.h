@@ -45,9 +45,13 @@ SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls);
 // is (checkBeforeWrite), and syncs them.
 void fillSideFile(RecordFile& f, const Text& bytes);
 
-// Keeps the file at path as backup, replacing an older one: a hard link where the file system
-// has them, else a synced copy. The backup's directory entry is synced.
-void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls);
+// How a backup is made: a hard link where the file system has them, for a file that a rename
+// then replaces; or a copy, for a file that is then rewritten in place, which a link would see.
+enum class BackupKind { LinkWhereItCan, Copy };
+// Keeps the file at path as backup, replacing an older one: a hard link or a synced copy. The
+// backup's directory entry is synced.
+void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls,
+                BackupKind kind = BackupKind::LinkWhereItCan);
 // Renames from over to; with missingIsDone an absent `from` is no failure (the rename was done
 // before) and the result says whether this call renamed.
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls,
