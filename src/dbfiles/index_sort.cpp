@@ -1,7 +1,6 @@
 #include "dbfiles/index_sort.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -50,10 +49,7 @@ std::optional<double> numberIn(std::string_view v) {
     at = e;
   }
   if (at != v.size()) return std::nullopt;
-  double n = 0;
-  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (error != std::errc{} || end != v.data() + v.size()) return std::nullopt;  // out of a double's range
-  return n;
+  return numericValue(Text(v));
 }
 
 KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
