@@ -24,11 +24,12 @@ void copyFile(const std::string& path, const std::string& backup, FileRole role,
   const RecordFile from = openRecordFileForReading(path, 1, role, calls);
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   // The backup's name was made free just before: a file planted there meanwhile is refused.
-  RecordFile to = createRecordFile(backup, 1, role, calls);
   try {
+    RecordFile to = createRecordFile(backup, 1, role, calls);
     fillSideFile(to, Text(MappedFile(from).bytes()));
-  } catch (const Failure&) {
-    calls.unlink(backup.c_str());  // no part of a copy is left to pass for the backup
+  } catch (const Failure& x) {
+    // No part of a copy is left to pass for the backup; a name taken meanwhile is not ours.
+    if (x.code != EEXIST) calls.unlink(backup.c_str());
     throw;
   }
 }

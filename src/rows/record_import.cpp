@@ -307,6 +307,16 @@ void appendImportedRows(Database& db, const ImportRows& rows) {
   }
 }
 
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header) {
+  return [names = exportedFieldNames(fields, cp), header](std::span<const std::string_view> columns) {
+    if (!header) return columns.size() == names.size();
+    return std::all_of(columns.begin(), columns.end(), [&](std::string_view column) {
+      return namesField(kDeletedColumn, column) ||
+             std::any_of(names.begin(), names.end(), [&](const Text& name) { return namesField(name, column); });
+    });
+  };
+}
+
 CsvFormat importFormatOf(const std::string& fileName, std::string_view contents, const ColumnsFit& fits) {
   const auto endsWith = [&](std::string_view suffix) {
     return fileName.size() >= suffix.size() && equalIgnoringCase(fileName.substr(fileName.size() - suffix.size()), suffix);

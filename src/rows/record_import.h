@@ -80,6 +80,10 @@ void appendImportedRows(Database& db, const ImportRows& rows);
 // Whether the first record of a file, split on a delimiter, fits what the file is read for.
 using ColumnsFit = std::function<bool(std::span<const std::string_view>)>;
 
+// For an import into these fields: a header row whose every name names a field or is the
+// deleted column; without one, as many values as there are fields.
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header);
+
 // TSV when the name ends in ".tsv" or ".tab", or the name does not end in ".csv" and the first
 // line holds a tab and no comma; else CSV, with ";" between its values where the first record
 // fits only when split on ";".

@@ -1,6 +1,5 @@
 // --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]: the rows of a CSV
 // or TSV file added as records, all or none.
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -9,7 +8,6 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database_open.h"
 #include "rows/input_file.h"
-#include "rows/record_export.h"
 #include "rows/record_import.h"
 
 namespace tablorix {
@@ -29,14 +27,7 @@ std::string formatName(const CsvFormat& f) {
 // The format the line names, or the one the file's name and first record show.
 CsvFormat formatOf(const CommandRun& r, const InputFile& input, const FieldTable& fields) {
   if (r.line.delimiter != 0) return csvWith(r.line.delimiter);
-  const std::vector<Text> names = exportedFieldNames(fields, r.cp);
-  return importFormatOf(input.path(), input.bytes(), [&](std::span<const std::string_view> columns) {
-    if (r.line.noHeader) return columns.size() == names.size();
-    return std::all_of(columns.begin(), columns.end(), [&](std::string_view column) {
-      return namesField(kDeletedColumn, column) ||
-             std::any_of(names.begin(), names.end(), [&](const Text& name) { return namesField(name, column); });
-    });
-  });
+  return importFormatOf(input.path(), input.bytes(), importColumnsFit(fields, r.cp, !r.line.noHeader));
 }
 
 // "3 values cut to fit their fields: line 4 (CITY), line 9 (NAME) and 1 more".
