@@ -126,12 +126,15 @@ struct RowReader {
       taken[field - 1] = true;
       columns.push_back(static_cast<int>(field));
     }
-    // The first field that takes room holds the record's first character, which says whether
-    // the record reads as deleted.
-    for (size_t c = 0; c < columns.size(); ++c) {
+    findSlashPlace();
+  }
+
+  // The first field that takes room holds the record's first character, which says whether
+  // the record reads as deleted.
+  void findSlashPlace() {
+    for (size_t c = 0; c < columns.size(); ++c)
       if (columns[c] > 0 && fieldAt(fields, columns[c]).start == 1 && fieldAt(fields, columns[c]).width > 0)
         slashPlace = c + 1;
-    }
   }
 
   // Converts the row's values straight into their fields of the record, which holds blanks;
@@ -208,7 +211,7 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
   RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
   if (!options.header) {
     for (int i = 1; i <= fields.count; ++i) reader.columns.push_back(i);
-    reader.slashPlace = fields.count > 0 && fieldAt(fields, 1).width > 0 ? 1 : 0;
+    reader.findSlashPlace();
   }
   bool headerRead = !options.header;
   const size_t length = static_cast<size_t>(fields.recordLength);
@@ -220,8 +223,8 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
     if (!csv.next()) {
       if (csv.fault() == CsvFault::kNone) break;
       const int column = csv.faultField();
-      const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size() &&
-                                        reader.columns[static_cast<size_t>(column - 1)] >= kFlagColumn
+      // After the header a column is named by its field too, unless the row has more values.
+      const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
                                     ? reader.at(static_cast<size_t>(column - 1))
                                     : "column " + std::to_string(column) + ": ";
       reader.fault(csv.faultLine(),

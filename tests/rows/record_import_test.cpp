@@ -164,6 +164,14 @@ TEST(Import, AValueNeverRunsIntoTheNextField) {
       EXPECT_EQ(d.read("SALES.DTA"), dataRecord(fields, c.record)) << c.contents;
     }
   }
+  // Without a header row too.
+  FileDir d;
+  DatabaseSpec db;
+  db.fields = fields;
+  writeDatabase(d.path(""), db);
+  const std::optional<ImportFault> fault = importInto(d.sales(), ",/ab,cd\n", withoutHeader());
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->text, "column 2 (B): begins with \"/\", which would make the record read as deleted");
 }
 
 TEST(Import, NeverFillsTheIndexPast3999Records) {

@@ -92,8 +92,8 @@ extern const DataCommand kImportCommand{
     "import",
     "      --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]\n"
     "                       add the rows of a CSV or TSV file (- for standard input)\n"
-    "                       as records; if any row is bad, nothing is written and every\n"
-    "                       bad row is told\n",
+    "                       as records; if any row is bad, nothing is written and\n"
+    "                       every bad row is told\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, 1, "missing file to import after the database name"}; },
     nullptr,
