@@ -40,6 +40,7 @@ struct Files {
     std::ofstream(dir.path / "big.csv", std::ios::binary) << csv.text;
     for (const char* extension : {".HDR", ".INX", ".DTA"})
       fs::copy_file(path(std::string(kName) + extension), path(std::string(kSorted) + extension));
+    fs::copy_file(path(std::string(kName) + ".INX"), path(std::string(kSorted) + ".INX.ORIGINAL"));
   }
   static constexpr const char* kSorted = "SORTED";
 };
@@ -90,10 +91,24 @@ void emptyCopy() {
   createDatabase(f.path("NEW"), fields);
 }
 
-// The copy to sort given back its index in record order, so that each sort has it to do.
+// Damage for each repair to mend, a key of the first entry that disagrees with its record, and
+// none of the backups the runs before made: a sound database would leave repair nothing to do.
+void damagedIndex() {
+  const Files& f = files();
+  for (const auto& e : fs::directory_iterator(f.dir.path))
+    if (e.path().filename().string().find(".~") != std::string::npos) fs::remove(e.path());
+  std::fstream index(f.path(std::string(kName) + ".INX"), std::ios::in | std::ios::out | std::ios::binary);
+  index.put('~');
+}
+
+
+// The copy to sort given back its index in record order, as the files were made, so that each
+// sort has it to do, and none of the backups the runs before made.
 void unsortedCopy() {
   const Files& f = files();
-  fs::copy_file(f.path(std::string(kName) + ".INX"), f.path(std::string(Files::kSorted) + ".INX"),
+  for (const auto& e : fs::directory_iterator(f.dir.path))
+    if (e.path().filename().string().starts_with(std::string(Files::kSorted) + ".INX.~")) fs::remove(e.path());
+  fs::copy_file(f.path(std::string(Files::kSorted) + ".INX.ORIGINAL"), f.path(std::string(Files::kSorted) + ".INX"),
                 fs::copy_options::overwrite_existing);
 }
 
@@ -108,7 +123,7 @@ std::vector<std::string> command(const char* option, const std::string& name, co
 
 void exportProgram(benchmark::State& s) { timeProgram(s, command("--export", kName)); }
 void checkProgram(benchmark::State& s) { timeProgram(s, command("--check", kName)); }
-void repairProgram(benchmark::State& s) { timeProgram(s, command("--repair", kName)); }
+void repairProgram(benchmark::State& s) { timeProgram(s, command("--repair", kName), damagedIndex); }
 void importProgram(benchmark::State& s) { timeProgram(s, command("--import", "NEW", "big.csv"), emptyCopy); }
 void sortProgram(benchmark::State& s) {
   std::vector<std::string> args = command("--sort", Files::kSorted);
@@ -158,7 +173,7 @@ void timeInProcess(benchmark::State& state, const char* command, const std::stri
 
 void exportOwnWork(benchmark::State& s) { timeInProcess(s, "export", kName); }
 void checkOwnWork(benchmark::State& s) { timeInProcess(s, "check", kName); }
-void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName); }
+void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName, {}, damagedIndex); }
 void importOwnWork(benchmark::State& s) { timeInProcess(s, "import", "NEW", files().path("big.csv"), emptyCopy); }
 void sortOwnWork(benchmark::State& s) { timeInProcess(s, "sort", Files::kSorted, kSortKey, unsortedCopy); }
 BENCHMARK(exportOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -71,7 +71,14 @@ inline constexpr FailureCode FileReplaced{1006, "replaced or removed while open,
 // An unfinished rewrite's journal, or the files of an unfinished pack, that another user left.
 inline constexpr FailureCode ForeignJournal{
     1007, "journal of a rewrite cut short, owned by neither you nor the index's owner"};
-inline constexpr FailureCode ForeignPack{1008, "file of a pack cut short, owned by neither you nor the index's owner"};
+inline constexpr FailureCode ForeignPack{
+    1008, "file of a pack cut short, owned by neither you nor the index's owner, so not taken: if no one you trust "
+          "packed the database, remove it; else its owner finishes the pack with tablorix --repair"};
+// A name where the program makes a file of its own that holds what it did not leave there: a
+// file of another user, or something other than a plain file.
+inline constexpr FailureCode ForeignFile{
+    1009, "stands where a file of the program's own is made, and the program did not leave it there (another "
+          "user's, or not a plain file), so not touched: remove it, then run the command again"};
 }  // namespace failure_code
 
 // Why the failure happened, in words: the system's message, or the program's own for its codes;

@@ -1,24 +1,19 @@
 #include "dbfiles/database_check.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "common/failure.h"
 #include "common/utf8.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_repair.h"
 #include "dbfiles/index_table.h"
-#include "dbfiles/record_image.h"
 
 namespace tablorix {
 
 namespace {
-
-struct NoProgress final : IndexLoadProgress {
-  void entriesRead(int) override {}
-};
 
 std::string quoted(const CodePage& cp, const Text& t) {
   std::string q(1, '"');
@@ -32,7 +27,9 @@ struct Checker {
   CheckReport& report;
   std::string headerPath, indexPath, dataPath;
 
-  void add(const std::string& file, const std::string& text) { report.findings.push_back({file, text}); }
+  void add(const std::string& file, const std::string& text, bool wrongRows = false) {
+    report.findings.push_back({file, text, wrongRows});
+  }
 
   // The field table, or nothing when the header itself is what is wrong.
   std::optional<FieldTable> readHeader() {
@@ -73,91 +70,83 @@ struct Checker {
                         std::to_string(length % r) + " bytes)");
   }
 
-  // Every entry against the record it names; the records that no entry names.
-  void checkEntries(const FieldTable& fields, const IndexTable& index, std::string_view data) {
-    const size_t length = static_cast<size_t>(fields.recordLength);
-    // Only a last partial record is copied, to read on as code 0.
-    Text padded;
-    const auto recordAt = [&](long n) {
-      std::string_view record = data.substr(static_cast<size_t>(n - 1) * length, length);
-      if (record.size() == length) return record;
-      padded.assign(record);
-      padded.resize(length, '\0');
-      return std::string_view(padded);
-    };
-    std::vector<int> liveEntryOf(static_cast<size_t>(report.dataRecords) + 1, 0);
-    std::vector<bool> named(static_cast<size_t>(report.dataRecords) + 1, false);
-    for (int p = 1; p < index.endPos; ++p) {
-      const std::string_view e = entryAt(index, p);
-      const std::string at = "entry " + std::to_string(p) + ": ";
-      const bool deleted = isDeleted(e);
-      if (deleted) ++report.deleted;
-      int n = 0;
-      try {
-        n = entryRecordNumber(index, e);
-      } catch (const Failure&) {
-        add(indexPath, at + "number part " + quoted(cp, Text(e.substr(static_cast<size_t>(index.keyLength)))) +
-                           " is no record number");
-        continue;
-      }
-      if (n < 1 || n > report.dataRecords) {
-        add(indexPath, at + (n < 1 ? "record number " + std::to_string(n)
-                                   : "record " + std::to_string(n) + " is past the end of the data file (" +
-                                         std::to_string(report.dataRecords) + " records)"));
-        continue;
-      }
-      named[static_cast<size_t>(n)] = true;
-      const std::string_view record = recordAt(n);
-      const std::string rec = "record " + std::to_string(n);
-      if (deleted) {
-        if (!isDeletedRecord(record)) add(indexPath, at + "deleted, but " + rec + " is not (it does not begin with \"/\")");
-        continue;
-      }
-      ++report.live;
-      if (isDeletedRecord(record)) {
-        add(indexPath, at + "live, but " + rec + " is deleted (it begins with \"/\")");
-        continue;
-      }
-      int& first = liveEntryOf[static_cast<size_t>(n)];
-      if (first != 0) add(indexPath, at + "names " + rec + ", as entry " + std::to_string(first) + " does");
-      if (first == 0) first = p;
-      const Text key(e.substr(0, static_cast<size_t>(index.keyLength)));
-      const Text expected = keyOfRecord(fields, record);
-      if (key != expected)
-        add(indexPath, at + "key " + quoted(cp, key) + " disagrees with " + rec + ", whose key is " + quoted(cp, expected));
+  std::string faultText(const FieldTable& fields, const IndexTable& index, DataRecords& records, const EntryAudit& a) {
+    const std::string record = "record " + std::to_string(a.record);
+    const std::string_view entry = entryAt(index, a.position);
+    switch (a.fault) {
+      case EntryFault::NoNumber:
+        return "number part " + quoted(cp, Text(entry.substr(static_cast<size_t>(index.keyLength)))) +
+               " is no record number";
+      case EntryFault::BelowOne:
+        return "record number " + std::to_string(a.record);
+      case EntryFault::PastTheData:
+        return record + " is past the end of the data file (" + std::to_string(records.count()) + " records)";
+      case EntryFault::NamedBefore:
+        return "names " + record + ", as entry " + std::to_string(a.namedFirstBy) + " does";
+      case EntryFault::DeletedOverLive:
+        return "deleted, but " + record + " is not (it does not begin with \"/\")";
+      case EntryFault::LiveOverDeleted:
+        return "live, but " + record + " is deleted (it begins with \"/\")";
+      case EntryFault::LiveOverUnwritten:
+        return "live, but " + record + " was never written (it holds only code 0)";
+      case EntryFault::StaleKey:
+        return "key " + quoted(cp, Text(entry.substr(0, static_cast<size_t>(index.keyLength)))) + " disagrees with " +
+               record + ", whose key is " + quoted(cp, keyOfRecord(fields, records.at(a.record)));
+      case EntryFault::None:
+        break;
     }
-    for (long r = 1; r <= report.dataRecords;) {
-      const auto unnamed = [&](long k) {
-        if (k > report.dataRecords || named[static_cast<size_t>(k)]) return false;
-        const std::string_view record = recordAt(k);
-        return !isDeletedRecord(record) && !isUnwrittenRecord(record);
-      };
-      if (!unnamed(r)) {
-        ++r;
-        continue;
-      }
-      long last = r;
-      while (unnamed(last + 1)) ++last;
-      add(dataPath, (last == r ? "record " + std::to_string(r)
-                                : "records " + std::to_string(r) + " to " + std::to_string(last)) +
-                        ": named by no entry");
-      r = last + 1;
+    return {};
+  }
+
+  // Every entry against the record it names; the records that no entry names, in runs of one
+  // state.
+  void checkEntries(const FieldTable& fields, const IndexTable& index, std::string_view data) {
+    DataRecords records(fields, data);
+    const IndexAudit audit = auditIndex(fields, index, records);
+    report.live = audit.live;
+    report.deleted = audit.deleted;
+    for (const EntryAudit& a : audit.faults)
+      add(indexPath, "entry " + std::to_string(a.position) + ": " + faultText(fields, index, records, a),
+          namesNoRecord(a.fault) || a.fault == EntryFault::DeletedOverLive || a.fault == EntryFault::LiveOverUnwritten);
+    for (size_t i = 0; i < audit.unnamed.size();) {
+      const long first = audit.unnamed[i];
+      const RecordState state = recordState(records.at(first));
+      size_t last = i;
+      while (last + 1 < audit.unnamed.size() && audit.unnamed[last + 1] == audit.unnamed[last] + 1 &&
+             recordState(records.at(audit.unnamed[last + 1])) == state)
+        ++last;
+      const std::string which = last == i ? "record " + std::to_string(first)
+                                          : "records " + std::to_string(first) + " to " + std::to_string(audit.unnamed[last]);
+      add(dataPath, which + (state == RecordState::Live      ? ": named by no entry"
+                             : state == RecordState::Deleted ? ": deleted, and named by no entry"
+                                                             : ": never written (only code 0), and named by no entry"),
+          state == RecordState::Live);
+      i = last + 1;
     }
   }
 
-  void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
-    IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
-    NoProgress progress;
-    if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
-      add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
-      return;
-    }
+  // The index loaded against the data file.
+  void checkLoadedIndex(const FieldTable& fields, const RecordFile& indexFile, const IndexTable& index,
+                        std::string_view data) {
     report.indexRead = true;
     report.entries = index.endPos - 1;
     const long indexLength = fileLength(indexFile);
     const long used = static_cast<long>(index.endPos) * index.entryLength;
     if (indexLength > used) add(indexPath, std::to_string(indexLength - used) + " bytes after the end marker");
+    if (indexLength < used)
+      add(indexPath, "the end marker is cut short: " + std::to_string(indexLength - used + index.entryLength) + " of " +
+                         std::to_string(index.entryLength) + " bytes");
     checkEntries(fields, index, data);
+  }
+
+  void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
+    IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
+    LoadSteps progress;  // told to no one
+    if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
+      add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
+      return;
+    }
+    checkLoadedIndex(fields, indexFile, index, data);
   }
 };
 
@@ -172,21 +161,6 @@ std::string checkSummary(const std::string& name, const CheckReport& report) {
   return line;
 }
 
-bool isDeletedRecord(std::string_view record) { return !record.empty() && record[0] == kDeletedMarker; }
-
-bool isUnwrittenRecord(std::string_view record) {
-  return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
-}
-
-Text keyOfRecord(const FieldTable& fields, std::string_view record) {
-  Text key;
-  for (int i = 1; i <= fields.count; ++i) {
-    const FieldDef& f = fieldAt(fields, i);
-    key += entryKeyPair(Text(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width)))), i);
-  }
-  return key;
-}
-
 CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   CheckReport report;
   Checker c{cp, report, databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
@@ -195,9 +169,15 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
     report.inUse = true;
     return report;
   }
-  if (fileExists(packedIndexPath(c.indexPath))) {
-    c.add(packedIndexPath(c.indexPath), "a pack was stopped after its files were complete; the next command "
-                                        "or the editor puts them in place");
+  try {
+    if (hasStoppedPack(name)) {
+      c.add(packedIndexPath(c.indexPath), "a pack was cut short once its files were complete; tablorix --repair, or "
+                                          "the editor, puts them in place");
+      return report;
+    }
+  } catch (const Failure& f) {
+    if (f.code != failure_code::ForeignPack) throw;
+    c.add(f.file, failureReason(f));
     return report;
   }
   const std::optional<FieldTable> fields = c.readHeader();
@@ -206,6 +186,14 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   const MappedFile data(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
   c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
   if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
+  return report;
+}
+
+CheckReport checkLoadedDatabase(const Database& db, std::string_view data, const CodePage& cp) {
+  CheckReport report;
+  Checker c{cp, report, {}, db.indexFile.path, db.dataFile.path};
+  c.checkDataLength(db.fields, static_cast<long>(data.size()));
+  c.checkLoadedIndex(db.fields, db.indexFile, db.index, data);
   return report;
 }
 

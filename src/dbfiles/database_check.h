@@ -7,13 +7,17 @@
 
 #include "common/code_page.h"
 #include "common/text.h"
-#include "dbfiles/field_table.h"
+#include "dbfiles/database.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
 struct CheckFinding {
   std::string file;  // the path of the file concerned
   std::string text;  // what is wrong, in UTF-8
+  // The rows an export gives would be wrong for it: a record left out or given twice, or a row
+  // for no record. The export refuses such a database.
+  bool wrongRows = false;
 };
 
 struct CheckReport {
@@ -34,12 +38,8 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp);
 // index.
 std::string checkSummary(const std::string& name, const CheckReport& report);
 
-// Whether a data record is the deleted kind ("/" first, as the program writes its deleted fill
-// and as the browse cycle passes over it) or a hole never written (only code 0).
-bool isDeletedRecord(std::string_view record);
-bool isUnwrittenRecord(std::string_view record);
-
-// The key part adding gives a record: two characters of each field, as setEntryKeys makes them.
-Text keyOfRecord(const FieldTable& fields, std::string_view record);
+// The check of a database loaded (its header and index read, its data file open as data): the
+// findings of the data file's length and of the index against it, as checkDatabase gives them.
+CheckReport checkLoadedDatabase(const Database& db, std::string_view data, const CodePage& cp);
 
 }  // namespace tablorix

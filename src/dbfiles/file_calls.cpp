@@ -21,6 +21,8 @@ int FileCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length);
 
 int FileCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
+int FileCalls::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
 int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 
 int FileCalls::fdatasync(int fd) { return ::fdatasync(fd); }

@@ -15,6 +15,7 @@ struct FileCalls {
   virtual ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
   virtual int ftruncate(int fd, off_t length);
   virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int flock(int fd, int operation);
   virtual int fdatasync(int fd);
   // sync_file_range: starts the writing back of a range, as a hint.

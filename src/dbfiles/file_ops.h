@@ -1,11 +1,11 @@
 #pragma once
 // Whole database files, for the commands: opened only to read them (nothing is created), and
-// rebuilt beside the old ones and renamed into place once complete and synced.
+// rebuilt beside the old ones and renamed into place once complete and synced (the new files
+// and the backups are new_files.h's).
 #include <string>
 
 #include "common/text.h"
 #include "dbfiles/file_calls.h"
-#include "dbfiles/index_file.h"
 #include "dbfiles/record_file.h"
 
 namespace tablorix {
@@ -33,25 +33,10 @@ class MappedFile {
   size_t size_ = 0;
 };
 
-// The file a rebuilt database file is written to before it takes the old one's place: opened
-// or created, locked for this program alone (so that two commands never write it at once) and
-// emptied. InUse when another program holds it.
-struct SideFile {
-  RecordFile file;
-  LockResult lock = LockResult::Locked;
-};
-SideFile openSideFile(const std::string& path, FileRole role, FileCalls& calls);
-// Writes the bytes as the whole of the side file, once checked as every write of the database
-// is (checkBeforeWrite), and syncs them.
+// Writes the bytes as the whole of a new file, once checked as every write of the database is
+// (checkBeforeWrite), and syncs them.
 void fillSideFile(RecordFile& f, const Text& bytes);
 
-// How a backup is made: a hard link where the file system has them, for a file that a rename
-// then replaces; or a copy, for a file that is then rewritten in place, which a link would see.
-enum class BackupKind { LinkWhereItCan, Copy };
-// Keeps the file at path as backup, replacing an older one: a hard link or a synced copy. The
-// backup's directory entry is synced.
-void keepBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls,
-                BackupKind kind = BackupKind::LinkWhereItCan);
 // Renames from over to; with missingIsDone an absent `from` is no failure (the rename was done
 // before) and the result says whether this call renamed.
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls,

@@ -6,9 +6,8 @@
 
 #include "common/failure.h"
 #include "dbfiles/database_check.h"
-#include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/index_repair.h"
+#include "dbfiles/new_files.h"
 #include "dbfiles/record_image.h"
 
 namespace tablorix {
@@ -141,7 +140,7 @@ SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, st
   index.changed = true;
   // The order the index had is kept before the index changes: a copy, since the rewrite writes
   // the index file in place.
-  keepBackup(db.indexFile.path, backupFilePath(db.indexFile.path), FileRole::Index, *db.indexFile.calls, BackupKind::Copy);
+  result.backup = keepAsBackup(db.indexFile.path, FileRole::Index, *db.indexFile.calls, BackupKind::Copy);
   rewriteIndexFile(db.indexFile, index);
   return result;
 }

@@ -2,6 +2,7 @@
 // Sorting a database: its index put in the order of one or more fields, which is the order the
 // editor browses in. Only the index changes; each entry keeps its key and its record number.
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,11 +34,12 @@ struct SortResult {
   bool changed = false;  // the order was another: the index was written, its old one kept
   int sorted = 0;        // entries put in the keys' order
   int atTheEnd = 0;      // entries kept at the end
+  std::string backup;    // where the old index was kept, when it changed
 };
 
 // Sorts the loaded database, which holds its lock alone, over the data file's bytes: when the
-// order changes, the index file is first kept as a copy beside it (NAME.INX.BAK), then
-// rewritten through its journal as the editor rewrites it. The data file is not written.
+// order changes, the index file is first kept as a new numbered backup (NAME.INX.~N~, a copy),
+// then rewritten through its journal as the editor rewrites it. The data file is not written.
 SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, std::span<const SortKey> keys);
 
 }  // namespace tablorix

@@ -88,7 +88,7 @@ void keyPairInto(char* out, std::string_view text, int field) {
 
 }  // namespace
 
-Text entryKeyPair(const Text& text, int field) {
+Text entryKeyPair(std::string_view text, int field) {
   Text pair(2, ' ');
   keyPairInto(pair.data(), text, field);
   return pair;

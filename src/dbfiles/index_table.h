@@ -46,7 +46,7 @@ bool isLive(const IndexTable& t, std::string_view entry);
 int appendIndexEntry(IndexTable& t);
 // The two key characters of field i for a text, a blank for each the text lacks; the find
 // builds its key with the same rule.
-Text entryKeyPair(const Text& text, int field);
+Text entryKeyPair(std::string_view text, int field);
 // The key part from the working texts, two characters of what each field holds; changes only
 // record entries, never the end marker.
 void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const WorkingTexts& texts);

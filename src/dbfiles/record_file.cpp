@@ -42,7 +42,14 @@ RecordFile openChecked(const std::string& path, int recordLength, FileRole role,
   f.writable = (flags & O_ACCMODE) == O_RDWR && !f.missing;
   f.fd = std::move(opened.fd);
   f.identity = opened.identity;
-  if (opened.created) syncDirectoryOf(calls, path, role);
+  if (opened.created) {
+    try {
+      syncDirectoryOf(calls, path, role);
+    } catch (const Failure&) {
+      calls.unlink(path.c_str());  // a file made by a call that failed is not left behind
+      throw;
+    }
+  }
   return f;
 }
 

@@ -47,7 +47,7 @@ RecordFile openExistingRecordFile(const std::string& path, int recordLength, Fil
 RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role,
                                     FileCalls& calls = systemFileCalls());
 // Creates a new file under path, where no name may stand yet, for reading and writing, its
-// directory entry synced.
+// directory entry synced. A file made by an open that then fails is removed again.
 RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
 // The byte record n begins at. A number below 1 is a failure.
 long recordOffset(const RecordFile& f, long n);

@@ -12,6 +12,8 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/database_open.cpp
   src/dbfiles/file_ops.cpp
   src/dbfiles/database_create.cpp
+  src/dbfiles/new_files.cpp
+  src/dbfiles/index_audit.cpp
   src/dbfiles/database_check.cpp
   src/dbfiles/index_repair.cpp
   src/dbfiles/index_sort.cpp

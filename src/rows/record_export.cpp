@@ -121,11 +121,7 @@ ExportResult exportRecords(const Database& db, std::string_view data, const Code
     } catch (const Failure&) {
       n = -1;  // a number part out of range names no record either
     }
-    if (n == 0 && !isDeleted(e)) continue;  // not a record: the editor passes over it too
-    if (n < 1) {
-      if (!isDeleted(e)) result.unreadable.push_back(p);
-      continue;
-    }
+    if (n < 1) continue;  // no record: the editor passes over number 0 too
     const std::string_view record = recordIn(data, n, length, padded);
     const bool deleted = isDeleted(e) || isDeletedRecord(record);
     if (deleted && !options.withDeleted) continue;

@@ -35,14 +35,14 @@ std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& c
 void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
 struct ExportResult {
-  std::vector<int> unreadable;  // the entries naming a record below 1, left out
-  int rows = 0;                 // the rows written, the header row not counted
-  int deleted = 0;              // of them, deleted records (--with-deleted)
+  int rows = 0;     // the rows written, the header row not counted
+  int deleted = 0;  // of them, deleted records (--with-deleted)
 };
 
 // Writes a header row and a row for every live record in index order: entries that are not
 // deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
-// a record below 1, which cannot be read, are left out and named in the result.
+// a record below 1, which cannot be read, are left out: the export command refuses such an
+// index before (see CheckFinding::wrongRows).
 ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out);
 

@@ -1,5 +1,5 @@
 // The databases of the fuzz corpus through the commands: each is checked and exported without a
-// crash, and once repaired its index checks clean.
+// crash, and once repaired it checks clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,9 +43,8 @@ void checkExportAndRepair(const FileDir& d, const std::string& what) {
   run("check", d.sales());
   for (const RowFormat f : {RowFormat::Csv, RowFormat::Json}) run("export", d.sales(), f);
   if (run("repair", d.sales()) != 0) return;
-  // Only a data file's odd length, which the repair leaves to the pack, is left to report.
-  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings)
-    EXPECT_TRUE(f.text.starts_with("length ")) << f.file << ": " << f.text;
+  // Repaired, the database checks clean: the data file's odd length included.
+  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings) ADD_FAILURE() << f.file << ": " << f.text;
 }
 
 TEST(CommandsOnTheFuzzCorpus, HeadersAreCheckedExportedAndRepaired) {

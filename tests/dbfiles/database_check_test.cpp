@@ -59,10 +59,14 @@ const std::vector<DamageCase>& damageCases() {
        },
        {"SALES.INX: entry 1: record number 0", "SALES.INX: entry 2: record number -2",
         "SALES.INX: entry 3: record 9 is past the end of the data file (3 records)",
-        "SALES.INX: entry 4: number part \"9e99\" is no record number", "SALES.DTA: records 1 to 2: named by no entry"},
-       "SALES: 5 problems; 4 entries (0 live, 1 deleted), 3 data records"},
+        "SALES.INX: entry 4: number part \"9e99\" is no record number", "SALES.DTA: records 1 to 2: named by no entry",
+        "SALES.DTA: record 3: deleted, and named by no entry"},
+       "SALES: 6 problems; 4 entries (0 live, 1 deleted), 3 data records"},
       {"two live entries naming one record", [](const FileDir& d) { replaceEntry(d, 2, entry("SmBo", 1)); },
        {"SALES.INX: entry 2: names record 1, as entry 1 does", "SALES.DTA: record 2: named by no entry"},
+       "SALES: 2 problems; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"a deleted entry and a live one naming one record", [](const FileDir& d) { replaceEntry(d, 3, entry("/mBo", 1)); },
+       {"SALES.INX: entry 3: names record 1, as entry 1 does", "SALES.DTA: record 3: deleted, and named by no entry"},
        "SALES: 2 problems; 3 entries (2 live, 1 deleted), 3 data records"},
       {"a key that disagrees", [](const FileDir& d) { replaceEntry(d, 2, entry("JoDa", 2)); },
        {"SALES.INX: entry 2: key \"JoDa\" disagrees with record 2, whose key is \"JoDe\""},
@@ -73,18 +77,36 @@ const std::vector<DamageCase>& damageCases() {
       {"a live entry over a deleted record", [](const FileDir& d) { replaceEntry(d, 3, entry("BrAu", 3)); },
        {"SALES.INX: entry 3: live, but record 3 is deleted (it begins with \"/\")"},
        "SALES: 1 problem; 3 entries (3 live, 0 deleted), 3 data records"},
-      {"records no entry names, deleted ones and holes apart",
+      {"a live entry over a record never written",
+       [](const FileDir& d) {
+         std::string dta = d.read("SALES.DTA");
+         dta.replace(19, 19, std::string(19, '\0'));
+         d.write("SALES.DTA", dta);
+       },
+       {"SALES.INX: entry 2: live, but record 2 was never written (it holds only code 0)"},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"records no entry names, in runs of live, deleted and never written ones",
        [](const FileDir& d) {
          d.write("SALES.DTA", d.read("SALES.DTA") + record("Adams", "Akron") + record("Baker", "Boise") +
-                                  std::string(19, '/') + std::string(19, '\0') + record("Clark", "Camden"));
+                                  std::string(19, '/') + std::string(19, '\0') + std::string(19, '\0') +
+                                  record("Clark", "Camden"));
        },
-       {"SALES.DTA: records 4 to 5: named by no entry", "SALES.DTA: record 8: named by no entry"},
-       "SALES: 2 problems; 3 entries (2 live, 1 deleted), 8 data records"},
+       {"SALES.DTA: records 4 to 5: named by no entry", "SALES.DTA: record 6: deleted, and named by no entry",
+        "SALES.DTA: records 7 to 8: never written (only code 0), and named by no entry",
+        "SALES.DTA: record 9: named by no entry"},
+       "SALES: 4 problems; 3 entries (2 live, 1 deleted), 9 data records"},
       {"a data file cut inside a record", [](const FileDir& d) { d.write("SALES.DTA", d.read("SALES.DTA").substr(0, 50)); },
        {"SALES.DTA: length 50 is not a multiple of the record length 19 (2 records and 12 bytes)"},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
       {"bytes after the end marker", [](const FileDir& d) { d.write("SALES.INX", d.read("SALES.INX") + "12345"); },
        {"SALES.INX: 5 bytes after the end marker"}, "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"an end marker cut short", [](const FileDir& d) { d.write("SALES.INX", d.read("SALES.INX").substr(0, 3 * 8 + 2)); },
+       {"SALES.INX: the end marker is cut short: 2 of 8 bytes"},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"a pack cut short", [](const FileDir& d) { d.write("SALES.INX.PACKED", d.read("SALES.INX")); },
+       {"SALES.INX.PACKED: a pack was cut short once its files were complete; tablorix --repair, or the editor, puts "
+        "them in place"},
+       "SALES: 1 problem"},
   };
   return cases;
 }
@@ -109,6 +131,16 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
     EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA"), before);
     EXPECT_EQ(checkSummary("SALES", r), c.summary);
   }
+}
+
+TEST(DatabaseCheck, TellsWhatToDoOfAPackCutShortThatAnotherUserLeft) {
+  SKIP_UNLESS_ROOT();
+  FileDir d;
+  writeDatabase(d.path(""), threeRecords());
+  d.write("SALES.INX.PACKED", d.read("SALES.INX"));
+  chown(d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
+  EXPECT_EQ(reportLines(d, checkDatabase(d.sales(), defaultCodePage())),
+            std::vector<std::string>{std::string("SALES.INX.PACKED: ") + failure_code::ForeignPack.reason});
 }
 
 TEST(DatabaseCheck, CreatesNoMissingFile) {

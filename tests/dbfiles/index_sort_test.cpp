@@ -111,6 +111,13 @@ std::string database(const FileDir& d) {
   return d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
 }
 
+// Whether every backup there is holds this index: none is ever a part of one, or another's.
+bool backupsAre(const FileDir& d, const std::string& index) {
+  for (int n = 1; d.exists("SALES.INX.~" + std::to_string(n) + "~"); ++n)
+    if (d.read("SALES.INX.~" + std::to_string(n) + "~") != index) return false;
+  return true;
+}
+
 // Loads SALES to edit with these calls, sorts it by name; the result.
 SortResult sortByName(const FileDir& d, FileCalls& calls = systemFileCalls()) {
   LoadedDatabase l;
@@ -146,15 +153,23 @@ TEST(SortIndex, RewritesOnlyTheIndexAndKeepsTheOldOne) {
     EXPECT_EQ(d.read("SALES.INX"),
               inx.substr(2 * e, e) + inx.substr(3 * e, e) + inx.substr(0, e) + inx.substr(e, e) + inx.substr(4 * e));
     EXPECT_EQ(d.read("SALES.DTA"), dta);
-    EXPECT_EQ(d.read("SALES.INX.BAK"), inx);
+    EXPECT_EQ(result.backup, d.path("SALES.INX.~1~"));
+    EXPECT_EQ(d.read("SALES.INX.~1~"), inx);
     EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
     EXPECT_EQ(checkDatabase(d.sales(), defaultCodePage()).findings.size(), findings);
-    // Sorted already: nothing is written, and the backup stays the one kept.
+    // Sorted already: nothing is written, and no backup is made.
     const std::string sorted = d.read("SALES.INX");
-    d.write("SALES.INX.BAK", "kept");
     EXPECT_FALSE(sortByName(d).changed);
     EXPECT_EQ(d.read("SALES.INX"), sorted);
-    EXPECT_EQ(d.read("SALES.INX.BAK"), "kept");
+    EXPECT_FALSE(d.exists("SALES.INX.~2~"));
+    // Another order: a backup more, the earlier one kept.
+    LoadedDatabase l;
+    load(l, d.sales());
+    openDataFile(l.db, d.sales(), true);
+    const MappedFile data(l.db.dataFile);
+    EXPECT_EQ(sortIndex(l.db, data.bytes(), defaultCodePage(), std::vector{byCity}).backup, d.path("SALES.INX.~2~"));
+    EXPECT_EQ(d.read("SALES.INX.~2~"), sorted);
+    EXPECT_EQ(d.read("SALES.INX.~1~"), inx);
   }
 }
 
@@ -170,7 +185,7 @@ std::string afterTheNextOpen(const FileDir& d) {
 TEST(SortIndex, ACrashAtAnyStepLeavesTheOldIndexOrTheNewOne) {
   FileDir reference;
   writeUnsorted(reference);
-  const std::string before = database(reference);
+  const std::string before = database(reference), oldIndex = reference.read("SALES.INX");
   sortByName(reference);
   const std::string after = database(reference);
   for (const bool afterTheCall : {false, true}) {
@@ -192,10 +207,11 @@ TEST(SortIndex, ACrashAtAnyStepLeavesTheOldIndexOrTheNewOne) {
       EXPECT_TRUE(now == before || now == after);
       ++(now == before ? oldSeen : newSeen);
       if (!crashed) break;
+      EXPECT_TRUE(backupsAre(d, oldIndex)) << "a backup is the index before the sort, whole";
       sortByName(d);
       EXPECT_EQ(database(d), after);
-      EXPECT_EQ(d.read("SALES.INX.BAK"), before.substr(before.find('|') + 1, before.rfind('|') - before.find('|') - 1))
-          << "the backup is the index before any sort";
+      EXPECT_TRUE(d.exists("SALES.INX.~1~"));
+      EXPECT_TRUE(backupsAre(d, oldIndex));
     }
     EXPECT_GT(oldSeen, 3);
     EXPECT_GT(newSeen, 0);
@@ -209,6 +225,7 @@ TEST(SortIndex, AnyCallThatFailsLeavesTheOldIndexOrTheNewOne) {
   FileDir reference;
   writeUnsorted(reference);
   const std::string before = database(reference);
+  const std::string oldIndex = reference.read("SALES.INX");
   FaultPlan counter;
   sortByName(reference, counter);
   const std::string after = database(reference);
@@ -227,10 +244,8 @@ TEST(SortIndex, AnyCallThatFailsLeavesTheOldIndexOrTheNewOne) {
     EXPECT_NE(failureOf([&] { sortByName(d, plan); }).first, 0);
     const std::string now = afterTheNextOpen(d);
     EXPECT_TRUE(now == before || now == after);
-    if (now == before) {
-      ++oldSeen;
-      EXPECT_TRUE(!d.exists("SALES.INX.BAK") || d.read("SALES.INX.BAK") == d.read("SALES.INX"));
-    }
+    if (now == before) ++oldSeen;
+    EXPECT_TRUE(backupsAre(d, oldIndex));
     sortByName(d);
     EXPECT_EQ(database(d), after);
   }

@@ -1,6 +1,6 @@
 #pragma once
 // File calls that crash at one call of those that change what is on disk, counted together
-// from 1 (opens that create, writes, truncations, changes of mode, syncs, renames, links and
+// from 1 (opens that create, writes, truncations, changes of mode and owner, syncs, renames, links and
 // unlinks), either before the call or just after it.
 #include <fcntl.h>
 
@@ -33,6 +33,9 @@ struct StepCrash final : FileCalls {
   }
   int fchmod(int fd, mode_t mode) override {
     return step([&] { return FileCalls::fchmod(fd, mode); });
+  }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return step([&] { return FileCalls::fchown(fd, owner, group); });
   }
   int fdatasync(int fd) override {
     return step([&] { return FileCalls::fdatasync(fd); });

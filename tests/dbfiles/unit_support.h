@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -60,7 +61,7 @@ struct SimulatedCrash {};
 // part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
   // The calls besides writes and syncs.
-  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Flock, SyncFileRange, Rename, Link, Unlink, Count };
+  enum class Call { None, Open, Pread, Ftruncate, Fchmod, Fchown, Flock, SyncFileRange, Rename, Link, Unlink, Count };
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -104,6 +105,9 @@ struct FaultPlan final : FileCalls {
     return fails(Call::Ftruncate) ? -1 : FileCalls::ftruncate(fd, length);
   }
   int fchmod(int fd, mode_t mode) override { return fails(Call::Fchmod) ? -1 : FileCalls::fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return fails(Call::Fchown) ? -1 : FileCalls::fchown(fd, owner, group);
+  }
   int flock(int fd, int operation) override { return fails(Call::Flock) ? -1 : FileCalls::flock(fd, operation); }
   int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
     return fails(Call::SyncFileRange) ? -1 : FileCalls::syncFileRange(fd, offset, count, flags);
@@ -136,6 +140,36 @@ struct FaultPlan final : FileCalls {
     return FileCalls::fdatasync(fd);
   }
 };
+
+// The calls of another, on a file system without hard links: every link fails with EXDEV.
+struct NoHardLinks final : FileCalls {
+  FileCalls& calls;
+  explicit NoHardLinks(FileCalls& other) : calls(other) {}
+  int open(const char* path, int flags, mode_t mode) override { return calls.open(path, flags, mode); }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override { return calls.pread(fd, data, size, offset); }
+  ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+    return calls.pwrite(fd, data, size, offset);
+  }
+  int ftruncate(int fd, off_t length) override { return calls.ftruncate(fd, length); }
+  int fchmod(int fd, mode_t mode) override { return calls.fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return calls.fchown(fd, owner, group); }
+  int flock(int fd, int operation) override { return calls.flock(fd, operation); }
+  int fdatasync(int fd) override { return calls.fdatasync(fd); }
+  int syncFileRange(int fd, off_t offset, off_t count, unsigned int flags) override {
+    return calls.syncFileRange(fd, offset, count, flags);
+  }
+  int rename(const char* from, const char* to) override { return calls.rename(from, to); }
+  int link(const char*, const char*) override {
+    errno = EXDEV;
+    return -1;
+  }
+  int unlink(const char* name) override { return calls.unlink(name); }
+};
+
+// Leaves out a test that gives files other owners or acts as another user, which only root may.
+#define SKIP_UNLESS_ROOT()                                                                \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files other owners and to act " \
+                                      "as another user"
 
 // A call that a plan makes fail, and the failure that is to follow.
 struct FailingCall {

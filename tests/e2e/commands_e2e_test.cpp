@@ -74,13 +74,16 @@ TEST(Commands, EachRunsWithoutATerminalOnTheSampleDatabase) {
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "tablorix: " + s.path("COPY.HDR") + ": exists already; --create makes only new databases\n");
 
+  // The sample is sound: repair leaves it as it is. Pack writes the records in index order.
   const std::string index = s.read("ADDRESS.INX");
   const CommandResult repair = s.run({"--repair", name});
   EXPECT_EQ(repair.status, 0) << repair.err;
-  EXPECT_EQ(s.read("ADDRESS.INX.BAK"), index);
-  EXPECT_EQ(s.run({"--check", name}).status, 0);
+  EXPECT_EQ(repair.out, name + ": nothing to repair: every record has one entry, which agrees with it; no file written\n");
+  EXPECT_EQ(s.read("ADDRESS.INX"), index);
+  EXPECT_FALSE(fs::exists(s.path("ADDRESS.INX.~1~")));
   const CommandResult pack = s.run({"--pack", name});
   EXPECT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(s.read("ADDRESS.INX.~1~"), index);
   EXPECT_EQ(s.run({"--export", name}).out, csv.out);
   EXPECT_EQ(s.read("COPY.DTA"), s.read("ADDRESS.DTA"));
   EXPECT_EQ(s.read("COPY.INX"), s.read("ADDRESS.INX"));

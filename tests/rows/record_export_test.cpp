@@ -32,7 +32,6 @@ const std::vector<std::vector<std::string>> kLiveRows = {
 
 struct Exported {
   std::string text;
-  std::vector<int> unreadable;
 };
 
 Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage& cp = defaultCodePage()) {
@@ -42,7 +41,7 @@ Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage
   const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
   StringOutput out;
   Exported e;
-  e.unreadable = exportRecords(l.db, data.bytes(), cp, options, out).unreadable;
+  exportRecords(l.db, data.bytes(), cp, options, out);
   e.text = out.text;
   return e;
 }
@@ -77,7 +76,6 @@ TEST(Export, WritesEachFormatByteForByte) {
   for (const auto& c : cases) {
     const Exported e = exportOf(d, c.options);
     EXPECT_EQ(e.text, c.expected) << static_cast<int>(c.options.format) << c.options.withDeleted << c.options.delimiter;
-    EXPECT_EQ(e.unreadable, std::vector<int>{7});
   }
 }
 

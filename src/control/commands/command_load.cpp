@@ -20,7 +20,7 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
     case LoadRefusal::MissingIndex:
       return "missing (--repair makes it from the data file)";
     case LoadRefusal::UnfinishedRewrite:
-      return "a rewrite or a pack of it was cut short (opening the database to edit finishes it)";
+      return "a rewrite or a pack of it was cut short (tablorix --repair, or opening the database to edit, finishes it)";
     case LoadRefusal::InUse:
     case LoadRefusal::None:
       break;

@@ -1,10 +1,11 @@
 // --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
 // output.
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
 #include "rows/record_export.h"
@@ -13,17 +14,46 @@ namespace tablorix {
 
 namespace {
 
+// The first findings a refusal names.
+constexpr size_t kProblemsNamed = 3;
+
+std::string problems(size_t n) { return std::to_string(n) + (n == 1 ? " problem" : " problems"); }
+
+// An index whose rows would be wrong (a record left out or given twice, a row for no record) is
+// refused, naming its first such problems; other damage is exported with a warning.
+std::optional<CommandOutcome> refusedForRows(const CommandRun& r, const CheckReport& report) {
+  CommandOutcome refused{command_status::Refused, {}};
+  size_t wrong = 0;
+  for (const CheckFinding& f : report.findings) {
+    if (!f.wrongRows) continue;
+    if (++wrong <= kProblemsNamed) refused.messages.push_back({f.file, f.text});
+  }
+  if (wrong == 0) return std::nullopt;
+  refused.messages.push_back({r.name, "not exported: its index does not name each record once (" + problems(wrong) +
+                                          "; tablorix --check lists them, tablorix --repair mends them)"});
+  return refused;
+}
+
+CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
+  if (report.findings.empty()) return {};
+  const CheckFinding& first = report.findings.front();
+  return {command_status::Success,
+          {{first.file, first.text},
+           {r.name, "exported all the same: " + problems(report.findings.size()) +
+                        (report.findings.size() == 1 ? " that changes" : " that change") +
+                        " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
+}
+
 CommandOutcome runExport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, true)) return *refused;
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
+  const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
+  if (auto refused = refusedForRows(r, report)) return *refused;
   const ExportOptions options{r.line.exportFormat, r.line.withDeleted, r.line.delimiter != 0 ? r.line.delimiter : ','};
   const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
-  CommandOutcome outcome;
-  for (const int p : result.unreadable)
-    outcome.messages.push_back(
-        {db.indexFile.path, "entry " + std::to_string(p) + " names no record that can be read; left out"});
+  CommandOutcome outcome = warnedOf(r, report);
   outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                  (r.line.withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
   return outcome;

@@ -1,5 +1,5 @@
-// --pack NAME: as --repair, and the data file written anew without its deleted records; the old
-// files kept as NAME.DTA.BAK and NAME.INX.BAK.
+// --pack NAME: the data file written anew with the live records alone, in index order and
+// numbered in it, and an index naming them; the old files kept as numbered backups.
 #include "control/commands/data_command.h"
 #include "control/commands/rebuild_outcome.h"
 
@@ -9,11 +9,16 @@ namespace {
 
 CommandOutcome runPack(const CommandRun& r) {
   const RebuildResult result = packDatabase(r.name);
-  if (auto refused = rebuildRefusal(r, result.refusal)) return *refused;
-  r.out << r.name << ": packed: " << result.kept << " records, " << result.dropped << " left out, "
-        << recordNumbersOf(result.layout) << "; the old data file is " << backupOf(r, ".DTA");
-  if (result.indexBackedUp) r.out << " and the old index " << backupOf(r, ".INX");
-  r.out << "\n";
+  if (auto refused = rebuildRefusal(r, result)) return *refused;
+  r.out << finishedFirstText(r, result);
+  if (!result.changed) {
+    r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";
+    return {};
+  }
+  r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
+        << result.dropped << " left out, " << recordNumbersOf(result.layout);
+  if (result.dataBackup.empty()) r.out << "; the data file needed no change";
+  r.out << backupsText(result) << "\n";
   return {};
 }
 
@@ -21,7 +26,8 @@ CommandOutcome runPack(const CommandRun& r) {
 
 extern const DataCommand kPackCommand{
     "pack",
-    "      --pack NAME      the same, and drop the deleted records from the data file\n",
+    "      --pack NAME      the same, and write the data file anew with the live\n"
+    "                       records alone, in index order\n",
     {},
     onlyTheName,
     nullptr,

@@ -5,9 +5,14 @@
 
 namespace tablorix {
 
-std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, RebuildRefusal refused) {
+std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result) {
   const std::string header = databaseFile(r.name, ".HDR");
-  switch (refused) {
+  if (result.unfinished)
+    return CommandOutcome{command_status::Failed,
+                          {{result.unfinished->file, failureReason(*result.unfinished)},
+                           {r.name, "the new files are complete: tablorix --repair " + r.name +
+                                        ", or opening the database in the editor, puts them in place"}}};
+  switch (result.refusal) {
     case RebuildRefusal::None:
       break;
     case RebuildRefusal::InUse:
@@ -18,15 +23,32 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, RebuildRefusal
       return refusal(header, "a field width outside " + allowedFieldWidths() + "; the index cannot be rebuilt");
     case RebuildRefusal::TooManyRecords:
       return refusal(databaseFile(r.name, ".DTA"),
-                     "more than " + std::to_string(kIndexLoadLimit - 1) + " records to keep; an index holds no more");
+                     std::to_string(result.records) + " records for the index to name; it names at most " +
+                         std::to_string(kIndexLoadLimit - 1) + ", so nothing was written");
   }
   return std::nullopt;
+}
+
+std::string finishedFirstText(const CommandRun& r, const RebuildResult& result) {
+  return result.finishedFirst ? r.name + ": a rewrite or rebuild cut short was finished first\n" : "";
+}
+
+std::string counted(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
+
+std::string entriesText(const RebuildResult& result) {
+  return counted(result.entries, "entry", "entries") + " (" + std::to_string(result.live) + " live, " +
+         std::to_string(result.entries - result.live) + " deleted)";
 }
 
 std::string recordNumbersOf(IndexLayout layout) {
   return layout == IndexLayout::Decimal ? "decimal record numbers" : "binary record numbers";
 }
 
-std::string backupOf(const CommandRun& r, const char* extension) { return backupFilePath(databaseFile(r.name, extension)); }
+std::string backupsText(const RebuildResult& result) {
+  if (!result.dataBackup.empty())
+    return "; the old data file is " + result.dataBackup +
+           (result.indexBackup.empty() ? "" : " and the old index " + result.indexBackup);
+  return result.indexBackup.empty() ? "" : "; the old index is " + result.indexBackup;
+}
 
 }  // namespace tablorix

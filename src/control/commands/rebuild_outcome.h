@@ -1,6 +1,6 @@
 #pragma once
-// What repair and pack share: their refusals, and how their results name the layout and the
-// files kept.
+// What repair and pack share: their refusals, a rebuild stopped before its files were in place,
+// and how their results name the layout and the backups made.
 #include <optional>
 #include <string>
 
@@ -9,11 +9,19 @@
 
 namespace tablorix {
 
-// The refusal of a rebuild that was refused; nothing when it was done.
-std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, RebuildRefusal refused);
+// The outcome of a rebuild that was refused, or stopped once its files were complete; nothing
+// when it was done.
+std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result);
+// What the result line says before the rest: a rewrite or rebuild cut short finished first.
+std::string finishedFirstText(const CommandRun& r, const RebuildResult& result);
+// "1 record", "2 records": n and the word for one or for more.
+std::string counted(long n, const char* one, const char* more);
+// The entries of the new index: "3 entries (2 live, 1 deleted)".
+std::string entriesText(const RebuildResult& result);
 // "decimal record numbers" or "binary record numbers".
 std::string recordNumbersOf(IndexLayout layout);
-// Where the rebuild kept the file of the database with the extension: NAME.INX.BAK.
-std::string backupOf(const CommandRun& r, const char* extension);
+// The backups made, as the result line ends: "; the old index is NAME.INX.~1~", "; the old data
+// file is NAME.DTA.~1~ and the old index NAME.INX.~1~".
+std::string backupsText(const RebuildResult& result);
 
 }  // namespace tablorix

@@ -1,4 +1,5 @@
-// --repair NAME: the index rebuilt from the data file, the old one kept as NAME.INX.BAK.
+// --repair NAME: the index mended against the data file, its entries in their order, every record
+// named by one entry; the old index kept as a numbered backup (NAME.INX.~1~, ...).
 #include "control/commands/data_command.h"
 #include "control/commands/rebuild_outcome.h"
 
@@ -6,12 +7,43 @@ namespace tablorix {
 
 namespace {
 
+// What became of the old index: its entries, and what followed the last of them.
+std::string mendsText(const RebuildResult& result) {
+  if (result.indexMissing) return "";
+  std::string text = "; of the old entries " + std::to_string(result.kept) + " kept in their order";
+  if (result.mended > 0)
+    text += " (" + std::to_string(result.mended) + " of them mended to agree with " +
+            (result.mended == 1 ? "its record)" : "their records)");
+  if (result.leftOut > 0) text += ", " + std::to_string(result.leftOut) + " left out, naming no record to keep";
+  if (result.added > 0)
+    text += "; " + std::to_string(result.added) + " added for " + (result.added == 1 ? "a record" : "records") +
+            " no entry named";
+  switch (result.tail) {
+    case IndexTail::NoEndMarker:
+      return text + "; the end marker made anew";
+    case IndexTail::MarkerCutShort:
+      return text + "; the end marker, cut short, completed";
+    case IndexTail::BytesAfter:
+      return text + "; " + counted(result.tailBytes, "byte", "bytes") + " after the end marker left out";
+    case IndexTail::Sound:
+      break;
+  }
+  return text;
+}
+
 CommandOutcome runRepair(const CommandRun& r) {
   const RebuildResult result = repairDatabase(r.name);
-  if (auto refused = rebuildRefusal(r, result.refusal)) return *refused;
-  r.out << r.name << ": index rebuilt: " << result.kept << " records, " << recordNumbersOf(result.layout);
-  if (result.indexBackedUp) r.out << "; the old index is " << backupOf(r, ".INX");
-  r.out << "\n";
+  if (auto refused = rebuildRefusal(r, result)) return *refused;
+  r.out << finishedFirstText(r, result);
+  if (!result.changed) {
+    r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";
+    return {};
+  }
+  r.out << r.name << (result.indexMissing ? ": index made from the data file: " : ": repaired: ") << entriesText(result)
+        << ", " << recordNumbersOf(result.layout) << mendsText(result);
+  if (result.paddedBytes > 0)
+    r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
+  r.out << backupsText(result) << "\n";
   return {};
 }
 
@@ -19,7 +51,8 @@ CommandOutcome runRepair(const CommandRun& r) {
 
 extern const DataCommand kRepairCommand{
     "repair",
-    "      --repair NAME    rebuild the index from the data file (old one kept as .BAK)\n",
+    "      --repair NAME    mend the index against the data file, keeping its order\n"
+    "                       (the old one kept as NAME.INX.~1~, ...)\n",
     {},
     onlyTheName,
     nullptr,

@@ -8,7 +8,6 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
-#include "dbfiles/index_repair.h"
 #include "dbfiles/index_sort.h"
 #include "rows/record_export.h"
 #include "rows/record_import.h"
@@ -64,7 +63,7 @@ CommandOutcome runSort(const CommandRun& r) {
   const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
   std::string said = std::to_string(result.sorted) + " entries in order";
   if (result.atTheEnd > 0) said += ", " + std::to_string(result.atTheEnd) + " deleted or without a record after them";
-  said += result.changed ? "; the old index is " + backupFilePath(db.indexFile.path)
+  said += result.changed ? "; the old index is " + result.backup
                          : "; they were in that order already, and nothing was written";
   CommandOutcome outcome;
   outcome.summary = {r.name, said};
@@ -78,7 +77,7 @@ extern const DataCommand kSortCommand{
     "      --sort NAME KEY...\n"
     "                       put the index in the order of the fields named (FIELD,\n"
     "                       FIELD:num, FIELD:desc), the order the editor browses in;\n"
-    "                       the old index kept as .BAK\n",
+    "                       the old index kept as .INX.~N~\n",
     {},
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     nullptr,

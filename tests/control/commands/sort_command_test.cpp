@@ -65,7 +65,7 @@ TEST(SortCommand, RefusesAKeyThatNamesNoFieldAndChangesNothing) {
     EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": \"" + key +
                          "\" is no key: a KEY is the name of a field (NAME, A:DESC, N), with :num, :desc or both after it\n");
     EXPECT_EQ(d.read("SALES.INX"), inx) << key;
-    EXPECT_FALSE(d.exists("SALES.INX.BAK")) << key;
+    EXPECT_FALSE(d.exists("SALES.INX.~1~")) << key;
   }
 }
 
@@ -79,8 +79,8 @@ TEST(SortCommand, SaysWhatItDidWhenAskedAndTheEditorBrowsesInTheNewOrder) {
   EXPECT_EQ(sorted.status, 0);
   EXPECT_EQ(sorted.out, "");
   EXPECT_EQ(sorted.err, "tablorix: " + sales + ": 3 entries in order, 1 deleted or without a record after them; the old "
-                        "index is " + (h.dir.path / "SALES.INX.BAK").string() + "\n");
-  EXPECT_EQ(h.readFile("SALES.INX.BAK"), inx);
+                        "index is " + (h.dir.path / "SALES.INX.~1~").string() + "\n");
+  EXPECT_EQ(h.readFile("SALES.INX.~1~"), inx);
   const Ran again = run("sort", {sales, "lastname"}, [](CommandLine& l) { l.verbose = true; });
   EXPECT_EQ(again.err, "tablorix: " + sales + ": 3 entries in order, 1 deleted or without a record after them; they "
                        "were in that order already, and nothing was written\n");

@@ -1,0 +1,134 @@
+#include "dbfiles/index_audit.h"
+
+#include <algorithm>
+
+#include "common/failure.h"
+
+namespace tablorix {
+
+namespace {
+
+EntryFault stateFault(const FieldTable& fields, const IndexTable& index, std::string_view entry, std::string_view record) {
+  const RecordState state = recordState(record);
+  if (isDeleted(entry)) return state == RecordState::Live ? EntryFault::DeletedOverLive : EntryFault::None;
+  if (state == RecordState::Deleted) return EntryFault::LiveOverDeleted;
+  if (state == RecordState::Unwritten) return EntryFault::LiveOverUnwritten;
+  return entry.substr(0, static_cast<size_t>(index.keyLength)) == keyOfRecord(fields, record) ? EntryFault::None
+                                                                                              : EntryFault::StaleKey;
+}
+
+// The layout probe takes an index as Decimal only when the number part of its record 1 is four
+// digits. Record 1 of a mended index may be another entry than the old one's, or the end
+// marker: its number part is written as the program writes one.
+void readsAsDecimal(IndexTable& t) {
+  const size_t at = static_cast<size_t>(t.keyLength);
+  const std::string_view number = std::string_view(t.entries).substr(at, 4);
+  if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+  const Text canonical = t.endPos == 1 ? Text("0000") : entryNumberPart(t, entryRecordNumber(t, entryAt(t, 1)));
+  t.entries.replace(at, 4, canonical);
+}
+
+}  // namespace
+
+RecordState recordState(std::string_view record) {
+  if (isDeletedRecord(record)) return RecordState::Deleted;
+  return isUnwrittenRecord(record) ? RecordState::Unwritten : RecordState::Live;
+}
+
+bool isDeletedRecord(std::string_view record) { return !record.empty() && record[0] == kDeletedMarker; }
+
+bool isUnwrittenRecord(std::string_view record) {
+  return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
+}
+
+Text keyOfRecord(const FieldTable& fields, std::string_view record) {
+  Text key;
+  key.reserve(2 * static_cast<size_t>(fields.count));
+  for (int i = 1; i <= fields.count; ++i) {
+    const FieldDef& f = fieldAt(fields, i);
+    key += entryKeyPair(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width))), i);
+  }
+  return key;
+}
+
+DataRecords::DataRecords(const FieldTable& fields, std::string_view data)
+    : data_(data), length_(static_cast<size_t>(fields.recordLength)) {}
+
+long DataRecords::count() const { return static_cast<long>((data_.size() + length_ - 1) / length_); }
+
+long DataRecords::partialBytes() const { return static_cast<long>(data_.size() % length_); }
+
+std::string_view DataRecords::at(long n) {
+  const std::string_view record = data_.substr(static_cast<size_t>(n - 1) * length_, length_);
+  if (record.size() == length_) return record;
+  padded_.assign(record);
+  padded_.resize(length_, '\0');
+  return padded_;
+}
+
+bool namesNoRecord(EntryFault f) {
+  return f == EntryFault::NoNumber || f == EntryFault::BelowOne || f == EntryFault::PastTheData ||
+         f == EntryFault::NamedBefore;
+}
+
+IndexAudit auditIndex(const FieldTable& fields, const IndexTable& index, DataRecords& data) {
+  IndexAudit audit;
+  audit.records = data.count();
+  std::vector<int> namedBy(static_cast<size_t>(audit.records) + 1, 0);
+  for (int p = 1; p < index.endPos; ++p) {
+    const std::string_view e = entryAt(index, p);
+    if (isDeleted(e)) ++audit.deleted;
+    EntryAudit a{p};
+    try {
+      a.record = entryRecordNumber(index, e);
+    } catch (const Failure&) {
+      a.fault = EntryFault::NoNumber;
+    }
+    if (a.fault == EntryFault::None && a.record < 1) a.fault = EntryFault::BelowOne;
+    if (a.fault == EntryFault::None && a.record > audit.records) a.fault = EntryFault::PastTheData;
+    if (a.fault == EntryFault::None) {
+      if (!isDeleted(e)) ++audit.live;
+      int& first = namedBy[static_cast<size_t>(a.record)];
+      if (first != 0) {
+        a.fault = EntryFault::NamedBefore;
+        a.namedFirstBy = first;
+      } else {
+        first = p;
+        a.fault = stateFault(fields, index, e, data.at(a.record));
+      }
+    }
+    if (a.fault != EntryFault::None) audit.faults.push_back(a);
+  }
+  for (long n = 1; n <= audit.records; ++n)
+    if (namedBy[static_cast<size_t>(n)] == 0) audit.unnamed.push_back(n);
+  return audit;
+}
+
+IndexTable mendedIndex(const FieldTable& fields, const IndexTable& index, DataRecords& data, const IndexAudit& audit) {
+  IndexTable t = makeIndexTable(fields.count, index.layout);
+  const size_t keyLength = static_cast<size_t>(t.keyLength);
+  auto fault = audit.faults.begin();
+  for (int p = 1; p < index.endPos; ++p) {
+    Text e(entryAt(index, p));
+    const bool faulty = fault != audit.faults.end() && fault->position == p;
+    const EntryAudit a = faulty ? *fault++ : EntryAudit{p};
+    if (namesNoRecord(a.fault)) continue;
+    if (a.fault == EntryFault::StaleKey || a.fault == EntryFault::DeletedOverLive)
+      e.replace(0, keyLength, keyOfRecord(fields, data.at(a.record)));
+    if (a.fault == EntryFault::LiveOverDeleted || a.fault == EntryFault::LiveOverUnwritten) e[0] = kDeletedMarker;
+    t.entries += e;
+  }
+  for (const long n : audit.unnamed) {
+    const bool live = recordState(data.at(n)) == RecordState::Live;
+    Text key = live ? keyOfRecord(fields, data.at(n)) : Text(keyLength, ' ');
+    if (!live) key[0] = kDeletedMarker;
+    t.entries += key + entryNumberPart(t, static_cast<int>(n));
+  }
+  t.entries += entryAt(index, index.endPos);
+  t.endPos = static_cast<int>(t.entries.size() / static_cast<size_t>(t.entryLength));
+  t.fileEndPos = t.endPos;
+  if (t.layout == IndexLayout::Decimal) readsAsDecimal(t);
+  return t;
+}
+
+}  // namespace tablorix

@@ -1,0 +1,82 @@
+#pragma once
+// How an index and its data file pair up: which record each entry names and whether it agrees
+// with it, and which records no entry names. The check reports it, the export refuses an index
+// whose rows would be wrong, repair and pack mend it. In a sound database every data record is
+// named by exactly one entry, so that the next record added takes the slot just past the data.
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "dbfiles/field_table.h"
+#include "dbfiles/index_table.h"
+
+namespace tablorix {
+
+// What a data record holds: a record, the deleted kind ("/" first, as the program writes its
+// deleted fill and as the browse cycle passes over it), or a hole never written (only code 0).
+enum class RecordState { Live, Deleted, Unwritten };
+RecordState recordState(std::string_view record);
+bool isDeletedRecord(std::string_view record);
+bool isUnwrittenRecord(std::string_view record);
+
+// The key part adding gives a record: two characters of each field, as setEntryKeys makes them.
+Text keyOfRecord(const FieldTable& fields, std::string_view record);
+
+// The records of a data file by number, 1..count(), a last one cut short included, which reads
+// on as code 0 (the view of it lasts until the next call).
+class DataRecords {
+ public:
+  DataRecords(const FieldTable& fields, std::string_view data);
+  long count() const;
+  // The bytes of a last record cut short that the file holds; 0 when every record is whole.
+  long partialBytes() const;
+  std::string_view at(long n);
+
+ private:
+  std::string_view data_;
+  size_t length_;
+  Text padded_;
+};
+
+enum class EntryFault {
+  None,
+  // The entry names no record it may keep: repair leaves it out.
+  NoNumber,     // its number part is no number (outside -32768..32767)
+  BelowOne,     // record number 0 or negative
+  PastTheData,  // a record past the last of the data file
+  NamedBefore,  // a record that an earlier entry names
+  // It names its record, but its key part disagrees with it: repair makes it agree.
+  DeletedOverLive,    // deleted, the record not
+  LiveOverDeleted,    // live, the record deleted
+  LiveOverUnwritten,  // live, the record never written
+  StaleKey,           // live, its key not the record's
+};
+bool namesNoRecord(EntryFault f);
+
+struct EntryAudit {
+  int position = 0;
+  int record = 0;  // the number it names; 0 for NoNumber
+  EntryFault fault = EntryFault::None;
+  int namedFirstBy = 0;  // NamedBefore: the entry that names the record first
+};
+
+struct IndexAudit {
+  long records = 0;                // of the data file
+  int live = 0;                    // entries not deleted naming a record of the data file
+  int deleted = 0;                 // entries deleted
+  std::vector<EntryAudit> faults;  // the entries with a fault, in index order
+  std::vector<long> unnamed;       // the records no entry names, in record order
+};
+
+// The entries before the end marker against the records.
+IndexAudit auditIndex(const FieldTable& fields, const IndexTable& index, DataRecords& data);
+
+// The index mended, in index's layout: every entry the audit keeps, in its order, its key part
+// made to agree with its record (the data file says whether a record is deleted: the key part is
+// derived from it, the order is not); then an entry for each record no entry named, in record
+// order, deleted for a record that is not live; then index's end marker. Every record is then
+// named by exactly one entry. In the Decimal layout the number part of record 1 is made four
+// digits where it is not, so that the index still reads as Decimal.
+IndexTable mendedIndex(const FieldTable& fields, const IndexTable& index, DataRecords& data, const IndexAudit& audit);
+
+}  // namespace tablorix

@@ -1,0 +1,179 @@
+#include "dbfiles/new_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/failure.h"
+#include "dbfiles/checked_open.h"
+#include "dbfiles/file_names.h"
+#include "dbfiles/file_ops.h"
+
+namespace tablorix {
+
+namespace {
+
+// Names taken meanwhile by someone else are passed over, this many at most.
+constexpr int kBackupAttempts = 100;
+
+struct stat statusOf(const std::string& path, FailureSite site) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) fail(errno, site, path);
+  return st;
+}
+
+// The errors by which a call says the process may not give a file that owner or group.
+bool notPermitted(int error) { return error == EPERM || error == EINVAL; }
+
+// Gives the new file like's owner, group and permission bits, as far as the process may.
+void takeOwnerAndMode(RecordFile& f, const struct stat& like) {
+  struct stat now {};
+  if (fstat(f.fd.get(), &now) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  bool groupKept = now.st_gid == like.st_gid;
+  if (now.st_uid != like.st_uid || !groupKept) {
+    if (f.calls->fchown(f.fd.get(), like.st_uid, like.st_gid) == 0) {
+      groupKept = true;
+    } else if (!notPermitted(errno)) {
+      fail(errno, sitesOf(f.role).write, f.path);
+    } else if (!groupKept && now.st_uid != like.st_uid) {  // the owner alone may be what was refused
+      if (f.calls->fchown(f.fd.get(), static_cast<uid_t>(-1), like.st_gid) == 0) groupKept = true;
+      else if (!notPermitted(errno)) fail(errno, sitesOf(f.role).write, f.path);
+    }
+  }
+  mode_t mode = like.st_mode & 0777;
+  if (!groupKept) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3);
+  if (f.calls->fchmod(f.fd.get(), mode) != 0) fail(errno, sitesOf(f.role).write, f.path);
+}
+
+// Removes what a run cut short left at path; InUse when a run still holds it.
+LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRole role, FileCalls& calls) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return LockResult::Locked;
+    fail(errno, sitesOf(role).open, path);
+  }
+  if (!S_ISREG(st.st_mode) || !trustedOwner(st.st_uid, ownerOfTheFile))
+    fail(failure_code::ForeignFile, sitesOf(role).open, path);
+  const RecordFile left = openRecordFileForReading(path, 1, role, calls);
+  if (lockDatabase(left, LockKind::Exclusive) == LockResult::InUse) return LockResult::InUse;
+  if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, sitesOf(role).write, path);
+  return LockResult::Locked;
+}
+
+// A new file under path, where no name may stand, with like's owner and mode, locked when
+// asked; removed again when that fails.
+RecordFile createLike(const std::string& path, const struct stat& like, FileRole role, FileCalls& calls,
+                      LockResult* lock = nullptr) {
+  RecordFile f = createRecordFile(path, 1, role, calls);
+  try {
+    if (lock != nullptr) *lock = lockDatabase(f, LockKind::Exclusive);
+    takeOwnerAndMode(f, like);
+  } catch (const Failure&) {
+    calls.unlink(path.c_str());
+    throw;
+  }
+  return f;
+}
+
+std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
+
+// The highest N of the backups PATH.~N~ there are; 0 for none.
+long highestBackupNumber(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return 0;
+  long highest = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < prefix.size() + 2 || !name.starts_with(prefix) || name.back() != '~') continue;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    highest = std::max(highest, std::stol(std::string(digits)));
+  }
+  closedir(d);
+  return highest;
+}
+
+// The errors by which a file system says it has no hard links.
+bool noHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
+}
+
+// Where a copy is made whole before it takes a backup's name: one name for every copy of the
+// file, so that what a run cut short left there is removed by the next.
+std::string copyBeingMade(const std::string& path) { return path + ".~NEW~"; }
+
+// A copy of the file at path under the new name backup, made whole and synced beside it first
+// and only then given the name, so that no part of a copy ever stands as a backup; false when
+// the name was taken meanwhile.
+bool copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
+  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
+  const std::string making = copyBeingMade(path);
+  NewFile copy = makeNewFile(making, path, role, calls);
+  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
+  try {
+    fillSideFile(copy.file, Text(MappedFile(from).bytes()));
+    if (calls.link(making.c_str(), backup.c_str()) == 0) {
+      if (calls.unlink(making.c_str()) != 0) fail(errno, sitesOf(role).write, making);
+      return true;
+    }
+    if (errno == EEXIST) {
+      calls.unlink(making.c_str());
+      return false;
+    }
+    if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
+    if (fileExists(backup)) {
+      calls.unlink(making.c_str());
+      return false;
+    }
+    renameFile(making, backup, role, calls);
+    return true;
+  } catch (const Failure&) {
+    calls.unlink(making.c_str());
+    throw;
+  }
+}
+
+}  // namespace
+
+NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
+  const struct stat model = statusOf(like, sitesOf(role).open);
+  if (removeLeftover(path, model.st_uid, role, calls) == LockResult::InUse) return {{}, LockResult::InUse};
+  NewFile made;
+  made.file = createLike(path, model, role, calls, &made.lock);
+  return made;
+}
+
+std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls, BackupKind kind) {
+  // A copy a run cut short left unfinished, whichever way this one keeps its backup.
+  if (removeLeftover(copyBeingMade(path), statusOf(path, sitesOf(role).open).st_uid, role, calls) == LockResult::InUse)
+    fail(EBUSY, sitesOf(role).write, copyBeingMade(path));
+  long n = highestBackupNumber(path);
+  for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
+    const std::string backup = backupName(path, ++n);
+    if (kind == BackupKind::Copy) {
+      if (!copyAsBackup(path, backup, role, calls)) continue;
+    } else if (calls.link(path.c_str(), backup.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
+      if (!copyAsBackup(path, backup, role, calls)) continue;  // a file system without hard links
+    }
+    try {
+      syncDirectoryOf(calls, backup, role);
+    } catch (const Failure&) {
+      calls.unlink(backup.c_str());
+      throw;
+    }
+    return backup;
+  }
+  fail(EEXIST, sitesOf(role).write, backupName(path, n));
+}
+
+}  // namespace tablorix

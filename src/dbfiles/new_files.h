@@ -1,0 +1,39 @@
+#pragma once
+// The files the program makes beside a database file: a new file that is to take the place of
+// one (repair's and pack's), and the backup that keeps a file as it stood.
+#include <string>
+
+#include "dbfiles/file_calls.h"
+#include "dbfiles/index_file.h"
+#include "dbfiles/record_file.h"
+
+namespace tablorix {
+
+struct NewFile {
+  RecordFile file;
+  LockResult lock = LockResult::Locked;  // InUse: another run of the program is making it
+};
+
+// Makes path anew, empty and exclusively (O_CREAT | O_EXCL: no link followed, no file taken
+// over), and locks it for this program alone. It gets the mode, owner and group of the file
+// `like` where the process may set them; where the group cannot be kept, the group's bits are
+// those others have, so that no one gains access. A file left at path by a run cut short is
+// removed first: a plain file of the user running the program, root or like's owner, which no
+// run holds (InUse when one does). Anything else there is a failure (ForeignFile) and stays.
+// A failure once the file is made removes it again.
+NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
+
+// How a backup is made: a hard link where the file system has them, for a file that a rename
+// then replaces; or always a copy, for a file that is then rewritten in place (the index under
+// the journalled rewrite), which a link would follow.
+enum class BackupKind { LinkWhereItCan, Copy };
+
+// Keeps the file at path as it stands now as a new backup beside it and returns the name made:
+// PATH.~N~, N one more than the highest number there, as GNU cp --backup=numbered names them.
+// A hard link where the file system has them and the kind allows, else a synced copy with the
+// file's mode and owner; no backup is ever replaced. The backup's directory entry is synced; on
+// a failure no backup is left.
+std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls,
+                         BackupKind kind = BackupKind::LinkWhereItCan);
+
+}  // namespace tablorix
