@@ -1,5 +1,6 @@
 // The database commands on the largest database (3999 records of 22 fields of 60 characters):
-// export, check, repair and an import of 3999 rows into an empty database. Each is timed as the
+// export, check, repair, a sort by a field whose order is not the index's, and an import of
+// 3999 rows into an empty database. Each is timed as the
 // program run to its end with its output to /dev/null, beside cat of the same files, and as
 // the program's own work in this process.
 #include <benchmark/benchmark.h>
@@ -37,7 +38,11 @@ struct Files {
     StringOutput csv, err;
     runDataCommand(line, csv, err);
     std::ofstream(dir.path / "big.csv", std::ios::binary) << csv.text;
+    for (const char* extension : {".HDR", ".INX", ".DTA"})
+      fs::copy_file(path(std::string(kName) + extension), path(std::string(kSorted) + extension));
+    fs::copy_file(path(std::string(kName) + ".INX"), path(std::string(kSorted) + ".INX.ORIGINAL"));
   }
+  static constexpr const char* kSorted = "SORTED";
 };
 
 const Files& files() {
@@ -96,6 +101,20 @@ void damagedIndex() {
   index.put('~');
 }
 
+
+// The copy to sort given back its index in record order, as the files were made, so that each
+// sort has it to do, and none of the backups the runs before made.
+void unsortedCopy() {
+  const Files& f = files();
+  for (const auto& e : fs::directory_iterator(f.dir.path))
+    if (e.path().filename().string().starts_with(std::string(Files::kSorted) + ".INX.~")) fs::remove(e.path());
+  fs::copy_file(f.path(std::string(Files::kSorted) + ".INX.ORIGINAL"), f.path(std::string(Files::kSorted) + ".INX"),
+                fs::copy_options::overwrite_existing);
+}
+
+// The key the sort is timed with: the words of field 2, in no order the index has.
+constexpr const char* kSortKey = "FIELD 02";
+
 std::vector<std::string> command(const char* option, const std::string& name, const std::string& file = {}) {
   std::vector<std::string> args{TABLORIX_PROGRAM, option, files().path(name)};
   if (!file.empty()) args.push_back(files().path(file));
@@ -106,6 +125,11 @@ void exportProgram(benchmark::State& s) { timeProgram(s, command("--export", kNa
 void checkProgram(benchmark::State& s) { timeProgram(s, command("--check", kName)); }
 void repairProgram(benchmark::State& s) { timeProgram(s, command("--repair", kName), damagedIndex); }
 void importProgram(benchmark::State& s) { timeProgram(s, command("--import", "NEW", "big.csv"), emptyCopy); }
+void sortProgram(benchmark::State& s) {
+  std::vector<std::string> args = command("--sort", Files::kSorted);
+  args.push_back(kSortKey);
+  timeProgram(s, args, unsortedCopy);
+}
 void catDatabase(benchmark::State& s) {
   const Files& f = files();
   const std::string base = f.path(kName);
@@ -117,6 +141,7 @@ BENCHMARK(catDatabase)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(exportProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(repairProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(sortProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(catCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(importProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -125,14 +150,15 @@ struct Discard final : TextOutput {
   void write(std::string_view) override {}
 };
 
-void timeInProcess(benchmark::State& state, const char* command, const std::string& name, const std::string& file = {},
+// The operands after the database's name: the file to import, the sort's key.
+void timeInProcess(benchmark::State& state, const char* command, const std::string& name, const std::string& operand = {},
                    const std::function<void()>& before = {}) {
   Discard out, err;
   CommandLine line;
   line.action = Action::RunCommand;
   line.command = dataCommandNamed(command);
   line.operands = {files().path(name)};
-  if (!file.empty()) line.operands.push_back(files().path(file));
+  if (!operand.empty()) line.operands.push_back(operand);
   for (auto _ : state) {
     if (before) before();
     const auto start = std::chrono::steady_clock::now();
@@ -148,11 +174,13 @@ void timeInProcess(benchmark::State& state, const char* command, const std::stri
 void exportOwnWork(benchmark::State& s) { timeInProcess(s, "export", kName); }
 void checkOwnWork(benchmark::State& s) { timeInProcess(s, "check", kName); }
 void repairOwnWork(benchmark::State& s) { timeInProcess(s, "repair", kName, {}, damagedIndex); }
-void importOwnWork(benchmark::State& s) { timeInProcess(s, "import", "NEW", "big.csv", emptyCopy); }
+void importOwnWork(benchmark::State& s) { timeInProcess(s, "import", "NEW", files().path("big.csv"), emptyCopy); }
+void sortOwnWork(benchmark::State& s) { timeInProcess(s, "sort", Files::kSorted, kSortKey, unsortedCopy); }
 BENCHMARK(exportOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(repairOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(importOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(sortOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tablorix::bench

@@ -1,15 +1,18 @@
 // Fuzz target: the import command on arbitrary bytes as the file to import. The input names the
-// options, the code page and up to four fields' widths, then gives the file. The database
-// starts with two records. Then either the import is refused and the files are as they were, or
-// it is complete: the old records and entries unchanged, one new record and entry for each row,
-// and the integrity check finds nothing wrong.
+// options (header, --truncate, a .tsv name, the code page, --delimiter, --translit) and up to
+// four fields' widths, then gives the file. The database starts with two records. Then either
+// the import is refused and the files are as they were, or it is complete: the old records and
+// entries unchanged, one new record and entry for each row, and the integrity check finds
+// nothing wrong. What it says on standard error is printable text whatever the file holds.
 #include <sstream>
 
+#include "common/utf8.h"
 #include "control/commands/data_commands.h"
 #include "dbfiles/database_check.h"
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
 #include "rows/csv.h"
+#include "rows/record_import.h"
 
 using namespace tablorix;
 using tablorix::fuzz::require;
@@ -26,13 +29,19 @@ struct ImportCase {
 ImportCase readCase(const std::uint8_t* data, std::size_t size) {
   fuzz::InputBytes in{data, size};
   ImportCase c;
+  // Bits 0-2: no header, --truncate, a .tsv name; 3-5 the code page; 6-7 the delimiter given.
   const std::uint8_t flags = fuzz::takeByte(in);
   c.line.action = Action::RunCommand;
   c.line.command = dataCommandNamed("import");
   c.line.noHeader = (flags & 1) != 0;
   c.line.truncate = (flags & 2) != 0;
-  c.line.codePage = supportedCodePages()[static_cast<size_t>(flags >> 3) % supportedCodePages().size()];
-  const int count = 1 + fuzz::takeByte(in) % 4;
+  c.line.codePage = supportedCodePages()[static_cast<size_t>((flags >> 3) & 7) % supportedCodePages().size()];
+  const char delimiters[] = {0, ';', '|', '\t'};
+  c.line.delimiter = delimiters[flags >> 6];
+  // Bits 0-1: the fields less one; bit 7: --translit.
+  const std::uint8_t fieldsByte = fuzz::takeByte(in);
+  c.line.translit = (fieldsByte & 0x80) != 0;
+  const int count = 1 + fieldsByte % 4;
   const char* const names[] = {"A", "B", "C", "D"};
   for (int i = 0; i < count; ++i) c.fields.push_back({names[i], fuzz::takeByte(in) % 9});
   c.file = std::string(fuzz::remainingBytes(in));
@@ -40,9 +49,15 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
   return c;
 }
 
-// The rows the file holds, as the import reads them; -1 when it is no CSV or TSV.
+// The rows the file holds, read in the format the import reads it in; -1 when it is not that.
 long rowsIn(const ImportCase& c) {
-  const CsvContents csv = readCsv(c.file, c.line.operands[1].ends_with(".tsv") ? kTsv : kCsv);
+  const FieldTable fields = readFieldTable(c.name + ".HDR");
+  const CsvFormat format =
+      c.line.delimiter != 0
+          ? csvWith(c.line.delimiter)
+          : importFormatOf(c.line.operands[1], c.file,
+                           importColumnsFit(fields, *findCodePage(c.line.codePage), !c.line.noHeader));
+  const CsvContents csv = readCsv(c.file, format);
   if (csv.fault != CsvFault::kNone) return -1;
   const long header = c.line.noHeader ? 0 : 1;
   return static_cast<long>(csv.records.size()) - header;
@@ -63,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringOutput out, err;
   const int status = runDataCommand(c.line, out, err);
   require(status == 0 || status == 1, "an import succeeds or is refused: " + err.text);
+  for (size_t at = 0; at < err.text.size();) {
+    const size_t end = err.text.find('\n', at);
+    const std::string_view line = std::string_view(err.text).substr(at, end - at);
+    require(printableText(line) == line, "what it says is printable text");
+    at = end + 1;
+  }
   require(fuzz::readFileBytes(c.name + ".HDR") == hdr, "the header is never written");
   const std::string newInx = fuzz::readFileBytes(c.name + ".INX"), newDta = fuzz::readFileBytes(c.name + ".DTA");
   if (status == 1) {

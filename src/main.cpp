@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/utf8.h"
 #include "console/terminal_backend.h"
 #include "control/browse_cycle.h"
 #include "control/command_line.h"
@@ -23,24 +24,6 @@ using namespace tablorix;
 constexpr const char* kUsageLine =
     "Usage: tablorix [OPTION]... [NAME[/3]]\n"
     "Try 'tablorix --help' for more information.\n";
-
-// The terminal type as a message shows it: a byte that is not printable ASCII (and a backslash)
-// as \xHH, so that nothing in it reaches the terminal as a sequence.
-std::string shownTerminalType() {
-  const char* term = std::getenv("TERM");
-  std::string shown;
-  for (const char* p = term != nullptr ? term : ""; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      shown += *p;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
 
 // The command tail as DOS passed it: a separating blank, then the words.
 Text commandTailOf(const std::vector<std::string>& words) {
@@ -56,7 +39,9 @@ int editDatabase(const CommandLine& line) {
   }
   auto backend = makeTerminalBackend(*findCodePage(line.codePage));
   if (!backend) {
-    std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n", shownTerminalType().c_str());
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n",
+                 printableText(term != nullptr ? term : "").c_str());
     return exit_status::Refused;
   }
   Program program;
@@ -65,7 +50,7 @@ int editDatabase(const CommandLine& line) {
   program.console.backend = backend.get();
   const int status = runProgram(program);
   for (const Text& message : {program.fatalMessage, program.fileMessage})
-    if (!message.empty()) std::fprintf(stderr, "tablorix: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "tablorix: %s\n", printableText(message).c_str());
   return status;
 }
 
@@ -93,7 +78,7 @@ int main(int argc, char** argv) {
   try {
     line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tablorix: %s\n%s", e.message.c_str(), kUsageLine);
+    std::fprintf(stderr, "tablorix: %s\n%s", printableText(e.message).c_str(), kUsageLine);
     return exit_status::Usage;
   }
   switch (line.action) {

@@ -27,13 +27,32 @@ struct Tables {
   std::array<char32_t, 256> glyphs{};
   std::array<GlyphByte, 255> bytesByGlyph{};  // the first `count` entries are used
   std::size_t count = 0;
+  std::array<SortFold, 256> sortFolds{};
 };
+
+// Letters A-Z sort as a-z; the characters 128-255 as the generated table says, or as
+// themselves where it gives U"".
+constexpr std::array<SortFold, 256> makeSortFolds(const std::array<char32_t, 256>& glyphs,
+                                                  const std::array<std::u32string_view, 128>& high) {
+  std::array<SortFold, 256> folds{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char32_t g = glyphs[b];
+    const std::u32string_view generated = b >= 128 ? high[b - 128] : U"";
+    SortFold& f = folds[b];
+    if (generated.empty()) {
+      f.units[f.length++] = g >= U'A' && g <= U'Z' ? g + (U'a' - U'A') : g;
+    } else {
+      for (const char32_t u : generated) f.units[f.length++] = u;
+    }
+  }
+  return folds;
+}
 
 // Byte 0 and the bytes without a character get no entry in the glyph-to-byte table, so a blank
 // is byte 32. Where a PC graphic byte and one of the code page's own characters show the same
 // glyph (850's § and ¶, 1252's •), the code page's own byte wins: that is the byte other
 // programs on that code page read as the character.
-constexpr Tables makeTables(const std::array<char32_t, 128>& high) {
+constexpr Tables makeTables(const std::array<char32_t, 128>& high, const std::array<std::u32string_view, 128>& highFolds) {
   Tables t;
   std::copy(kLowGlyphs.begin(), kLowGlyphs.end(), t.glyphs.begin());
   std::copy(high.begin(), high.end(), t.glyphs.begin() + 128);
@@ -47,18 +66,19 @@ constexpr Tables makeTables(const std::array<char32_t, 128>& high) {
   const auto unique = std::unique(t.bytesByGlyph.begin(), used,
                                   [](const GlyphByte& x, const GlyphByte& y) { return x.glyph == y.glyph; });
   t.count = static_cast<std::size_t>(unique - t.bytesByGlyph.begin());
+  t.sortFolds = makeSortFolds(t.glyphs, highFolds);
   return t;
 }
 
-constexpr Tables k437 = makeTables(code_page_tables::kHighGlyphs437);
-constexpr Tables k850 = makeTables(code_page_tables::kHighGlyphs850);
-constexpr Tables k852 = makeTables(code_page_tables::kHighGlyphs852);
-constexpr Tables k858 = makeTables(code_page_tables::kHighGlyphs858);
-constexpr Tables k865 = makeTables(code_page_tables::kHighGlyphs865);
-constexpr Tables k1252 = makeTables(code_page_tables::kHighGlyphs1252);
+constexpr Tables k437 = makeTables(code_page_tables::kHighGlyphs437, code_page_tables::kHighSortFolds437);
+constexpr Tables k850 = makeTables(code_page_tables::kHighGlyphs850, code_page_tables::kHighSortFolds850);
+constexpr Tables k852 = makeTables(code_page_tables::kHighGlyphs852, code_page_tables::kHighSortFolds852);
+constexpr Tables k858 = makeTables(code_page_tables::kHighGlyphs858, code_page_tables::kHighSortFolds858);
+constexpr Tables k865 = makeTables(code_page_tables::kHighGlyphs865, code_page_tables::kHighSortFolds865);
+constexpr Tables k1252 = makeTables(code_page_tables::kHighGlyphs1252, code_page_tables::kHighSortFolds1252);
 
 constexpr CodePage codePage(int number, const Tables& t) {
-  return {number, t.glyphs.data(), {t.bytesByGlyph.data(), t.count}};
+  return {number, t.glyphs.data(), {t.bytesByGlyph.data(), t.count}, t.sortFolds.data()};
 }
 
 // In increasing order of number; 437, the default, first.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/byte_words.h"
+#include "common/transliteration.h"
 
 namespace tablorix {
 
@@ -79,6 +80,30 @@ std::size_t utf8Length(std::string_view s) {
   return n;
 }
 
+std::string printableText(std::string_view bytes, std::size_t characters) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(bytes.size());
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++count) {
+    if (count == characters) return shown + "...";
+    const Utf8Char c = decodeUtf8(bytes, at);
+    const bool control = c.fault == Utf8Fault::kNone && (c.codePoint < 0x20 || (c.codePoint >= 0x7F && c.codePoint < 0xA0));
+    if (c.fault == Utf8Fault::kNone && !control) {
+      shown.append(bytes.substr(at, c.length));
+    } else {
+      for (std::size_t i = at; i < at + c.length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        shown += "\\x";
+        shown.push_back(kHex[byte >> 4]);
+        shown.push_back(kHex[byte & 0xF]);
+      }
+    }
+    at += c.length;
+  }
+  return shown;
+}
+
 std::string toUtf8(const CodePage& cp, const Text& t) {
   std::string out;
   appendAsUtf8(out, cp, t);
@@ -103,7 +128,9 @@ FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
   return {c.outcome, std::move(bytes), 0};
 }
 
-Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out) {
+Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out,
+                               Transliteration* transliteration) {
+  Utf8Conversion result;
   std::size_t length = 0;
   const auto store = [&](const char* from, std::size_t n) {
     if (length < out.size()) std::copy_n(from, std::min(n, out.size() - length), out.data() + length);
@@ -121,12 +148,18 @@ Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::s
     const Utf8Char c = decodeUtf8(utf8, i);
     i += c.length;
     if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, 0, position};
-    const auto b = byteOf(cp, c.codePoint);
-    if (!b) return {FromUtf8Outcome::kNotInCodePage, 0, position};
-    const char byte = static_cast<char>(*b);
-    store(&byte, 1);
+    if (const auto b = byteOf(cp, c.codePoint)) {
+      const char byte = static_cast<char>(*b);
+      store(&byte, 1);
+      continue;
+    }
+    const std::optional<Text>* equivalent = transliteration != nullptr ? &transliteration->bytesFor(c.codePoint) : nullptr;
+    if (equivalent == nullptr || !equivalent->has_value()) return {FromUtf8Outcome::kNotInCodePage, 0, position};
+    store((*equivalent)->data(), (*equivalent)->size());
+    if (result.transliterated++ == 0) result.firstTransliterated = position;
   }
-  return {FromUtf8Outcome::kConverted, length, 0};
+  result.length = length;
+  return result;
 }
 
 }  // namespace tablorix

@@ -41,6 +41,12 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t offset);
 // as one).
 std::size_t utf8Length(std::string_view s);
 
+// Outside bytes as a message may show them: UTF-8 characters as they are, but each byte of a
+// control character (C0, DEL, C1) and each byte that is not UTF-8 as \xHH ("\x1b", "\xff"),
+// so that nothing of a file reaches the terminal as a sequence. Of a long text the first
+// `characters` are shown, then "...".
+std::string printableText(std::string_view bytes, std::size_t characters = SIZE_MAX);
+
 // A database text as UTF-8: each byte as its glyph in code page cp.
 std::string toUtf8(const CodePage& cp, const Text& t);
 // The same appended to out.
@@ -65,10 +71,17 @@ struct Utf8Conversion {
   FromUtf8Outcome outcome = FromUtf8Outcome::kConverted;
   std::size_t length = 0;  // the bytes the whole text takes in the code page, when converted
   int position = 0;        // otherwise as FromUtf8Result gives it
+  int transliterated = 0;  // characters stored as their nearest equivalents
+  int firstTransliterated = 0;  // the position of the first of them
 };
 
+class Transliteration;  // common/transliteration.h
+
 // The same straight into a place of a fixed size (the import's field in the record it builds):
-// the first out.size() bytes are stored there, those after them only counted.
-Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out);
+// the first out.size() bytes are stored there, those after them only counted. With a
+// transliteration, a character the code page lacks is stored as its nearest equivalent where
+// it has one.
+Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out,
+                               Transliteration* transliteration = nullptr);
 
 }  // namespace tablorix

@@ -13,19 +13,32 @@ namespace {
 
 constexpr const char* kBinaryLayoutWord = "/3";
 
+// --delimiter=C: one character, "\t" for a tab; not one that ends or quotes a value.
+void takeDelimiter(CommandLine& line, const std::string& value) {
+  const std::string given = value == "\\t" ? "\t" : value;
+  const auto c = given.size() == 1 ? static_cast<unsigned char>(given[0]) : 0;
+  if (!(c == '\t' || (c >= 0x20 && c < 0x7F)) || c == '"')
+    throw UsageError{"--delimiter takes one ASCII character other than the double quote ('\\t' for a tab), not '" +
+                     value + "'"};
+  line.delimiter = static_cast<char>(c);
+}
+
 // The options that go with one data command or another (which, the commands' table says): a
-// flag, or one that takes a value.
+// flag, one that takes a value as it stands, or one whose value is checked as it is taken.
 struct CommandOption {
   const char* name;
   bool CommandLine::*flag;
   std::string CommandLine::*value;
+  void (*take)(CommandLine&, const std::string&);
 };
 
 constexpr CommandOption kCommandOptions[] = {
-    {"with-deleted", &CommandLine::withDeleted, nullptr},
-    {"no-header", &CommandLine::noHeader, nullptr},
-    {"truncate", &CommandLine::truncate, nullptr},
-    {"fields-from", nullptr, &CommandLine::fieldsFrom},
+    {"with-deleted", &CommandLine::withDeleted, nullptr, nullptr},
+    {"no-header", &CommandLine::noHeader, nullptr, nullptr},
+    {"truncate", &CommandLine::truncate, nullptr, nullptr},
+    {"translit", &CommandLine::translit, nullptr, nullptr},
+    {"fields-from", nullptr, &CommandLine::fieldsFrom, nullptr},
+    {"delimiter", nullptr, nullptr, takeDelimiter},
 };
 
 const CommandOption* commandOptionNamed(std::string_view name) {
@@ -100,6 +113,9 @@ struct Parser {
     } else if (name == "read-only") {
       noValue();
       line.readOnly = true;
+    } else if (name == "verbose") {
+      noValue();
+      line.verbose = true;
     } else if (name == "codepage") {
       codePage(valueOf(name, attached));
     } else if (const DataCommand* c = dataCommandNamed(name)) {
@@ -110,6 +126,8 @@ struct Parser {
       if (o->flag != nullptr) {
         noValue();
         line.*(o->flag) = true;
+      } else if (o->take != nullptr) {
+        o->take(line, valueOf(name, attached));
       } else {
         line.*(o->value) = valueOf(name, attached);
       }
@@ -127,6 +145,7 @@ struct Parser {
           if (line.action != Action::Help) line.action = Action::Version;
           break;
         case 'R': line.readOnly = true; break;
+        case 'v': line.verbose = true; break;
         default: refuse(std::string("invalid option -- '") + word[i] + "'");
       }
     }
@@ -154,6 +173,8 @@ struct Parser {
       if (line.command == nullptr || !takes(*line.command, name))
         refuse("--" + name + " goes only with " + commandsTaking(name));
     if (line.readOnly && line.action != Action::Edit) refuse("--read-only goes only with editing");
+    if (line.verbose && line.action == Action::Edit) refuse("--verbose goes only with the database commands");
+    if (line.command != nullptr && line.command->checkLine != nullptr) line.command->checkLine(line);
   }
 
   void checkOperands() {
@@ -202,6 +223,7 @@ std::string helpText() {
       "Options:\n"
       "  -R, --read-only      open the database for looking only: no record is changed,\n"
       "                       added or deleted, and no file is written\n"
+      "  -v, --verbose        after a command, a line on standard error of what it did\n"
       "      --codepage=N     the code page of the database's characters: 437 (the\n"
       "                       default), 850, 852, 858, 865 or 1252\n"
       "  -h, --help           show this text and end\n"

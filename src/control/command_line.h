@@ -17,14 +17,18 @@ struct CommandLine {
   Action action = Action::Edit;
   const DataCommand* command = nullptr;  // RunCommand: which data command
   bool readOnly = false;       // -R, --read-only: edit mode for looking only
+  bool verbose = false;        // -v, --verbose: a summary line of what a command did
   int codePage = 437;          // --codepage=N
   RowFormat exportFormat = RowFormat::Csv;  // --export[=FORMAT]
+  bool infoAsJson = false;     // --info=json
   bool withDeleted = false;    // --with-deleted (export)
   bool noHeader = false;       // --no-header (import)
-  bool truncate = false;       // --truncate (import)
+  bool truncate = false;       // --truncate (import, create --fields-from)
+  bool translit = false;       // --translit (import)
+  char delimiter = 0;          // --delimiter=C (import, CSV export, create --fields-from); 0: none given
   std::string fieldsFrom;      // --fields-from FILE.csv (create)
   // The words after the options: for Edit the database name and "/3"; for the commands the
-  // database name first, then the fields (create) or the file to import.
+  // database name first, then the fields (create), the file to import or the keys (sort).
   std::vector<std::string> operands;
 };
 
@@ -38,7 +42,7 @@ struct UsageError {
 std::string helpText();
 
 // Throws UsageError for an unknown option, a missing or stray operand, an option that does not
-// go with the command, or an unknown code page or export format.
+// go with the command, or an unknown code page, format or delimiter.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace tablorix

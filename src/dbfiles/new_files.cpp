@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/checked_open.h"
+#include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 
 namespace tablorix {
@@ -99,26 +100,45 @@ long highestBackupNumber(const std::string& path) {
   return highest;
 }
 
-// A copy of the file at path under the new name backup; false when the name was taken meanwhile.
+// The errors by which a file system says it has no hard links.
+bool noHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
+}
+
+// Where a copy is made whole before it takes a backup's name: one name for every copy of the
+// file, so that what a run cut short left there is removed by the next.
+std::string copyBeingMade(const std::string& path) { return path + ".~NEW~"; }
+
+// A copy of the file at path under the new name backup, made whole and synced beside it first
+// and only then given the name, so that no part of a copy ever stands as a backup; false when
+// the name was taken meanwhile.
 bool copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
   const RecordFile from = openRecordFileForReading(path, 1, role, calls);
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
-  struct stat like {};
-  if (fstat(from.fd.get(), &like) != 0) fail(errno, sitesOf(role).open, path);
-  std::optional<RecordFile> to;
+  const std::string making = copyBeingMade(path);
+  NewFile copy = makeNewFile(making, path, role, calls);
+  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
   try {
-    to.emplace(createLike(backup, like, role, calls));
-  } catch (const Failure& f) {
-    if (f.code == EEXIST) return false;
-    throw;
-  }
-  try {
-    fillSideFile(*to, Text(MappedFile(from).bytes()));
+    fillSideFile(copy.file, Text(MappedFile(from).bytes()));
+    if (calls.link(making.c_str(), backup.c_str()) == 0) {
+      if (calls.unlink(making.c_str()) != 0) fail(errno, sitesOf(role).write, making);
+      return true;
+    }
+    if (errno == EEXIST) {
+      calls.unlink(making.c_str());
+      return false;
+    }
+    if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
+    if (fileExists(backup)) {
+      calls.unlink(making.c_str());
+      return false;
+    }
+    renameFile(making, backup, role, calls);
+    return true;
   } catch (const Failure&) {
-    calls.unlink(backup.c_str());
+    calls.unlink(making.c_str());
     throw;
   }
-  return true;
 }
 
 }  // namespace
@@ -131,14 +151,18 @@ NewFile makeNewFile(const std::string& path, const std::string& like, FileRole r
   return made;
 }
 
-std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls) {
+std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls, BackupKind kind) {
+  // A copy a run cut short left unfinished, whichever way this one keeps its backup.
+  if (removeLeftover(copyBeingMade(path), statusOf(path, sitesOf(role).open).st_uid, role, calls) == LockResult::InUse)
+    fail(EBUSY, sitesOf(role).write, copyBeingMade(path));
   long n = highestBackupNumber(path);
   for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
     const std::string backup = backupName(path, ++n);
-    if (calls.link(path.c_str(), backup.c_str()) != 0) {
+    if (kind == BackupKind::Copy) {
+      if (!copyAsBackup(path, backup, role, calls)) continue;
+    } else if (calls.link(path.c_str(), backup.c_str()) != 0) {
       if (errno == EEXIST) continue;
-      if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EMLINK && errno != EXDEV)
-        fail(errno, sitesOf(role).write, backup);
+      if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
       if (!copyAsBackup(path, backup, role, calls)) continue;  // a file system without hard links
     }
     try {

@@ -23,11 +23,17 @@ struct NewFile {
 // A failure once the file is made removes it again.
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
 
+// How a backup is made: a hard link where the file system has them, for a file that a rename
+// then replaces; or always a copy, for a file that is then rewritten in place (the index under
+// the journalled rewrite), which a link would follow.
+enum class BackupKind { LinkWhereItCan, Copy };
+
 // Keeps the file at path as it stands now as a new backup beside it and returns the name made:
 // PATH.~N~, N one more than the highest number there, as GNU cp --backup=numbered names them.
-// A hard link where the file system has them, else a synced copy with the file's mode and
-// owner; no backup is ever replaced. The backup's directory entry is synced; on a failure no
-// backup is left.
-std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls);
+// A hard link where the file system has them and the kind allows, else a synced copy with the
+// file's mode and owner; no backup is ever replaced. The backup's directory entry is synced; on
+// a failure no backup is left.
+std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls,
+                         BackupKind kind = BackupKind::LinkWhereItCan);
 
 }  // namespace tablorix

@@ -19,6 +19,15 @@ Text writeDataRecord(RecordFile& data, int n, const Text& text) {
   return record;
 }
 
+std::string_view recordIn(std::string_view data, long n, int length, Text& padded) {
+  const size_t size = static_cast<size_t>(length);
+  const std::string_view record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * size), size);
+  if (record.size() == size) return record;
+  padded.assign(record);
+  padded.resize(size, '\0');
+  return padded;
+}
+
 Text writeDeletedRecord(RecordFile& data, int n) {
   return writeDataRecord(data, n, Text(static_cast<size_t>(data.recordLength), kDeletedMarker));
 }

@@ -12,6 +12,9 @@ struct RecordImage {
 };
 
 Text readDataRecord(const RecordFile& data, int n);
+// Record n (from 1) of a data file's bytes, of `length` characters: a last partial record, or
+// one past the end of the file, read on as code 0 in `padded`.
+std::string_view recordIn(std::string_view data, long n, int length, Text& padded);
 // Writes text, left-justified to the record length, as record n, once checked as every write of
 // the database is (checkBeforeWrite), and syncs it; returns the record as written.
 Text writeDataRecord(RecordFile& data, int n, const Text& text);

@@ -10,18 +10,31 @@ namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// Whether one of the eight bytes at p may end an unquoted field or be a quote: the delimiter, a
-// quote, or a byte below 14, which takes in CR and LF (and tab, which is data in CSV).
-bool mayHoldFieldStop(const char* p, char delimiter) {
+// Whether one of the eight bytes at p may end a field or be its escape byte: the delimiter, the
+// escape byte, or a byte below 14, which takes in CR and LF (and tab, which is data in CSV).
+bool mayHoldFieldStop(const char* p, char delimiter, char escape) {
   using namespace byte_words;
   const std::uint64_t w = wordAt(p);
-  return (anyEqual(w, static_cast<unsigned char>(delimiter)) | anyEqual(w, '"') | anyBelow(w, '\r' + 1)) != 0;
+  return (anyEqual(w, static_cast<unsigned char>(delimiter)) | anyEqual(w, static_cast<unsigned char>(escape)) |
+          anyBelow(w, '\r' + 1)) != 0;
+}
+
+// What the backslash before c stands for in TSV; 0 for a backslash that stands for itself.
+char unescaped(char c) {
+  switch (c) {
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case '\\': return '\\';
+    default: return 0;
+  }
 }
 
 }  // namespace
 
 CsvReader::CsvReader(std::string_view contents, const CsvFormat& format)
-    : s_(contents), delimiter_(format.delimiter) {
+    : s_(contents), delimiter_(format.delimiter), escapes_(format.escapes) {
+  while (!s_.empty() && s_.back() == kEndOfFileMark) s_.remove_suffix(1);
   if (s_.starts_with(kUtf8ByteOrderMark)) pos_ = lineStart_ = kUtf8ByteOrderMark.size();
 }
 
@@ -34,8 +47,11 @@ bool CsvReader::next() {
   if (pos_ == s_.size()) return false;
   recordLine_ = line_;
   for (;;) {
-    const bool read = pos_ < s_.size() && s_[pos_] == '"' ? readQuoted() : readUnquoted();
-    if (!read) return false;
+    if (escapes_ == FieldEscapes::Backslashes) {
+      readEscaped();
+    } else if (!(pos_ < s_.size() && s_[pos_] == '"' ? readQuoted() : readUnquoted())) {
+      return false;
+    }
     if (pos_ == s_.size() || s_[pos_] != delimiter_) break;
     ++pos_;
   }
@@ -60,7 +76,18 @@ bool CsvReader::stopAt(CsvFault f, std::size_t at, int line, std::size_t lineSta
   fault_ = f;
   faultLine_ = line;
   faultColumn_ = 1 + static_cast<int>(characters);
+  faultField_ = static_cast<int>(fields_.size()) + 1;
+  faultAt_ = at;
   return false;
+}
+
+bool CsvReader::skipFaultyRecord() {
+  if (fault_ != CsvFault::kQuoteInUnquotedField && fault_ != CsvFault::kTextAfterClosingQuote) return false;
+  fault_ = CsvFault::kNone;
+  pos_ = faultAt_;
+  while (pos_ < s_.size() && !isLineEnd(s_[pos_])) ++pos_;
+  if (pos_ < s_.size()) skipLineEnd();
+  return true;
 }
 
 bool CsvReader::endsField(std::size_t at) const {
@@ -71,7 +98,7 @@ bool CsvReader::readUnquoted() {
   const std::size_t begin = pos_;
   for (std::size_t at = pos_;;) {
     // Eight bytes at a time up to the word that may hold the field's end, then its bytes.
-    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_)) at += 8;
+    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_, '"')) at += 8;
     const std::size_t wordEnd = std::min(at + 8, s_.size());
     for (; at < wordEnd && !endsField(at); ++at)
       if (s_[at] == '"') return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
@@ -117,9 +144,52 @@ bool CsvReader::readQuoted() {
     buffer_.push_back(inside[i]);
     if (inside[i] == '"') ++i;
   }
+  keepUndone(from);
+  return true;
+}
+
+// The field made in the buffer from `from` on is the next of the record.
+void CsvReader::keepUndone(std::size_t from) {
   unquoted_.push_back({fields_.size(), from, buffer_.size() - from});
   fields_.emplace_back();
-  return true;
+}
+
+// A TSV field: up to the delimiter or the line end, its escapes undone.
+void CsvReader::readEscaped() {
+  const std::size_t begin = pos_;
+  bool escaped = false;
+  for (std::size_t at = pos_;;) {
+    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_, '\\')) at += 8;
+    const std::size_t wordEnd = std::min(at + 8, s_.size());
+    for (; at < wordEnd && !endsField(at); ++at) {
+      if (s_[at] == '\\' && at + 1 < s_.size() && unescaped(s_[at + 1]) != 0) {
+        escaped = true;
+        ++at;  // the escaped character is no delimiter or line end
+      }
+    }
+    if (at < wordEnd && endsField(at)) {
+      pos_ = at;
+      break;
+    }
+    if (at >= s_.size()) {
+      pos_ = s_.size();
+      break;
+    }
+  }
+  const std::string_view field = s_.substr(begin, pos_ - begin);
+  if (field == "\\N") {
+    fields_.emplace_back();
+  } else if (!escaped) {
+    fields_.push_back(field);
+  } else {
+    const std::size_t from = buffer_.size();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      const char meant = field[i] == '\\' && i + 1 < field.size() ? unescaped(field[i + 1]) : 0;
+      buffer_.push_back(meant != 0 ? meant : field[i]);
+      if (meant != 0) ++i;
+    }
+    keepUndone(from);
+  }
 }
 
 CsvContents readCsv(std::string_view contents, const CsvFormat& format) {
@@ -134,6 +204,19 @@ CsvContents readCsv(std::string_view contents, const CsvFormat& format) {
 }
 
 Text csvField(std::string_view field, const CsvFormat& format) {
+  if (format.escapes == FieldEscapes::Backslashes) {
+    Text out;
+    out.reserve(field.size());
+    for (const char c : field) {
+      const char* escape = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
+      if (escape != nullptr) {
+        out += escape;
+      } else {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
   // One pass over the field for each character (memchr), rather than one search per character.
   const auto holds = [&](char c) { return field.find(c) != std::string_view::npos; };
   const bool quoted = holds(format.delimiter) || holds('"') || holds('\r') || holds('\n') ||
@@ -150,7 +233,7 @@ Text csvField(std::string_view field, const CsvFormat& format) {
 
 void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format) {
   if (fields.size() == 1 && fields[0].empty()) {
-    out += "\"\"";  // not a blank line, which is no record
+    out += format.escapes == FieldEscapes::Quotes ? "\"\"" : "\\N";  // not a blank line, which is no record
   } else {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out.push_back(format.delimiter);

@@ -1,6 +1,9 @@
 #pragma once
-// Comma- and tab-separated files as RFC 4180 writes them: fields quoted with '"' when they hold
-// the delimiter, a quote or a line end, a quote inside doubled. The texts are UTF-8 byte strings.
+// Comma-separated files as RFC 4180 writes them: fields quoted with '"' when they hold the
+// delimiter, a quote or a line end, a quote inside doubled; and tab-separated files as
+// PostgreSQL's text format and MySQL write them: no quotes, a tab, line end or backslash in a
+// field written \t, \n, \r, \\, so that each record is one line. The texts are UTF-8 byte
+// strings.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -13,15 +16,26 @@ namespace tablorix {
 // The three bytes some programs put before a UTF-8 file's first character; reading skips them.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
+// How a field holds what would end it: in quotes, or with backslashes.
+enum class FieldEscapes : std::uint8_t { Quotes, Backslashes };
+
 struct CsvFormat {
   char delimiter;
   std::string_view lineEnd;  // what writing ends a record with; reading takes CRLF, LF or CR
+  FieldEscapes escapes = FieldEscapes::Quotes;
 };
 
 // CSV ends its lines with CRLF as RFC 4180 asks. TSV is mostly read by line-based tools (cut,
 // awk, sort, paste), which keep a CR as part of the last field, so it ends them with LF.
-inline constexpr CsvFormat kCsv = {',', "\r\n"};
-inline constexpr CsvFormat kTsv = {'\t', "\n"};
+inline constexpr CsvFormat kCsv = {',', "\r\n", FieldEscapes::Quotes};
+inline constexpr CsvFormat kTsv = {'\t', "\n", FieldEscapes::Backslashes};
+
+// CSV with another delimiter between its fields (";" as spreadsheets write it in much of Europe).
+inline constexpr CsvFormat csvWith(char delimiter) { return {delimiter, "\r\n", FieldEscapes::Quotes}; }
+
+// The end-of-file mark of DOS and CP/M files, Ctrl-Z: where the last ones stand at the end of a
+// file, reading ends before them.
+inline constexpr char kEndOfFileMark = '\x1A';
 
 struct CsvRecord {
   int line = 0;  // the 1-based line the record begins on
@@ -43,11 +57,13 @@ struct CsvContents {
 };
 
 // Reads a file's contents one record at a time. A blank line is no record, wherever it stands;
-// a record of one empty field is written as "" for that reason. A field's quotes are removed
-// and its doubled quotes made single; the line ends inside a quoted field are kept as they
-// stand. Each field is a view into the contents, or into the reader's own buffer when a
-// doubled quote had to be made single: the views hold until the next record is read. The
-// fields of one record and the buffer are kept from record to record, so that a file of
+// a record of one empty field is written as "" (TSV: \N) for that reason. A field's quotes are
+// removed and its doubled quotes made single; the line ends inside a quoted field are kept as
+// they stand. In TSV \t, \n, \r and \\ become the tab, line feed, carriage return and
+// backslash, a field of only \N (PostgreSQL's null) becomes empty, and any other backslash stays
+// as it stands. Each field is a view into the contents, or into the reader's own buffer when a
+// doubled quote or an escape had to be undone: the views hold until the next record is read.
+// The fields of one record and the buffer are kept from record to record, so that a file of
 // thousands of records costs no allocation for each.
 class CsvReader {
  public:
@@ -62,6 +78,11 @@ class CsvReader {
   CsvFault fault() const { return fault_; }
   int faultLine() const { return faultLine_; }
   int faultColumn() const { return faultColumn_; }
+  int faultField() const { return faultField_; }  // the 1-based field of its record it lies in
+  // After a fault that the end of its line ends (a quote where none belongs): goes on at the
+  // next line, so that the records after it can be read; false, staying at the fault, for a
+  // quoted value that runs to the end of the file.
+  bool skipFaultyRecord();
 
  private:
   // A field made single-quoted in the buffer: its place there, turned into a view once the
@@ -75,9 +96,12 @@ class CsvReader {
   bool endsField(std::size_t at) const;
   bool readUnquoted();
   bool readQuoted();
+  void readEscaped();
+  void keepUndone(std::size_t from);
 
   std::string_view s_;
   char delimiter_;
+  FieldEscapes escapes_;
   std::size_t pos_ = 0;
   std::size_t lineStart_ = 0;  // where the line holding pos_ begins, for the columns of faults
   int line_ = 1;
@@ -88,13 +112,16 @@ class CsvReader {
   CsvFault fault_ = CsvFault::kNone;
   int faultLine_ = 0;
   int faultColumn_ = 0;
+  int faultField_ = 0;
+  std::size_t faultAt_ = 0;
 };
 
 // Every record of a whole file's contents, as CsvReader reads them.
 CsvContents readCsv(std::string_view contents, const CsvFormat& format);
 
-// A field as it is written: quoted when it holds the delimiter, a quote, a CR or an LF, and
-// when it begins or ends with a blank (so that no program trims it).
+// A field as it is written. CSV: quoted when it holds the delimiter, a quote, a CR or an LF, and
+// when it begins or ends with a blank (so that no program trims it). TSV: a tab, LF, CR or
+// backslash as \t, \n, \r, \\.
 Text csvField(std::string_view field, const CsvFormat& format);
 
 // Appends the fields as one record, ended by the format's line end.

@@ -24,6 +24,8 @@ InputFile::InputFile(const std::string& path)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno, site::InputRead, path);
     if (n == 0) return;
+    // A device that never ends (/dev/zero) would take all the memory there is.
+    if (read_.size() + static_cast<size_t>(n) > kMostInputRead) fail(EFBIG, site::InputRead, path);
     read_.append(buffer, static_cast<size_t>(n));
   }
 }

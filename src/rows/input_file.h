@@ -1,7 +1,8 @@
 #pragma once
 // A file a command reads rows from, whole: a path, or "-" for standard input. A regular file is
-// mapped into memory; a pipe or a terminal is read to its end. A file that cannot be opened or
-// read is a failure naming it (at site::InputRead).
+// mapped into memory; a pipe or a terminal is read to its end, at most kMostInputRead bytes of
+// it (more is EFBIG, "File too large"). A file that cannot be opened or read is a failure
+// naming it (at site::InputRead).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "dbfiles/file_ops.h"
 
 namespace tablorix {
+
+// Far more than 3999 rows of 22 values take.
+inline constexpr std::size_t kMostInputRead = std::size_t{64} << 20;
 
 class InputFile {
  public:

@@ -38,10 +38,11 @@ struct RowWriter {
     buffer.clear();
   }
 
+  CsvFormat csvFormat() const { return options.format == RowFormat::Tsv ? kTsv : csvWith(options.delimiter); }
+
   void begin() {
     if (options.withDeleted) names.push_back(kDeletedColumn);
-    if (options.format == RowFormat::Csv || options.format == RowFormat::Tsv)
-      appendCsvRecord(buffer, names, options.format == RowFormat::Csv ? kCsv : kTsv);
+    if (options.format == RowFormat::Csv || options.format == RowFormat::Tsv) appendCsvRecord(buffer, names, csvFormat());
     if (options.withDeleted) names.pop_back();
     if (options.format == RowFormat::Json) buffer += "[";
   }
@@ -51,7 +52,7 @@ struct RowWriter {
       case RowFormat::Csv:
       case RowFormat::Tsv:
         if (options.withDeleted) values.push_back(deleted ? "1" : "0");
-        appendCsvRecord(buffer, values, options.format == RowFormat::Csv ? kCsv : kTsv);
+        appendCsvRecord(buffer, values, csvFormat());
         break;
       case RowFormat::Json:
       case RowFormat::JsonLines:
@@ -78,7 +79,7 @@ struct RowWriter {
 
 std::optional<RowFormat> rowFormatNamed(std::string_view name) {
   for (const FormatName& f : kFormatNames)
-    if (name == f.name) return f.format;
+    if (equalIgnoringCase(name, f.name)) return f.format;
   return std::nullopt;
 }
 
@@ -104,13 +105,14 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   }
 }
 
-void exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                   TextOutput& out) {
+ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+                           TextOutput& out) {
   RowWriter writer{options, exportedFieldNames(db.fields, cp), out, {}, 0};
   writer.begin();
+  ExportResult result;
   std::vector<Text> values;
   Text padded;
-  const size_t length = static_cast<size_t>(db.fields.recordLength);
+  const int length = db.fields.recordLength;
   for (int p = 1; p < db.index.endPos; ++p) {
     const std::string_view e = entryAt(db.index, p);
     int n = 0;
@@ -120,18 +122,16 @@ void exportRecords(const Database& db, std::string_view data, const CodePage& cp
       n = -1;  // a number part out of range names no record either
     }
     if (n < 1) continue;  // no record: the editor passes over number 0 too
-    std::string_view record = data.substr(std::min(data.size(), static_cast<size_t>(n - 1) * length), length);
-    if (record.size() < length) {  // past the end of the file records read as code 0
-      padded.assign(record);
-      padded.resize(length, '\0');
-      record = padded;
-    }
+    const std::string_view record = recordIn(data, n, length, padded);
     const bool deleted = isDeleted(e) || isDeletedRecord(record);
     if (deleted && !options.withDeleted) continue;
     exportedValues(db.fields, cp, record, values);
     writer.row(values, deleted);
+    result.deleted += deleted ? 1 : 0;
   }
   writer.end();
+  result.rows = writer.rows;
+  return result;
 }
 
 }  // namespace tablorix

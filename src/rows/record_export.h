@@ -14,7 +14,7 @@ namespace tablorix {
 
 enum class RowFormat { Csv, Tsv, Json, JsonLines };
 
-// The format of a name ("csv", "tsv", "json", "jsonl"); nothing for another name.
+// The format of a name ("csv", "tsv", "json", "jsonl", in any case); nothing for another name.
 std::optional<RowFormat> rowFormatNamed(std::string_view name);
 // Those names, as a message lists them: "csv, tsv, json, jsonl".
 std::string rowFormatNames();
@@ -22,6 +22,7 @@ std::string rowFormatNames();
 struct ExportOptions {
   RowFormat format = RowFormat::Csv;
   bool withDeleted = false;  // the deleted records too, with a last column "deleted"
+  char delimiter = ',';      // between the fields of CSV
 };
 
 // The name of the column that says whether a row is a deleted record.
@@ -33,11 +34,16 @@ std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& c
 // one), in UTF-8.
 void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
+struct ExportResult {
+  int rows = 0;     // the rows written, the header row not counted
+  int deleted = 0;  // of them, deleted records (--with-deleted)
+};
+
 // Writes a header row and a row for every live record in index order: entries that are not
 // deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
 // a record below 1, which cannot be read, are left out: the export command refuses such an
 // index before (see CheckFinding::wrongRows).
-void exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
-                   TextOutput& out);
+ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+                           TextOutput& out);
 
 }  // namespace tablorix

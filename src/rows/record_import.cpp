@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/failure.h"
+#include "common/transliteration.h"
 #include "common/utf8.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -19,12 +20,13 @@ namespace tablorix {
 
 namespace {
 
+// A character as a message names it: U+0141 "Ł".
 std::string characterName(char32_t u) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
   std::string shown;
   appendUtf8(shown, u);
-  return std::string(code) + " \"" + shown + "\"";
+  return std::string(code) + " \"" + printableText(shown) + "\"";
 }
 
 // The character at 1-based position `position` of a UTF-8 text.
@@ -60,61 +62,135 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
          ", is not in code page " + std::to_string(cp.number);
 }
 
+// The values of the deleted column: what --export --with-deleted writes, and JSON's words.
+std::optional<bool> deletedFlag(std::string_view value) {
+  const Text v = trimBlanks(value);
+  if (v == "1" || equalIgnoringCase(v, "true")) return true;
+  if (v == "0" || v.empty() || equalIgnoringCase(v, "false")) return false;
+  return std::nullopt;
+}
+
+// The field number of the column that says whether a row is a deleted record.
+constexpr int kFlagColumn = 0;
+// How much of a name a message quotes.
+constexpr std::size_t kNameShown = 40;
+
 struct RowReader {
   const FieldTable& fields;
   const CodePage& cp;
   const ImportOptions& options;
+  ImportRows& out;
   std::vector<Text> names;   // the fields' names as a header row gives them
-  std::vector<int> columns;  // the field of each column
+  std::vector<int> columns;  // the field of each column, kFlagColumn, or -1 for a bad name
+  std::size_t slashPlace = 0;  // 1 + the column whose value stands first in the record; 0: none
 
-  std::optional<ImportFault> mapColumns(int line, std::span<const std::string_view> header) {
+  void fault(int line, std::string text) {
+    if (out.faults.size() < kImportFaultsKept) out.faults.push_back({line, std::move(text)});
+    ++out.faultCount;
+  }
+
+  void note(ChangedValues& changes, int count, int line, size_t column, std::string detail) {
+    changes.count += count;
+    if (changes.first.size() < kImportChangesKept) changes.first.push_back({line, columnName(column), std::move(detail)});
+  }
+
+  std::string columnName(size_t c) const {
+    return columns[c] == kFlagColumn ? kDeletedColumn : names[static_cast<size_t>(columns[c] - 1)];
+  }
+  std::string at(size_t c) const { return "column " + std::to_string(c + 1) + " (" + columnName(c) + "): "; }
+
+  // The column's field for each name: a field not yet named, else the deleted column once.
+  void mapColumns(int line, std::span<const std::string_view> header) {
     std::vector<bool> taken(names.size(), false);
+    bool deletedTaken = false;
     for (size_t c = 0; c < header.size(); ++c) {
       const Text name = trimBlanks(header[c]);
-      const std::string at = "column " + std::to_string(c + 1) + ": ";
       bool known = false;
       size_t field = 0;
       for (size_t i = 0; i < names.size(); ++i) {
-        if (!equalIgnoringCase(names[i], name)) continue;
+        if (!namesField(names[i], name)) continue;
         known = true;
         if (!taken[i]) {
           field = i + 1;
           break;
         }
       }
-      if (field == 0)
-        return ImportFault{line, at + (known ? "the field \"" + name + "\" is named twice"
-                                             : "\"" + name + "\" is not a field of the database")};
+      if (field == 0 && !deletedTaken && equalIgnoringCase(name, kDeletedColumn)) {
+        deletedTaken = true;
+        columns.push_back(kFlagColumn);
+        continue;
+      }
+      if (field == 0) {
+        const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
+        fault(line, "column " + std::to_string(c + 1) + ": " +
+                        (known ? "the field " + shown + " is named twice" : shown + " is not a field of the database"));
+        columns.push_back(-1);
+        continue;
+      }
       taken[field - 1] = true;
       columns.push_back(static_cast<int>(field));
     }
-    return std::nullopt;
+    findSlashPlace();
   }
 
-  // Converts the row's values straight into their fields of the record, which holds blanks.
-  std::optional<ImportFault> convert(int line, std::span<const std::string_view> values, std::span<char> record) {
-    if (values.size() != columns.size())
-      return ImportFault{line, std::to_string(values.size()) + " values, " +
-                                   std::to_string(columns.size()) + " expected"};
+  // The first field that takes room holds the record's first character, which says whether
+  // the record reads as deleted.
+  void findSlashPlace() {
+    for (size_t c = 0; c < columns.size(); ++c)
+      if (columns[c] > 0 && fieldAt(fields, columns[c]).start == 1 && fieldAt(fields, columns[c]).width > 0)
+        slashPlace = c + 1;
+  }
+
+  // Converts the row's values straight into their fields of the record, which holds blanks;
+  // every value that cannot be stored is a fault of its own. Whether the row can be imported.
+  bool convert(int line, std::span<const std::string_view> values, std::span<char> record) {
+    if (values.size() != columns.size()) {
+      fault(line, std::to_string(values.size()) + " values, " + std::to_string(columns.size()) + " expected");
+      return false;
+    }
+    const int faultsBefore = out.faultCount;
+    bool deleted = false;
     for (size_t c = 0; c < columns.size(); ++c) {
-      const int field = columns[c];
       const std::string_view value = values[c];
-      const auto at = [&] { return "column " + std::to_string(c + 1) + " (" + names[static_cast<size_t>(field - 1)] + "): "; };
+      if (columns[c] == kFlagColumn) {
+        const std::optional<bool> flag = deletedFlag(value);
+        if (!flag) fault(line, at(c) + "\"" + printableText(value, kNameShown) + "\" is neither 1 nor 0");
+        deleted = flag.value_or(false);
+        continue;
+      }
+      const FieldDef& f = fieldAt(fields, columns[c]);
+      const std::span<char> place = record.subspan(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
       // Trailing blanks are no part of a field's value; they are blanks in every code page.
       const std::string_view kept = trimTrailingBlanks(value);
-      const FieldDef& f = fieldAt(fields, field);
-      const std::span<char> place = record.subspan(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
-      const Utf8Conversion converted = convertFromUtf8(cp, kept, place);
-      if (converted.outcome != FromUtf8Outcome::kConverted)
-        return ImportFault{line, at() + unconvertibleText(cp, value, converted)};
-      if (converted.length > place.size() && !options.truncate)
-        return ImportFault{line, at() + "a value of " + std::to_string(converted.length) +
-                                     " characters; the field holds " + std::to_string(f.width)};
-      // Adding would store it all the same, as a record that reads as deleted.
-      if (field == 1 && converted.length > 0 && !place.empty() && place[0] == kDeletedMarker)
-        return ImportFault{line, at() + "begins with \"/\", which would make the record read as deleted"};
+      const Utf8Conversion converted = convertFromUtf8(cp, kept, place, options.transliteration);
+      if (converted.outcome != FromUtf8Outcome::kConverted) {
+        fault(line, at(c) + unconvertibleText(cp, value, converted));
+        continue;
+      }
+      if (converted.length > place.size() && !options.truncate) {
+        fault(line, at(c) + "a value of " + std::to_string(converted.length) + " characters; the field holds " +
+                        std::to_string(f.width));
+        continue;
+      }
+      if (converted.length > place.size()) note(out.cut, 1, line, c, {});
+      if (converted.transliterated > 0) note(out.transliterated, converted.transliterated, line, c, equivalentOf(kept, converted));
     }
-    return std::nullopt;
+    if (deleted && fieldAt(fields, 1).width == 0)
+      fault(line, "a deleted row, which the index cannot mark where the first field has width 0");
+    // Adding would store it all the same, as a record that reads as deleted.
+    if (!deleted && slashPlace != 0 && !record.empty() && record[0] == kDeletedMarker)
+      fault(line, at(slashPlace - 1) + "begins with \"/\", which would make the record read as deleted");
+    if (deleted && !record.empty()) record[0] = kDeletedMarker;  // as a deleted record begins
+    return out.faultCount == faultsBefore;
+  }
+
+  // "Ł" as "L": the first character of the value stored as its nearest equivalent.
+  std::string equivalentOf(std::string_view value, const Utf8Conversion& converted) const {
+    const char32_t u = characterAt(value, converted.firstTransliterated);
+    std::string original;
+    appendUtf8(original, u);
+    const Text& bytes = *options.transliteration->bytesFor(u);
+    return "\"" + printableText(original) + "\" as \"" + toUtf8(cp, bytes) + "\"";
   }
 };
 
@@ -129,41 +205,58 @@ size_t rowsAtMost(std::string_view contents, int room) {
 
 }  // namespace
 
+bool namesField(std::string_view fieldName, std::string_view given) { return equalIgnoringCase(fieldName, trimBlanks(given)); }
+
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
 
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room) {
   ImportRows out;
-  RowReader reader{fields, cp, options, exportedFieldNames(fields, cp), {}};
-  if (!options.header)
+  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
+  if (!options.header) {
     for (int i = 1; i <= fields.count; ++i) reader.columns.push_back(i);
+    reader.findSlashPlace();
+  }
   bool headerRead = !options.header;
-  const auto refuse = [&out](int line, std::string text) {
-    out.fault = ImportFault{line, std::move(text)};
-    out.count = 0;
-    out.records.clear();
-    return out;
-  };
   const size_t length = static_cast<size_t>(fields.recordLength);
   out.records.reserve(rowsAtMost(contents, room) * length);  // the records are built in place in it
-  CsvReader csv(contents, *options.format);
-  while (csv.next()) {
-    if (!headerRead) {
-      headerRead = true;
-      if (const auto fault = reader.mapColumns(csv.line(), csv.fields())) return refuse(fault->line, fault->text);
+  Text checkedOnly;  // where the rows are built once nothing is to be imported
+  int rows = 0;
+  CsvReader csv(contents, options.format);
+  for (;;) {
+    if (!csv.next()) {
+      if (csv.fault() == CsvFault::kNone) break;
+      const int column = csv.faultField();
+      // After the header a column is named by its field too, unless the row has more values.
+      const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
+                                    ? reader.at(static_cast<size_t>(column - 1))
+                                    : "column " + std::to_string(column) + ": ";
+      reader.fault(csv.faultLine(),
+                   where + "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
+      if (!headerRead || !csv.skipFaultyRecord()) break;
       continue;
     }
-    if (out.count == room)
-      return refuse(csv.line(), "the index has room for " + std::to_string(room) + " more records (" +
-                                    std::to_string(kIndexLoadLimit - 1) + " in all)");
-    out.records.append(length, ' ');  // the fields not named and the trailing blank
-    const std::span<char> record = std::span<char>(out.records).subspan(out.records.size() - length);
-    if (const auto fault = reader.convert(csv.line(), csv.fields(), record)) return refuse(fault->line, fault->text);
-    ++out.count;
+    if (!headerRead) {
+      headerRead = true;
+      reader.mapColumns(csv.line(), csv.fields());
+      if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
+      continue;
+    }
+    if (rows++ == room)
+      reader.fault(csv.line(), "the index has room for " + std::to_string(room) + " more records (" +
+                                   std::to_string(kIndexLoadLimit - 1) + " in all)");
+    const bool kept = out.faultCount == 0;
+    Text& into = kept ? out.records : checkedOnly;
+    if (!kept) checkedOnly.clear();
+    into.append(length, ' ');  // the fields not named and the trailing blank
+    const std::span<char> record = std::span<char>(into).subspan(into.size() - length);
+    if (reader.convert(csv.line(), csv.fields(), record)) ++out.count;
   }
-  if (csv.fault() != CsvFault::kNone)
-    return refuse(csv.faultLine(), "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
-  if (!headerRead) return refuse(1, "no header row naming the fields");
+  if (!headerRead) reader.fault(1, "no header row naming the fields");
+  if (out.faultCount > 0) {
+    out.count = 0;
+    out.records.clear();
+  }
   return out;
 }
 
@@ -257,14 +350,30 @@ ImportWritten appendImportedRows(Database& db, const std::string& name, const Im
   return written;
 }
 
-const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents) {
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header) {
+  return [names = exportedFieldNames(fields, cp), header](std::span<const std::string_view> columns) {
+    if (!header) return columns.size() == names.size();
+    return std::all_of(columns.begin(), columns.end(), [&](std::string_view column) {
+      return namesField(kDeletedColumn, column) ||
+             std::any_of(names.begin(), names.end(), [&](const Text& name) { return namesField(name, column); });
+    });
+  };
+}
+
+CsvFormat importFormatOf(const std::string& fileName, std::string_view contents, const ColumnsFit& fits) {
   const auto endsWith = [&](std::string_view suffix) {
     return fileName.size() >= suffix.size() && equalIgnoringCase(fileName.substr(fileName.size() - suffix.size()), suffix);
   };
   if (endsWith(".tsv") || endsWith(".tab")) return kTsv;
-  if (endsWith(".csv")) return kCsv;
   const std::string_view firstLine = contents.substr(0, contents.find_first_of("\r\n"));
-  return firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? kTsv : kCsv;
+  if (!endsWith(".csv") && firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos)
+    return kTsv;
+  // Spreadsheets write ";" where "," is a decimal point: the first record says which it is.
+  const auto fitsSplitOn = [&](char delimiter) {
+    CsvReader first(contents, csvWith(delimiter));
+    return first.next() && fits(first.fields());
+  };
+  return !fitsSplitOn(',') && fitsSplitOn(';') ? csvWith(';') : kCsv;
 }
 
 }  // namespace tablorix

@@ -2,7 +2,9 @@
 // Rows of a CSV or TSV file appended to a database as records, each written as adding writes a
 // new record: its entry in the end marker's slot, its key from its fields, its data record the
 // fields joined. Either every row is appended or none.
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +16,14 @@
 
 namespace tablorix {
 
+class Transliteration;  // common/transliteration.h
+
 struct ImportOptions {
-  const CsvFormat* format = &kCsv;
+  CsvFormat format = kCsv;
   bool header = true;     // the first row names the fields, in any order
   bool truncate = false;  // a value longer than its field is cut rather than refused
+  // Where given, a character the code page lacks is stored as its nearest equivalent.
+  Transliteration* transliteration = nullptr;
 };
 
 // Why the rows cannot be imported: the line of the file and what is wrong there.
@@ -26,17 +32,43 @@ struct ImportFault {
   std::string text;
 };
 
+// A value stored otherwise than it stands in the file: cut to its field, or with characters
+// transliterated (detail: the first of them, "\"Ł\" as \"L\"").
+struct ChangedValue {
+  int line = 0;
+  std::string field;
+  std::string detail;
+};
+struct ChangedValues {
+  int count = 0;                    // every change
+  std::vector<ChangedValue> first;  // the first kImportChangesKept of them
+};
+
+// The problems kept to tell, and the changes.
+inline constexpr std::size_t kImportFaultsKept = 20;
+inline constexpr std::size_t kImportChangesKept = 5;
+
 struct ImportRows {
-  std::optional<ImportFault> fault;
+  std::vector<ImportFault> faults;  // the first kImportFaultsKept problems, in file order
+  int faultCount = 0;               // every problem found: when any, no row is to be imported
   int count = 0;  // the rows read
   Text records;   // their data records end to end: the fields joined and the trailing blank
+  ChangedValues cut;              // values cut (--truncate)
+  ChangedValues transliterated;   // characters stored as their nearest equivalents (--translit)
 };
 
 // The rows of the file's contents, checked against the fields: the columns' names, the number
 // of values, each value's characters and length, and the room the index has for `room` more
-// records.
+// records. Every row is checked and every problem counted; a header row that names what is no
+// field is told alone, since the rows cannot be read against it. A column "deleted" (as
+// --export --with-deleted writes it) that names no field says with 1 or 0 whether the row is
+// a deleted record: its first character is then "/", which makes its entry deleted too.
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room);
+
+// Whether a name given for a field (a header row's, a sort key's) names it: without its blanks
+// at either end, and without regard to the case of the letters a to z.
+bool namesField(std::string_view fieldName, std::string_view given);
 
 // The records the index still has room for, at most 3999 in all.
 int importRoom(const IndexTable& index);
@@ -60,7 +92,16 @@ struct ImportWritten {
 // taken back is left to the next opener, which the intent tells what to undo).
 ImportWritten appendImportedRows(Database& db, const std::string& name, const ImportRows& rows);
 
-// CSV unless the name ends in ".tsv" or ".tab", or the first line holds a tab and no comma.
-const CsvFormat& importFormatOf(const std::string& fileName, std::string_view contents);
+// Whether the first record of a file, split on a delimiter, fits what the file is read for.
+using ColumnsFit = std::function<bool(std::span<const std::string_view>)>;
+
+// For an import into these fields: a header row whose every name names a field or is the
+// deleted column; without one, as many values as there are fields.
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header);
+
+// TSV when the name ends in ".tsv" or ".tab", or the name does not end in ".csv" and the first
+// line holds a tab and no comma; else CSV, with ";" between its values where the first record
+// fits only when split on ";".
+CsvFormat importFormatOf(const std::string& fileName, std::string_view contents, const ColumnsFit& fits);
 
 }  // namespace tablorix

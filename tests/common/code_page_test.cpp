@@ -161,5 +161,48 @@ TEST(CodePage, Bytes128To255AgreeWithGlibc) {
   }
 }
 
+std::u32string foldsOf(const CodePage& cp, std::string_view bytes) {
+  std::u32string folded;
+  for (const char c : bytes) folded += sortFoldOf(cp, static_cast<std::uint8_t>(c));
+  return folded;
+}
+
+// Case and accents aside, letters sort as their base letters; what is no letter as itself.
+TEST(CodePage, SortFoldsPutAccentedLettersBesideTheirBaseLetters) {
+  const struct {
+    int codePage;
+    std::string bytes;
+    std::u32string folded;
+  } cases[] = {
+      {437, "AZaz09 ~", U"azaz09 ~"},
+      {437, "\x80\x87\x82\x90\x8E\x84", U"cceeaa"},     // Ç ç é É Ä ä
+      {437, "\xE1\x91\x92", U"ssaeae"},               // ß æ Æ
+      {437, "\xE2\xE0", U"\u03B3\u03B1"},              // Γ α: Greek, in small letters
+      {437, "\xB0\x9B\x01", U"\u2591\u00A2\u263A"},    // ░ ¢ ☺ as themselves
+      {852, "\x9D\x88\x8A\xD0", U"llod"},              // Ł ł Ő đ
+      {850, "\x9D\x9B\xE8\xE7\xD5", U"ooththi"},        // Ø ø Þ þ ı
+      {1252, "\x8C\x9C\x9F\xC5", U"oeoeya"},           // Œ œ Ÿ Å
+      {437, std::string(1, '\0'), U" "},               // code 0 shows as a blank
+  };
+  for (const auto& c : cases) EXPECT_EQ(foldsOf(codePage(c.codePage), c.bytes), c.folded) << c.codePage << " " << c.bytes;
+}
+
+// Every byte has a fold, and every letter of every code page folds to letters of its own
+// kind: a Latin letter to a-z, so that none sorts after the Latin ones by its accent.
+TEST(CodePage, EveryLatinLetterFoldsToSmallLettersAToZ) {
+  for (const int n : kExpectedNumbers) {
+    const CodePage& cp = codePage(n);
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::u32string_view fold = sortFoldOf(cp, static_cast<std::uint8_t>(b));
+      ASSERT_FALSE(fold.empty()) << n << " " << b;
+      const char32_t g = glyphOf(cp, static_cast<std::uint8_t>(b));
+      const bool latinLetter = (g >= U'A' && g <= U'Z') || (g >= U'a' && g <= U'z') ||
+                               (g >= 0xC0 && g <= 0x24F && g != 0xD7 && g != 0xF7);
+      if (!latinLetter) continue;
+      for (const char32_t u : fold) EXPECT_TRUE(u >= U'a' && u <= U'z') << n << " byte " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tablorix

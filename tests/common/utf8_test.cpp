@@ -197,5 +197,28 @@ TEST(Utf8, NoCodePageStoresAControlCharacter) {
       EXPECT_EQ(fromUtf8(codePage(n), std::string(1, control)).outcome, FromUtf8Outcome::kNotInCodePage) << n << " " << int{control};
 }
 
+// What a message may show of outside bytes: characters as they are, control characters (C0,
+// DEL, C1 also as UTF-8) and bytes that are not UTF-8 as \xHH, each byte of them.
+TEST(PrintableText, EscapesControlCharactersAndBytesThatAreNotUtf8) {
+  const struct {
+    std::string bytes;
+    std::size_t characters;
+    std::string shown;
+  } cases[] = {
+      {"plain text, Zoë €, 😀", SIZE_MAX, "plain text, Zoë €, 😀"},
+      {"\x1b[2J\x07", SIZE_MAX, "\\x1b[2J\\x07"},
+      {std::string("a\0b\tc\nd\re\x7f", 10), SIZE_MAX, "a\\x00b\\x09c\\x0ad\\x0de\\x7f"},
+      {"\xC2\x9B" "31m\xC2\x85\xC2\xA0", SIZE_MAX, "\\xc2\\x9b31m\\xc2\\x85\xC2\xA0"},  // C1 CSI and NEL, then NBSP
+      {"\xff\xfe a \xC3", SIZE_MAX, "\\xff\\xfe a \\xc3"},
+      {"\xE2\x82\x41", SIZE_MAX, "\\xe2\\x82A"},  // cut short before an A
+      {"\xED\xA0\x80", SIZE_MAX, "\\xed\\xa0\\x80"},  // a surrogate
+      {"C:\\dir\\x1b", SIZE_MAX, "C:\\dir\\x1b"},  // backslashes as they are
+      {"abcdef", 3, "abc..."},
+      {"\x1b\x1b\x1b\x1b", 2, "\\x1b\\x1b..."},
+      {"abc", 3, "abc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printableText(c.bytes, c.characters), c.shown) << ::testing::PrintToString(c.bytes);
+}
+
 }  // namespace
 }  // namespace tablorix

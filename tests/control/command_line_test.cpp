@@ -68,6 +68,21 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
        [](const CommandLine& l) { return l.exportFormat == RowFormat::JsonLines && l.withDeleted; }},
       {{"--import", "sales", "rows.csv", "--no-header", "--truncate"}, "import", {"sales", "rows.csv"},
        [](const CommandLine& l) { return l.noHeader && l.truncate; }},
+      {{"--import", "sales", "rows.csv", "--translit", "--delimiter=;"}, "import", {"sales", "rows.csv"},
+       [](const CommandLine& l) { return l.translit && l.delimiter == ';'; }},
+      {{"--import", "--delimiter", "\\t", "sales", "rows.tsv"}, "import", {"sales", "rows.tsv"},
+       [](const CommandLine& l) { return l.delimiter == '\t'; }},
+      {{"--import", "--delimiter=\t", "sales", "rows.tsv"}, "import", {"sales", "rows.tsv"},
+       [](const CommandLine& l) { return l.delimiter == '\t'; }},
+      {{"--export=CSV", "--delimiter=|", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return l.exportFormat == RowFormat::Csv && l.delimiter == '|'; }},
+      {{"--export=Json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Json; }},
+      {{"--create", "new", "--fields-from", "f.csv", "--truncate", "--delimiter=;"}, "create", {"new"},
+       [](const CommandLine& l) { return l.truncate && l.delimiter == ';'; }},
+      {{"--info", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return !l.infoAsJson; }},
+      {{"--info=JSON", "-v", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return l.infoAsJson && l.verbose; }},
+      {{"--sort", "sales", "CITY", "AMOUNT:num:desc"}, "sort", {"sales", "CITY", "AMOUNT:num:desc"}},
+      {{"--verbose", "--check", "sales"}, "check", {"sales"}, [](const CommandLine& l) { return l.verbose; }},
       {{"--check", "sales"}, "check", {"sales"}},
       {{"--repair", "sales"}, "repair", {"sales"}},
       {{"--pack", "--codepage=865", "sales"}, "pack", {"sales"}, [](const CommandLine& l) { return l.codePage == 865; }},
@@ -113,6 +128,18 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"-R", "--export", "sales"}, "--read-only goes only with editing"},
       {{"--check=yes", "sales"}, "option '--check' takes no argument"},
       {{"--read-only=1", "sales"}, "option '--read-only' takes no argument"},
+      {{"--export=tsv", "--delimiter=;", "sales"}, "--delimiter goes only with CSV"},
+      {{"--import", "sales", "a.csv", "--delimiter=ab"}, "--delimiter takes one ASCII character"},
+      {{"--import", "sales", "a.csv", "--delimiter=\""}, "other than the double quote"},
+      {{"--import", "sales", "a.csv", "--delimiter="}, "not ''"},
+      {{"--import", "sales", "a.csv", "--delimiter=\n"}, "--delimiter takes one"},
+      {{"--import", "sales", "a.csv", "--delimiter=\xC2\xA7"}, "--delimiter takes one ASCII character"},
+      {{"--create", "new", "A:1", "--truncate"}, "--truncate and --delimiter go with --create only after --fields-from"},
+      {{"--translit", "--export", "sales"}, "--translit goes only with --import"},
+      {{"--delimiter=;", "--check", "sales"}, "--delimiter goes only with --create or --export or --import"},
+      {{"--info=xml", "sales"}, "unknown info format 'xml' (text, json)"},
+      {{"--sort", "sales"}, "missing KEY"},
+      {{"-v", "sales"}, "--verbose goes only with the database commands"},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -127,7 +154,8 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
 // Every option: the editor's, then each data command's and those that go with it, as the
 // commands' table names them.
 std::vector<std::string> everyOption() {
-  std::vector<std::string> options = {"--read-only", "-R", "--codepage", "--help", "-h", "--version", "-V", "/3"};
+  std::vector<std::string> options = {"--read-only", "-R", "--verbose", "-v", "--codepage", "--help",
+                                      "-h",          "--version", "-V", "/3"};
   for (const DataCommand* c : dataCommands()) {
     options.push_back("--" + std::string(c->name));
     for (const char* o : c->options) options.push_back("--" + std::string(o));
@@ -144,13 +172,15 @@ TEST(CommandLine, TheHelpNamesEveryOption) {
     for (const char* o : c->options) EXPECT_NE(std::string(c->usage).find(o), std::string::npos) << c->name << ": " << o;
 }
 
-// Each option a command's row names is one the command line takes with that command.
+// Each option a command's row names is one the command line takes with that command (create's
+// with the file its fields come from).
 TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
   for (const DataCommand* c : dataCommands()) {
     for (const std::string option : c->options) {
-      const bool takesAFile = option == "fields-from";
-      std::vector<std::string> args = {"--" + std::string(c->name), "--" + option};
-      if (takesAFile) args.push_back("f.csv");
+      const bool takesAFile = option == "fields-from" || std::string_view(c->name) == "create";
+      std::vector<std::string> args = {"--" + std::string(c->name)};
+      if (takesAFile) args.push_back("--fields-from=f.csv");
+      if (option != "fields-from") args.push_back("--" + option + (option == "delimiter" ? "=;" : ""));
       args.push_back("sales");
       CommandLine probe;
       if (takesAFile) probe.fieldsFrom = "f.csv";

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "dbfiles/step_crash.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -156,6 +157,40 @@ TEST(Backup, IsACopyWithTheModeAndOwnerWhereThereAreNoHardLinks) {
   NoHardLinks failing(plan);
   EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.DTA"), FileRole::Data, failing); }).first, EIO);
   EXPECT_FALSE(d.exists("SALES.DTA.~2~"));
+}
+
+// Of a file that is then rewritten in place (the index under the journalled rewrite): always a
+// copy, made whole beside it before it takes the backup's name, so that a crash at any step
+// leaves no backup or a whole one; what a run cut short left is removed by the next.
+TEST(Backup, AsACopyIsNeverALinkNorPartOfOne) {
+  FileDir d;
+  const std::string index(5000, 'i');
+  d.write("SALES.INX", index);
+  EXPECT_EQ(keepAsBackup(d.path("SALES.INX"), FileRole::Index, systemFileCalls(), BackupKind::Copy),
+            d.path("SALES.INX.~1~"));
+  EXPECT_NE(statusOf(d.path("SALES.INX.~1~")).st_ino, statusOf(d.path("SALES.INX")).st_ino);
+  EXPECT_FALSE(d.exists("SALES.INX.~NEW~"));
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(std::to_string(step) + (afterTheCall ? " after" : " before"));
+      FileDir c;
+      c.write("SALES.INX", index);
+      StepCrash crash;
+      crash.crashAt = step;
+      crash.afterTheCall = afterTheCall;
+      bool crashed = false;
+      try {
+        keepAsBackup(c.path("SALES.INX"), FileRole::Index, crash, BackupKind::Copy);
+      } catch (const SimulatedCrash&) {
+        crashed = true;
+      }
+      EXPECT_TRUE(!c.exists("SALES.INX.~1~") || c.read("SALES.INX.~1~") == index);
+      if (!crashed) break;
+      const std::string made = keepAsBackup(c.path("SALES.INX"), FileRole::Index, systemFileCalls(), BackupKind::Copy);
+      EXPECT_EQ(c.read(std::filesystem::path(made).filename().string()), index);
+      EXPECT_FALSE(c.exists("SALES.INX.~NEW~"));
+    }
+  }
 }
 
 }  // namespace

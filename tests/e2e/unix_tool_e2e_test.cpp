@@ -62,7 +62,7 @@ TEST(UnixTool, WithoutATerminalSaysSoAndEnds) {
 
 // Refused before the terminal is taken: one of the two streams elsewhere (status 3), or a
 // terminal type without a terminfo entry or one that cannot address the cursor (status 1; the
-// type named, what is not printable in it shown as its code). One line on standard error,
+// type named, a control character or a byte that is not UTF-8 in it shown as its code). One line on standard error,
 // nothing drawn, the terminal left as it was and no file touched.
 TEST(UnixTool, RefusedBeforeTheTerminalIsTaken) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
@@ -82,8 +82,8 @@ TEST(UnixTool, RefusedBeforeTheTerminalIsTaken) {
       {"input from /dev/null", "\"$TABLORIX\" people < /dev/null 2> err.txt", 3, notATerminal},
       {"an unknown type", "TERM=no-such-terminal \"$TABLORIX\" people 2> err.txt", 1, unusable("no-such-terminal")},
       {"a type without cursor addressing", "TERM=dumb \"$TABLORIX\" people 2> err.txt", 1, unusable("dumb")},
-      {"a type with a sequence in it", "TERM=" + shellQuoted("bad\x1b[2J\\") + " \"$TABLORIX\" people 2> err.txt", 1,
-       unusable("bad\\x1B[2J\\x5C")},
+      {"a type with a sequence in it", "TERM=" + shellQuoted("bad\x1b[2J\xff\\") + " \"$TABLORIX\" people 2> err.txt", 1,
+       unusable("bad\\x1b[2J\\xff\\")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,8 @@ bool operator==(const CsvRecord& a, const CsvRecord& b) { return a.line == b.lin
 
 namespace {
 
+constexpr CsvFormat kSemicolons = csvWith(';');
+
 struct ReadCase {
   const char* name;
   std::string contents;
@@ -42,8 +44,16 @@ TEST(ReadCsv, RecordsWithTheLineTheyBeginOn) {
       {"byte-order mark only at the start", "a\n\xEF\xBB\xBF" "b", {{1, {"a"}}, {2, {"\xEF\xBB\xBF" "b"}}}},
       {"UTF-8 untouched", "Zoë,€\n", {{1, {"Zoë", "€"}}}},
       {"tab is data in CSV", "a\tb,c\n", {{1, {"a\tb", "c"}}}},
-      {"TSV", "a\tb,c\t\"d\te\"\t\n", {{1, {"a", "b,c", "d\te", ""}}}, &kTsv},
-      {"TSV quotes", "\"x\"\"y\"\tz\r\n", {{1, {"x\"y", "z"}}}, &kTsv},
+      {"TSV", "a\tb,c\t\"d\te\"\t\n", {{1, {"a", "b,c", "\"d", "e\"", ""}}}, &kTsv},
+      {"TSV quotes are data", "\"x\"\"y\"\tz\r\n", {{1, {"\"x\"\"y\"", "z"}}}, &kTsv},
+      {"TSV escapes", "a\\tb\t\\n\\r\\\\\tx\\\\t\n", {{1, {"a\tb", "\n\r\\", "x\\t"}}}, &kTsv},
+      {"TSV backslashes that escape nothing stay", "C:\\dir\\x\t\\\n\\", {{1, {"C:\\dir\\x", "\\"}}, {2, {"\\"}}}, &kTsv},
+      {"TSV null is empty", "\\N\ta\\N\t\\\\N\n\\N\n", {{1, {"", "a\\N", "\\N"}}, {2, {""}}}, &kTsv},
+      {"TSV escapes across the words read at once", "0123456\\t89abcde\\\\\tz", {{1, {"0123456\t89abcde\\", "z"}}}, &kTsv},
+      {"TSV with a byte-order mark and CRLF", "\xEF\xBB\xBF" "a\tb\r\nc\r\n", {{1, {"a", "b"}}, {2, {"c"}}}, &kTsv},
+      {"DOS end-of-file marks at the end", "a,b\r\n\x1A\x1A", {{1, {"a", "b"}}}},
+      {"an end-of-file mark inside is data", "a\x1A,b\x1A\n\x1A", {{1, {"a\x1A", "b\x1A"}}}},
+      {"another delimiter", "a;\"b;c\";d,e\n", {{1, {"a", "b;c", "d,e"}}}, &kSemicolons},
       {"delimiter last in the file", "a,", {{1, {"a", ""}}}},
       {"doubled quotes in several fields of a record", "\"a\"\"b\",x,\"" + std::string(100, 'c') + "\"\"\",\"\"\"\"\nd\n",
        {{1, {"a\"b", "x", std::string(100, 'c') + "\"", "\""}}, {2, {"d"}}}},
@@ -76,6 +86,26 @@ TEST(ReadCsv, FieldsOfEveryLengthEndWhereTheyShould) {
     EXPECT_EQ(quoted.fault, CsvFault::kQuoteInUnquotedField) << n;
     EXPECT_EQ(quoted.column, 2 + static_cast<int>(n)) << n;  // every byte a character, none continuing
   }
+}
+
+// After a quote where none belongs, the next line is read on; a quoted value that runs to the
+// end of the file ends the reading.
+TEST(CsvReader, GoesOnAfterAFaultTheLineEnds) {
+  CsvReader r("a,b\"c,d\ne,f\n\"g\"h\ni\n\"j\n", kCsv);
+  std::vector<std::pair<int, int>> faults;  // line and field
+  std::vector<int> lines;
+  for (;;) {
+    if (r.next()) {
+      lines.push_back(r.line());
+      continue;
+    }
+    if (r.fault() == CsvFault::kNone) break;
+    faults.emplace_back(r.faultLine(), r.faultField());
+    if (!r.skipFaultyRecord()) break;
+  }
+  EXPECT_EQ(lines, (std::vector<int>{2, 4}));
+  EXPECT_EQ(faults, (std::vector<std::pair<int, int>>{{1, 2}, {3, 1}, {5, 1}}));
+  EXPECT_EQ(r.fault(), CsvFault::kUnterminatedQuote);
 }
 
 TEST(CsvReader, StaysAtTheEndOrTheFault) {
@@ -133,21 +163,24 @@ struct FieldCase {
   std::string field, csv, tsv;
 };
 
-TEST(CsvField, QuotedOnlyWhenItMustBe) {
+// CSV quotes a field only when it must; TSV never quotes, and escapes what would end a field.
+TEST(CsvField, QuotedOnlyWhenItMustBeOrEscaped) {
   const FieldCase cases[] = {
       {"plain", "plain", "plain"},
       {"", "", ""},
       {"Zoë €", "Zoë €", "Zoë €"},
       {"a b", "a b", "a b"},
       {"a,b", "\"a,b\"", "a,b"},
-      {"a\tb", "a\tb", "\"a\tb\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
-      {"\"", "\"\"\"\"", "\"\"\"\""},
-      {"a\nb", "\"a\nb\"", "\"a\nb\""},
-      {"a\rb", "\"a\rb\"", "\"a\rb\""},
-      {" lead", "\" lead\"", "\" lead\""},
-      {"trail ", "\"trail \"", "\"trail \""},
-      {" ", "\" \"", "\" \""},
+      {"a\tb", "a\tb", "a\\tb"},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"\"", "\"\"\"\"", "\""},
+      {"a\nb", "\"a\nb\"", "a\\nb"},
+      {"a\rb", "\"a\rb\"", "a\\rb"},
+      {"C:\\dir\\", "C:\\dir\\", "C:\\\\dir\\\\"},
+      {"\\N", "\\N", "\\\\N"},
+      {" lead", "\" lead\"", " lead"},
+      {"trail ", "\"trail \"", "trail "},
+      {" ", "\" \"", " "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(csvField(c.field, kCsv), c.csv) << testing::PrintToString(c.field);
@@ -161,13 +194,17 @@ TEST(AppendCsvRecord, JoinsFieldsAndEndsTheLine) {
   appendCsvRecord(csv, fields, kCsv);
   appendCsvRecord(tsv, fields, kTsv);
   EXPECT_EQ(csv, "x\r\na,b c,\" d\",\"e,f\"\r\n");
-  EXPECT_EQ(tsv, "a\tb c\t\" d\"\te,f\n");
+  EXPECT_EQ(tsv, "a\tb c\t d\te,f\n");
 
-  Text lone, two;
+  Text lone, two, loneTsv, semicolons;
   appendCsvRecord(lone, std::vector<Text>{""}, kCsv);
   appendCsvRecord(two, std::vector<Text>{"", ""}, kCsv);
+  appendCsvRecord(loneTsv, std::vector<Text>{""}, kTsv);
+  appendCsvRecord(semicolons, std::vector<Text>{"a;b", "c,d"}, kSemicolons);
   EXPECT_EQ(lone, "\"\"\r\n");  // a bare line end would be a blank line, no record
   EXPECT_EQ(two, ",\r\n");
+  EXPECT_EQ(loneTsv, "\\N\n");
+  EXPECT_EQ(semicolons, "\"a;b\";c,d\r\n");
 }
 
 TEST(AppendCsvRecord, ReadsBackUnchanged) {
@@ -177,8 +214,9 @@ TEST(AppendCsvRecord, ReadsBackUnchanged) {
       {"", ""},
       {"last", ""},
       {"\r\n"},
+      {"\\", "\\N", "a\\tb", "\t\\\t"},
   };
-  for (const CsvFormat* format : {&kCsv, &kTsv}) {
+  for (const CsvFormat* format : {&kCsv, &kTsv, &kSemicolons}) {
     Text file;
     for (const auto& r : records) appendCsvRecord(file, r, *format);
     const CsvContents got = readCsv(file, *format);

@@ -3,13 +3,17 @@
 the program's files against them. Records travel on standard input and output one a line, as
 COUNT:HEX,HEX,... with each field in hex of its UTF-8 bytes.
 
-  formats_check.py read DIALECT FILE     the records of a CSV or TSV file
+  formats_check.py read DIALECT FILE     the records of a CSV file, or of a TSV file quoted as CSV
   formats_check.py write DIALECT FILE    writes the records read from standard input
+  formats_check.py read-tabs FILE        the records of a TSV file as PostgreSQL and MySQL write
+                                         it, split on line feeds and tabs, its escapes undone
+  formats_check.py write-tabs FILE       writes them so
   formats_check.py json-array FILE       each object of a JSON array as name, value, name, ...
   formats_check.py json-lines FILE       the same for a JSON Lines file
 """
 import csv
 import json
+import re
 import sys
 
 DIALECTS = {"csv": csv.excel, "tsv": csv.excel_tab, "unix-csv": csv.unix_dialect}
@@ -24,6 +28,19 @@ def decode(line):
     if int(count) == 0:
         return []
     return [bytes.fromhex(h).decode("utf-8", "surrogateescape") for h in rest.split(",")]
+
+
+ESCAPES = {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}
+
+
+def unescaped(field):
+    if field == "\\N":
+        return ""
+    return re.sub(r"\\([tnr\\])", lambda m: ESCAPES[m.group(1)], field)
+
+
+def escaped(field):
+    return "".join({v: "\\" + k for k, v in ESCAPES.items()}.get(c, c) for c in field)
 
 
 def flattened(obj):
@@ -43,6 +60,16 @@ def main():
             writer = csv.writer(f, DIALECTS[dialect])
             for line in sys.stdin:
                 writer.writerow(decode(line.rstrip("\n")))
+    elif mode == "read-tabs":
+        with open(args[0], newline="", encoding="utf-8", errors="surrogateescape") as f:
+            for line in f.read().split("\n")[:-1]:
+                print(encode([unescaped(field) for field in line.split("\t")]))
+    elif mode == "write-tabs":
+        with open(args[0], "w", newline="", encoding="utf-8", errors="surrogateescape") as f:
+            for line in sys.stdin:
+                fields = decode(line.rstrip("\n"))
+                f.write("\t".join(escaped(field) for field in fields) if fields != [""] else "\\N")
+                f.write("\n")
     elif mode == "json-array":
         with open(args[0], encoding="utf-8") as f:
             for obj in json.load(f):

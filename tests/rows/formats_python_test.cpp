@@ -27,6 +27,7 @@ const Records kRecords = {
     {" lead", "trail ", " "},
     {"Zoë €", "☺♥ ▓", "😀"},
     {"\x01\x1F", "\\", "=1+2"},
+    {"\\N", "C:\\t\\", "\"quoted\""},
     {""},
     {"", ""},
     {"last", ""},
@@ -68,17 +69,32 @@ class PythonFormats : public ::testing::Test {
   testing::TempDir dir_;
 };
 
+// Python's csv module for CSV, and for TSV a reader that splits the lines on tabs as cut and
+// awk do and undoes the backslashes.
 TEST_F(PythonFormats, ReadsOurCsvAndTsvUnchanged) {
   const struct {
-    const CsvFormat* format;
-    const char* dialect;
-  } cases[] = {{&kCsv, "csv"}, {&kTsv, "tsv"}};
+    CsvFormat format;
+    const char* mode;
+  } cases[] = {{kCsv, "read csv"}, {kTsv, "read-tabs"}, {csvWith('\t'), "read tsv"}};
   for (const auto& c : cases) {
     Text file;
-    for (const auto& r : kRecords) appendCsvRecord(file, r, *c.format);
+    for (const auto& r : kRecords) appendCsvRecord(file, r, c.format);
     write("ours", file);
-    EXPECT_EQ(python(std::string("read ") + c.dialect + " " + testing::shellQuoted(path("ours"))), kRecords) << c.dialect;
+    EXPECT_EQ(python(std::string(c.mode) + " " + testing::shellQuoted(path("ours"))), kRecords) << c.mode;
   }
+}
+
+// A TSV record is one line of as many tab-separated fields, whatever its fields hold.
+TEST_F(PythonFormats, OurTsvHasALineForEachRecordForCutAndAwk) {
+  Text file;
+  for (const auto& r : kRecords) appendCsvRecord(file, r, kTsv);
+  write("ours.tsv", file);
+  const std::string fieldCounts = "awk -F'\t' '{ print NF }' " + testing::shellQuoted(path("ours.tsv")) + " >" +
+                                  testing::shellQuoted(path("awk.out"));
+  ASSERT_EQ(std::system(fieldCounts.c_str()), 0);
+  std::string expected;
+  for (const auto& r : kRecords) expected += std::to_string(r.size()) + "\n";
+  EXPECT_EQ(read("awk.out"), expected);
 }
 
 TEST_F(PythonFormats, ReadsOurCsvAfterAByteOrderMark) {
@@ -88,18 +104,20 @@ TEST_F(PythonFormats, ReadsOurCsvAfterAByteOrderMark) {
   EXPECT_EQ(python("read csv " + testing::shellQuoted(path("ours"))), kRecords);
 }
 
+// Tab-separated with CSV's quotes, as Python's excel-tab (and spreadsheets) write it, is read
+// with tab as the delimiter of CSV.
 TEST_F(PythonFormats, WritesCsvAndTsvWeReadUnchanged) {
   const struct {
-    const CsvFormat* format;
-    const char* dialect;  // csv and tsv end lines with CRLF, unix-csv with LF and quotes all
-  } cases[] = {{&kCsv, "csv"}, {&kTsv, "tsv"}, {&kCsv, "unix-csv"}};
+    CsvFormat format;
+    const char* mode;  // csv and tsv end lines with CRLF, unix-csv with LF and quotes all
+  } cases[] = {{kCsv, "write csv"}, {csvWith('\t'), "write tsv"}, {kCsv, "write unix-csv"}, {kTsv, "write-tabs"}};
   for (const auto& c : cases) {
-    python(std::string("write ") + c.dialect + " " + testing::shellQuoted(path("theirs")), kRecords);
-    const CsvContents got = readCsv(read("theirs"), *c.format);
-    EXPECT_EQ(got.fault, CsvFault::kNone) << c.dialect << " at " << got.line << ":" << got.column;
+    python(std::string(c.mode) + " " + testing::shellQuoted(path("theirs")), kRecords);
+    const CsvContents got = readCsv(read("theirs"), c.format);
+    EXPECT_EQ(got.fault, CsvFault::kNone) << c.mode << " at " << got.line << ":" << got.column;
     Records fields;
     for (const auto& r : got.records) fields.push_back(r.fields);
-    EXPECT_EQ(fields, kRecords) << c.dialect;
+    EXPECT_EQ(fields, kRecords) << c.mode;
   }
 }
 

@@ -49,8 +49,9 @@ Imported importThrough(const FileDir& d, FileCalls& calls) {
   load(l, d.sales());
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   l.db.indexFile.calls = &calls;
-  const ImportRows rows =
-      readImportRows(l.db.fields, defaultCodePage(), kRows, {&kCsv, false, false}, importRoom(l.db.index));
+  ImportOptions withoutHeader;
+  withoutHeader.header = false;
+  const ImportRows rows = readImportRows(l.db.fields, defaultCodePage(), kRows, withoutHeader, importRoom(l.db.index));
   Imported out;
   out.failure = failureOf([&] { out.afterCommit = appendImportedRows(l.db, d.sales(), rows).afterCommit.has_value(); });
   return out;

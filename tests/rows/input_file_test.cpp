@@ -57,7 +57,7 @@ TEST(InputFile, OneThatCannotBeOpenedOrReadIsAFailureNamingIt) {
   const struct {
     std::string path;
     int code;
-  } cases[] = {{d.path("none.csv"), ENOENT}, {d.path("folder"), EISDIR}};
+  } cases[] = {{d.path("none.csv"), ENOENT}, {d.path("folder"), EISDIR}, {"/dev/zero", EFBIG}};  // no end to it
   for (const auto& c : cases) {
     try {
       InputFile in(c.path);

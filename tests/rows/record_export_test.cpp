@@ -59,7 +59,10 @@ TEST(Export, WritesEachFormatByteForByte) {
       {{RowFormat::Csv, true},
        "NAME,CITY,NOTE,deleted\r\n\"Smith, Jr.\",Malmö,\"a\"\"b\",0\r\n\" lead\",x☺y,p q,0\r\n" + slashes +
            ",1\r\nTab○,,,0\r\n" + slashes + ",1\r\n"},
-      {{RowFormat::Tsv, false}, "NAME\tCITY\tNOTE\nSmith, Jr.\tMalmö\t\"a\"\"b\"\n\" lead\"\tx☺y\tp q\nTab○\t\t\n"},
+      {{RowFormat::Tsv, false}, "NAME\tCITY\tNOTE\nSmith, Jr.\tMalmö\ta\"b\n lead\tx☺y\tp q\nTab○\t\t\n"},
+      {{RowFormat::Csv, true, ';'},
+       "NAME;CITY;NOTE;deleted\r\nSmith, Jr.;Malmö;\"a\"\"b\";0\r\n\" lead\";x☺y;p q;0\r\n////////////;////////;//////"
+       ";1\r\nTab○;;;0\r\n////////////;////////;//////;1\r\n"},
       {{RowFormat::Json, false},
        "[\n{\"NAME\":\"Smith, Jr.\",\"CITY\":\"Malmö\",\"NOTE\":\"a\\\"b\"},\n"
        "{\"NAME\":\" lead\",\"CITY\":\"x☺y\",\"NOTE\":\"p q\"},\n{\"NAME\":\"Tab○\",\"CITY\":\"\",\"NOTE\":\"\"}\n]\n"},
@@ -72,7 +75,7 @@ TEST(Export, WritesEachFormatByteForByte) {
   };
   for (const auto& c : cases) {
     const Exported e = exportOf(d, c.options);
-    EXPECT_EQ(e.text, c.expected) << static_cast<int>(c.options.format) << c.options.withDeleted;
+    EXPECT_EQ(e.text, c.expected) << static_cast<int>(c.options.format) << c.options.withDeleted << c.options.delimiter;
   }
 }
 
@@ -83,6 +86,15 @@ TEST(Export, AnEmptyDatabaseGivesTheHeaderRowOrAnEmptyArray) {
   EXPECT_EQ(exportOf(d, {RowFormat::Csv, false}).text, "NAME,CITY,NOTE\r\n");
   EXPECT_EQ(exportOf(d, {RowFormat::Json, false}).text, "[]\n");
   EXPECT_EQ(exportOf(d, {RowFormat::JsonLines, false}).text, "");
+}
+
+TEST(Export, NamesItsFormatsInAnyCase) {
+  EXPECT_EQ(rowFormatNamed("CSV"), RowFormat::Csv);
+  EXPECT_EQ(rowFormatNamed("Json"), RowFormat::Json);
+  EXPECT_EQ(rowFormatNamed("jsonL"), RowFormat::JsonLines);
+  EXPECT_EQ(rowFormatNamed("tsv"), RowFormat::Tsv);
+  EXPECT_EQ(rowFormatNamed("xml"), std::nullopt);
+  EXPECT_EQ(rowFormatNames(), "csv, tsv, json, jsonl");
 }
 
 TEST(Export, ConvertsFromTheCodePageNamed) {
@@ -120,7 +132,7 @@ TEST(Export, OtherProgramsReadItUnchanged) {
     }
     const std::string script = "python3 " + shellQuoted(TABLORIX_FORMATS_CHECK);
     EXPECT_EQ(run(script + " read csv " + shellQuoted(d.path("export.csv"))), rows);
-    EXPECT_EQ(run(script + " read tsv " + shellQuoted(d.path("export.tsv"))), rows);
+    EXPECT_EQ(run(script + " read-tabs " + shellQuoted(d.path("export.tsv"))), rows);
     EXPECT_EQ(run(script + " json-array " + shellQuoted(d.path("export.json"))), objects);
   } else {
     ADD_FAILURE() << "python3 is not installed";

@@ -1,4 +1,5 @@
-// --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv: a new, empty database.
+// --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv [--truncate]
+// [--delimiter=C]: a new, empty database.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -23,10 +24,11 @@ struct GivenField {
   int width = 0;
 };
 
-// The fields given, or the refusal of what gives them.
+// The fields given, or the refusal of what gives them; what was said of them on the way.
 struct GivenFields {
   std::vector<GivenField> fields;
   std::optional<CommandOutcome> refused;
+  std::vector<CommandMessage> notes;
 };
 
 // The width of a FIELD:WIDTH operand, after its last colon; empty when there is none.
@@ -54,11 +56,30 @@ GivenFields fieldsFromOperands(const CommandRun& r) {
   return given;
 }
 
+// With --truncate, widths over the widest a field may have are cut to it, and said which.
+void capWidths(const std::string& path, GivenFields& given) {
+  std::string capped;
+  for (GivenField& f : given.fields) {
+    if (f.width <= kMaxFieldWidth) continue;
+    capped += (capped.empty() ? "" : ", ") + f.name + " (" + std::to_string(f.width) + ")";
+    f.width = kMaxFieldWidth;
+  }
+  if (!capped.empty())
+    given.notes.push_back({path, "fields made " + std::to_string(kMaxFieldWidth) +
+                                     " wide, the widest allowed, for the longer values of " + capped +
+                                     "; --import --truncate cuts them"});
+}
+
 // The header row's names, and for each column the length of its longest value (at least 1).
 GivenFields fieldsFromFile(const CommandRun& r) {
   const std::string& path = r.line.fieldsFrom;
   const InputFile input(path);
-  const CsvContents csv = readCsv(input.bytes(), importFormatOf(path, input.bytes()));
+  const CsvFormat format =
+      r.line.delimiter != 0 ? csvWith(r.line.delimiter)
+                            : importFormatOf(path, input.bytes(), [](std::span<const std::string_view> columns) {
+                                return columns.size() > 1;
+                              });
+  const CsvContents csv = readCsv(input.bytes(), format);
   GivenFields given;
   if (csv.fault != CsvFault::kNone) {
     given.refused = refusal(path + ":" + std::to_string(csv.line),
@@ -80,6 +101,7 @@ GivenFields fieldsFromFile(const CommandRun& r) {
       given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
     }
   }
+  if (r.line.truncate) capWidths(path, given);
   return given;
 }
 
@@ -129,17 +151,24 @@ CommandOutcome runCreate(const CommandRun& r) {
     fields.push_back({bytes.bytes, f.width});
   }
   const std::string name = newDatabaseName(r.name);
-  return createRefusal(r, name, createDatabase(name, fields), given.fields);
+  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields), given.fields);
+  if (outcome.status == command_status::Success) outcome.messages = given.notes;
+  return outcome;
 }
 
-constexpr const char* kOptions[] = {"fields-from"};
+void checkCreateLine(const CommandLine& line) {
+  if (line.fieldsFrom.empty() && (line.truncate || line.delimiter != 0))
+    throw UsageError{"--truncate and --delimiter go with --create only after --fields-from"};
+}
+
+constexpr const char* kOptions[] = {"fields-from", "truncate", "delimiter"};
 
 }  // namespace
 
 extern const DataCommand kCreateCommand{
     "create",
     "      --create NAME FIELD:WIDTH...\n"
-    "      --create NAME --fields-from FILE.csv\n"
+    "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C]\n"
     "                       make a new, empty database\n",
     kOptions,
     [](const CommandLine& line) {
@@ -149,6 +178,7 @@ extern const DataCommand kCreateCommand{
     },
     nullptr,
     runCreate,
+    checkCreateLine,
 };
 
 }  // namespace tablorix

@@ -28,10 +28,12 @@ struct CommandMessage {
   std::string reason;
 };
 
-// How a command ended: its exit status and what it has to say on standard error.
+// How a command ended: its exit status and what it has to say on standard error, and what it
+// did in a line, which --verbose adds after them.
 struct CommandOutcome {
   int status = command_status::Success;
   std::vector<CommandMessage> messages;
+  CommandMessage summary = {};  // none when its reason is empty
 };
 
 // The outcome of a command refused, with why.
@@ -70,6 +72,9 @@ struct DataCommand {
   // takes no value.
   void (*takeValue)(CommandLine&, const std::string&);
   CommandOutcome (*run)(const CommandRun&);
+  // Throws UsageError for options that go with the command but not as the line gives them
+  // (--delimiter with an export that is not CSV); null where any will do.
+  void (*checkLine)(const CommandLine&) = nullptr;
 };
 
 }  // namespace tablorix

@@ -2,18 +2,26 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "dbfiles/file_names.h"
 
 namespace tablorix {
 
 // Each in a file of its own, NAME_command.cpp.
-extern const DataCommand kCreateCommand, kExportCommand, kImportCommand, kCheckCommand, kRepairCommand, kPackCommand;
+extern const DataCommand kCreateCommand, kExportCommand, kImportCommand, kCheckCommand, kRepairCommand, kPackCommand,
+    kInfoCommand, kSortCommand;
 
 namespace {
 
 constexpr const DataCommand* kDataCommands[] = {
-    &kCreateCommand, &kExportCommand, &kImportCommand, &kCheckCommand, &kRepairCommand, &kPackCommand,
+    &kCreateCommand, &kExportCommand, &kImportCommand, &kInfoCommand,
+    &kSortCommand,   &kCheckCommand,  &kRepairCommand, &kPackCommand,
 };
+
+// A message line as standard error shows it: whatever of a file or a name it quotes escaped.
+void writeMessage(TextOutput& err, const CommandMessage& m) {
+  err << "tablorix: " << printableText(m.file) << (m.file.empty() ? "" : ": ") << printableText(m.reason) << "\n";
+}
 
 CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out) {
   const CodePage* cp = findCodePage(line.codePage);
@@ -40,9 +48,13 @@ const DataCommand* dataCommandNamed(std::string_view name) {
 }
 
 int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err) {
-  const CommandOutcome outcome = outcomeOf(line, out);
-  for (const CommandMessage& m : outcome.messages)
-    err << "tablorix: " << m.file << (m.file.empty() ? "" : ": ") << m.reason << "\n";
+  CommandOutcome outcome = outcomeOf(line, out);
+  for (const CommandMessage& m : outcome.messages) writeMessage(err, m);
+  // A command that tells nothing of its own: that it was done.
+  if (outcome.summary.reason.empty() && outcome.status == command_status::Success && line.command != nullptr &&
+      !line.operands.empty())
+    outcome.summary = {line.operands[0], "--" + std::string(line.command->name) + " done"};
+  if (line.verbose && !outcome.summary.reason.empty()) writeMessage(err, outcome.summary);
   return outcome.status;
 }
 

@@ -1,4 +1,5 @@
-// --export[=FORMAT] NAME [--with-deleted]: the records as rows on standard output.
+// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
+// output.
 #include <optional>
 #include <string>
 
@@ -50,8 +51,17 @@ CommandOutcome runExport(const CommandRun& r) {
   const MappedFile data(db.dataFile);
   const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
-  exportRecords(db, data.bytes(), r.cp, ExportOptions{r.line.exportFormat, r.line.withDeleted}, r.out);
-  return warnedOf(r, report);
+  const ExportOptions options{r.line.exportFormat, r.line.withDeleted, r.line.delimiter != 0 ? r.line.delimiter : ','};
+  const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
+  CommandOutcome outcome = warnedOf(r, report);
+  outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+                                 (r.line.withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+  return outcome;
+}
+
+void checkExportLine(const CommandLine& line) {
+  if (line.delimiter != 0 && line.exportFormat != RowFormat::Csv)
+    throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
 }
 
 void takeFormat(CommandLine& line, const std::string& value) {
@@ -60,13 +70,13 @@ void takeFormat(CommandLine& line, const std::string& value) {
   line.exportFormat = *format;
 }
 
-constexpr const char* kOptions[] = {"with-deleted"};
+constexpr const char* kOptions[] = {"with-deleted", "delimiter"};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     "export",
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted]\n"
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\")\n",
@@ -74,6 +84,7 @@ extern const DataCommand kExportCommand{
     onlyTheName,
     takeFormat,
     runExport,
+    checkExportLine,
 };
 
 }  // namespace tablorix

@@ -1,7 +1,9 @@
-// --import NAME FILE [--no-header] [--truncate]: the rows of a CSV or TSV file added as records,
-// all or none.
+// --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]: the rows of a CSV
+// or TSV file added as records, all or none.
+#include <optional>
 #include <string>
 
+#include "common/transliteration.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "rows/input_file.h"
@@ -11,37 +13,95 @@ namespace tablorix {
 
 namespace {
 
+std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// "CSV", "TSV", or "CSV with ';' between the values".
+std::string formatName(const CsvFormat& f) {
+  if (f.escapes == FieldEscapes::Backslashes) return "TSV";
+  if (f.delimiter == ',') return "CSV";
+  return std::string("CSV with ") + (f.delimiter == '\t' ? "tabs" : "'" + std::string(1, f.delimiter) + "'") +
+         " between the values";
+}
+
+// The format the line names, or the one the file's name and first record show.
+CsvFormat formatOf(const CommandRun& r, const InputFile& input, const FieldTable& fields) {
+  if (r.line.delimiter != 0) return csvWith(r.line.delimiter);
+  return importFormatOf(input.path(), input.bytes(), importColumnsFit(fields, r.cp, !r.line.noHeader));
+}
+
+// "3 values cut to fit their fields: line 4 (CITY), line 9 (NAME) and 1 more".
+std::string changesText(const ChangedValues& changes, const std::string& what) {
+  std::string text = what + ":";
+  for (size_t i = 0; i < changes.first.size(); ++i) {
+    const ChangedValue& c = changes.first[i];
+    text += (i == 0 ? " line " : ", line ") + std::to_string(c.line) + " (" + c.field + ")" +
+            (c.detail.empty() ? "" : " " + c.detail);
+  }
+  const int rest = changes.count - static_cast<int>(changes.first.size());
+  if (rest > 0) text += " and " + std::to_string(rest) + " more";
+  return text;
+}
+
+CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
+  CommandOutcome outcome{command_status::Refused, {}};
+  for (const ImportFault& f : rows.faults) outcome.messages.push_back({path + ":" + std::to_string(f.line), f.text});
+  const int rest = rows.faultCount - static_cast<int>(rows.faults.size());
+  if (rest > 0)
+    outcome.messages.push_back({path, counted(rest, "more problem") + " not shown (" + std::to_string(rows.faultCount) +
+                                          " in all); nothing was imported"});
+  return outcome;
+}
+
 CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
+  std::optional<Transliteration> transliteration;
+  if (r.line.translit) {
+    transliteration.emplace(r.cp);
+    if (!transliteration->available())
+      return refusal("", "--translit: the C library cannot transliterate into code page " + std::to_string(r.cp.number) +
+                             " (it needs the locale C.UTF-8)");
+  }
   Database db;
   if (auto refused = loadForCommand(r, db, false)) return *refused;
   ImportOptions options;
-  options.format = &importFormatOf(input.path(), input.bytes());
+  options.format = formatOf(r, input, db.fields);
   options.header = !r.line.noHeader;
   options.truncate = r.line.truncate;
+  options.transliteration = transliteration ? &*transliteration : nullptr;
   const ImportRows rows = readImportRows(db.fields, r.cp, input.bytes(), options, importRoom(db.index));
-  if (rows.fault) return refusal(input.path() + ":" + std::to_string(rows.fault->line), rows.fault->text);
+  if (rows.faultCount > 0) return refusedRows(input.path(), rows);
   const ImportWritten written = appendImportedRows(db, r.name, rows);
   if (written.noNumbers)
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
-  if (!written.afterCommit) return {};
-  // The rows are in: a retry would add them twice.
-  const Failure& f = *written.afterCommit;
-  return {command_status::Success,
-          {{f.file, failureReason(f) + "; the rows are imported all the same, and the next editor, --import, "
-                                       "--repair or --pack that opens the database finishes writing its index"}}};
+  CommandOutcome outcome;
+  if (rows.cut.count > 0)
+    outcome.messages.push_back({input.path(), changesText(rows.cut, counted(rows.cut.count, "value") + " cut to fit their fields")});
+  if (rows.transliterated.count > 0)
+    outcome.messages.push_back(
+        {input.path(), changesText(rows.transliterated,
+                                   counted(rows.transliterated.count, "character") + " stored as their nearest equivalents")});
+  outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" + formatName(options.format) + ")"};
+  if (written.afterCommit) {
+    // The rows are in: a retry would add them twice.
+    const Failure& f = *written.afterCommit;
+    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor, "
+                                                           "--import, --repair or --pack that opens the database "
+                                                           "finishes writing its index"});
+  }
+  return outcome;
 }
 
-constexpr const char* kOptions[] = {"no-header", "truncate"};
+constexpr const char* kOptions[] = {"no-header", "truncate", "translit", "delimiter"};
 
 }  // namespace
 
 extern const DataCommand kImportCommand{
     "import",
-    "      --import NAME FILE [--no-header] [--truncate]\n"
+    "      --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]\n"
     "                       add the rows of a CSV or TSV file (- for standard input)\n"
-    "                       as records; if any row is bad, nothing is written\n",
+    "                       as records; if any row is bad, nothing is written and\n"
+    "                       every bad row is told\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, 1, "missing file to import after the database name"}; },
     nullptr,

@@ -7,6 +7,8 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/create_command.cpp
   src/control/commands/export_command.cpp
   src/control/commands/import_command.cpp
+  src/control/commands/info_command.cpp
+  src/control/commands/sort_command.cpp
   src/control/commands/check_command.cpp
   src/control/commands/repair_command.cpp
   src/control/commands/pack_command.cpp

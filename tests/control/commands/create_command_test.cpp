@@ -76,5 +76,33 @@ TEST(CreateCommand, TakesNamesAndWidthsFromACsvFile) {
                                       dataRecord({{"N", 6}, {"C", 11}, {"E", 1}}, {"Al", "Los Angeles", ""}));
 }
 
+// A column wider than a field may be is refused, or with --truncate made as wide as one may be,
+// and said so; a spreadsheet's semicolons are found, or given.
+TEST(CreateCommand, CapsTheWidthsOfAFileWhenAskedAndSaysWhich) {
+  FileDir d;
+  const std::string longValue(70, 'x'), longer(120, 'y');
+  d.write("wide.csv", "NAME;NOTES;MORE\r\nAl;" + longValue + ";" + longer + "\r\n");
+  const std::string wide = d.path("wide.csv");
+  const Ran refused = run("create", {d.path("WIDE")}, [&](CommandLine& l) { l.fieldsFrom = wide; });
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tablorix: " + d.path("WIDE") + ": field 2 (\"NOTES\"): width 70; 0 to 65 allowed\n");
+  EXPECT_FALSE(d.exists("WIDE.HDR"));
+  const Ran capped = run("create", {d.path("WIDE")}, [&](CommandLine& l) {
+    l.fieldsFrom = wide;
+    l.truncate = true;
+  });
+  EXPECT_EQ(capped.status, 0) << capped.err;
+  EXPECT_EQ(capped.err, "tablorix: " + wide + ": fields made 65 wide, the widest allowed, for the longer values of " +
+                            "NOTES (70), MORE (120); --import --truncate cuts them\n");
+  EXPECT_EQ(d.read("WIDE.HDR"), headerFile({{"NAME", 2}, {"NOTES", 65}, {"MORE", 65}}));
+  d.write("pipes.txt", "A|B\n1|22\n");
+  const Ran piped = run("create", {d.path("PIPES")}, [&](CommandLine& l) {
+    l.fieldsFrom = d.path("pipes.txt");
+    l.delimiter = '|';
+  });
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(d.read("PIPES.HDR"), headerFile({{"A", 1}, {"B", 2}}));
+}
+
 }  // namespace
 }  // namespace tablorix::testing

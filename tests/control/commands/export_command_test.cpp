@@ -23,7 +23,7 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   const std::string before = d.read("SALES.INX") + d.read("SALES.DTA");
   LoadedDatabase editor;
   load(editor, d.sales());
-  for (const char* c : {"export", "import", "check", "repair", "pack"}) {
+  for (const char* c : {"export", "import", "info", "sort", "check", "repair", "pack"}) {
     const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { l.noHeader = true; });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
@@ -41,6 +41,22 @@ TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
                        ": the index has no end marker among its first 4000 entries (--check tells more, --repair "
                        "rebuilds it)\n");
   EXPECT_EQ(r.out, "");
+}
+
+TEST(ExportCommand, TakesADelimiterAndSaysWhatItWroteWhenAsked) {
+  FileDir d;
+  writeDatabase(d.path(""), salesDatabase({{{"Smith; Jr.", "Boston"}}, {{"Jones", "Denver"}, true}}));
+  const Ran r = run("export", {d.sales()}, [](CommandLine& l) {
+    l.delimiter = ';';
+    l.withDeleted = true;
+    l.verbose = true;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "LASTNAME;CITY;deleted\r\n\"Smith; Jr.\";Boston;0\r\n////////////////////;///////////////;1\r\n");
+  EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": 2 records exported, 1 of them deleted\n");
+  // A command that tells nothing of its own says that it was done.
+  const Ran check = run("check", {d.sales()}, [](CommandLine& l) { l.verbose = true; });
+  EXPECT_EQ(check.err, "tablorix: " + d.sales() + ": --check done\n");
 }
 
 }  // namespace

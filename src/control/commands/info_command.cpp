@@ -1,0 +1,136 @@
+// --info[=text|json] NAME: what the database is made of, for people or for scripts.
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "control/commands/command_load.h"
+#include "control/commands/data_command.h"
+#include "dbfiles/database_info.h"
+#include "rows/json.h"
+#include "rows/record_export.h"
+
+namespace tablorix {
+
+namespace {
+
+std::string layoutName(IndexLayout layout) { return layout == IndexLayout::Decimal ? "decimal" : "binary"; }
+
+std::string padded(std::string text, size_t width) {
+  const size_t length = utf8Length(text);
+  if (length < width) text.append(width - length, ' ');
+  return text;
+}
+
+std::string rightAligned(long n, size_t width) {
+  std::string text = std::to_string(n);
+  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+}
+
+std::string fileText(const FileSize& f) {
+  return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
+}
+
+void writeText(const CommandRun& r, const DatabaseInfo& info) {
+  const auto line = [&](const char* label, const std::string& value) { r.out << padded(label, 14) << value << "\n"; };
+  line("database:", r.name);
+  if (info.fields) {
+    const FieldTable& f = *info.fields;
+    line("fields:", std::to_string(f.count) + ", records of " + std::to_string(f.recordLength) +
+                        " characters (the fields and one more)");
+    r.out << "  " << padded("NAME", 12) << "  WIDTH  START\n";
+    const std::vector<Text> names = exportedFieldNames(f, r.cp);
+    for (int i = 1; i <= f.count; ++i)
+      r.out << "  " << padded(names[static_cast<size_t>(i - 1)], 12) << rightAligned(fieldAt(f, i).width, 7)
+            << rightAligned(fieldAt(f, i).start, 7) << "\n";
+  } else {
+    line("fields:", "not read (--check tells why)");
+  }
+  line("index:", info.layout ? layoutName(*info.layout) + " record numbers, entries of " +
+                                   std::to_string(info.entryLength) + " characters"
+                             : "no entry to tell its layout by");
+  const CheckReport& c = info.check;
+  line("entries:", c.indexRead ? std::to_string(c.entries) + ", " + std::to_string(c.live) + " live and " +
+                                     std::to_string(c.deleted) + " deleted"
+                               : "not read (--check tells why)");
+  line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
+  line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
+  const size_t problems = c.findings.size();
+  line("check:", problems == 0 ? "passes"
+                               : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+                                     " (--check tells them)");
+}
+
+// JSON texts for the values that may be unknown.
+std::string number(bool known, long n) { return known ? std::to_string(n) : "null"; }
+std::string jsonString(std::string_view text) {
+  Text out;
+  appendJsonString(out, text);
+  return out;
+}
+std::string fileJson(const FileSize& f) {
+  return "{\"path\":" + jsonString(f.path) + ",\"bytes\":" + number(f.present, f.bytes) + "}";
+}
+
+void writeJson(const CommandRun& r, const DatabaseInfo& info) {
+  std::string json = "{\"database\":" + jsonString(r.name) + ",\"fields\":";
+  if (info.fields) {
+    const std::vector<Text> names = exportedFieldNames(*info.fields, r.cp);
+    json += "[";
+    for (int i = 1; i <= info.fields->count; ++i) {
+      const FieldDef& f = fieldAt(*info.fields, i);
+      json += (i > 1 ? "," : "") + std::string("{\"name\":") + jsonString(names[static_cast<size_t>(i - 1)]) +
+              ",\"width\":" + std::to_string(f.width) + ",\"start\":" + std::to_string(f.start) + "}";
+    }
+    json += "],\"recordLength\":" + std::to_string(info.fields->recordLength);
+  } else {
+    json += "null,\"recordLength\":null";
+  }
+  json += ",\"index\":{\"layout\":" + (info.layout ? jsonString(layoutName(*info.layout)) : "null") +
+          ",\"entryLength\":" + number(info.layout.has_value(), info.entryLength) + "}";
+  const CheckReport& c = info.check;
+  json += ",\"entries\":{\"all\":" + number(c.indexRead, c.entries) + ",\"live\":" + number(c.indexRead, c.live) +
+          ",\"deleted\":" + number(c.indexRead, c.deleted) + "}";
+  json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
+  json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
+          ",\"data\":" + fileJson(info.data) + "}";
+  json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +
+          ",\"problems\":" + std::to_string(c.findings.size()) + "}}\n";
+  r.out << json;
+}
+
+CommandOutcome runInfo(const CommandRun& r) {
+  const DatabaseInfo info = describeDatabase(r.name, r.cp);
+  if (info.inUse) return inUse(r);
+  if (r.line.infoAsJson) {
+    writeJson(r, info);
+  } else {
+    writeText(r, info);
+  }
+  CommandOutcome outcome;
+  outcome.summary = {r.name, std::string("described; the check ") + (info.check.findings.empty() ? "passes" : "fails")};
+  return outcome;
+}
+
+void takeFormat(CommandLine& line, const std::string& value) {
+  if (equalIgnoringCase(value, "json")) {
+    line.infoAsJson = true;
+  } else if (!equalIgnoringCase(value, "text")) {
+    throw UsageError{"unknown info format '" + value + "' (text, json)"};
+  }
+}
+
+}  // namespace
+
+extern const DataCommand kInfoCommand{
+    "info",
+    "      --info[=text|json] NAME\n"
+    "                       describe the database: its fields, the index's layout,\n"
+    "                       the counts of entries and records, the files' sizes and\n"
+    "                       whether --check passes\n",
+    {},
+    onlyTheName,
+    takeFormat,
+    runInfo,
+};
+
+}  // namespace tablorix

@@ -1,0 +1,148 @@
+#include "dbfiles/index_sort.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "common/failure.h"
+#include "dbfiles/database_check.h"
+#include "dbfiles/index_file.h"
+#include "dbfiles/new_files.h"
+#include "dbfiles/record_image.h"
+
+namespace tablorix {
+
+namespace {
+
+// A field's value as one key compares it.
+struct KeyValue {
+  std::optional<double> number;  // for a numeric key, when the value is a number
+  std::u32string folded;         // the value's sort folds
+};
+
+// The value of a field without trailing blanks, code 0 counting as one (as the export has it).
+std::string_view fieldValue(const FieldTable& fields, std::string_view record, int field) {
+  const FieldDef& f = fieldAt(fields, field);
+  std::string_view v = record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
+  return v;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value as a number, when the whole of it (blanks aside) is one.
+std::optional<double> numberIn(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  size_t at = v.starts_with('-') ? 1 : 0;
+  size_t digits = 0;
+  for (; at < v.size() && isDigit(v[at]); ++at) ++digits;
+  if (at < v.size() && v[at] == '.')
+    for (++at; at < v.size() && isDigit(v[at]); ++at) ++digits;
+  if (digits == 0) return std::nullopt;
+  if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+    size_t e = at + 1;
+    if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+    if (e == v.size() || !isDigit(v[e])) return std::nullopt;
+    while (e < v.size() && isDigit(v[e])) ++e;
+    at = e;
+  }
+  if (at != v.size()) return std::nullopt;
+  return numericValue(Text(v));
+}
+
+KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
+  KeyValue k;
+  if (key.numeric) k.number = numberIn(value);
+  k.folded.reserve(value.size());
+  for (const char c : value) k.folded += sortFoldOf(cp, static_cast<std::uint8_t>(c));
+  return k;
+}
+
+// Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
+int compared(const SortKey& key, const KeyValue& a, const KeyValue& b) {
+  if (key.numeric && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
+  int c = 0;
+  if (a.number && b.number) {
+    c = *a.number < *b.number ? -1 : *a.number > *b.number ? 1 : 0;
+  } else {
+    c = a.folded.compare(b.folded);
+  }
+  return key.descending ? -c : c;
+}
+
+// The record an entry names and whether it can be shown: not deleted in the index or the data
+// file, and numbered 1 or more.
+std::optional<std::string_view> shownRecord(const IndexTable& index, std::string_view entry, std::string_view data,
+                                            int length, Text& padded) {
+  if (isDeleted(entry)) return std::nullopt;
+  int n = 0;
+  try {
+    n = entryRecordNumber(index, entry);
+  } catch (const Failure&) {
+    return std::nullopt;  // a number part out of range names no record
+  }
+  if (n < 1) return std::nullopt;
+  const std::string_view record = recordIn(data, n, length, padded);
+  if (isDeletedRecord(record)) return std::nullopt;
+  return record;
+}
+
+}  // namespace
+
+SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, std::string_view data, const CodePage& cp,
+                            std::span<const SortKey> keys) {
+  std::vector<int> sorted, rest;
+  std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
+  Text padded;
+  for (int p = 1; p < index.endPos; ++p) {
+    const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), data, fields.recordLength, padded);
+    if (!record) {
+      rest.push_back(p);
+      continue;
+    }
+    sorted.push_back(p);
+    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), cp));
+  }
+  // Each entry's place among those sorted, to find its values.
+  std::vector<int> order(sorted.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  const size_t k = keys.size();
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    for (size_t i = 0; i < k; ++i) {
+      const int c = compared(keys[i], values[static_cast<size_t>(a) * k + i], values[static_cast<size_t>(b) * k + i]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  SortedOrder result;
+  result.shown = static_cast<int>(sorted.size());
+  result.positions.reserve(sorted.size() + rest.size());
+  for (const int i : order) result.positions.push_back(sorted[static_cast<size_t>(i)]);
+  result.positions.insert(result.positions.end(), rest.begin(), rest.end());
+  return result;
+}
+
+SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, std::span<const SortKey> keys) {
+  IndexTable& index = db.index;
+  const SortedOrder order = sortedPositions(db.fields, index, data, cp, keys);
+  const std::vector<int>& positions = order.positions;
+  SortResult result;
+  result.sorted = order.shown;
+  result.atTheEnd = static_cast<int>(positions.size()) - order.shown;
+  for (size_t i = 0; i < positions.size(); ++i) result.changed = result.changed || positions[i] != static_cast<int>(i) + 1;
+  if (!result.changed) return result;
+  Text entries;
+  entries.reserve(index.entries.size());
+  for (const int p : positions) entries += entryAt(index, p);
+  entries += entryAt(index, index.endPos);
+  index.entries = std::move(entries);
+  index.changed = true;
+  // The order the index had is kept before the index changes: a copy, since the rewrite writes
+  // the index file in place.
+  result.backup = keepAsBackup(db.indexFile.path, FileRole::Index, *db.indexFile.calls, BackupKind::Copy);
+  rewriteIndexFile(db.indexFile, index);
+  return result;
+}
+
+}  // namespace tablorix
