@@ -16,9 +16,11 @@ namespace tablorix {
 
 namespace {
 
+// In the code page's glyphs, as the editor shows them; code 0, which shows as a blank there,
+// as \x00, so that a key of blanks and one of code 0 (a record cut short) read apart.
 std::string quoted(const CodePage& cp, const Text& t) {
   std::string q(1, '"');
-  q += toUtf8(cp, t);
+  for (const char c : t) q += c == '\0' ? std::string("\\x00") : toUtf8(cp, Text(1, c));
   q += '"';
   return q;
 }

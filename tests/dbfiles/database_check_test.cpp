@@ -84,6 +84,15 @@ const std::vector<DamageCase>& damageCases() {
       {"a key that disagrees", [](const FileDir& d) { replaceEntry(d, 2, entry("JoDa", 2)); },
        {"SALES.INX: entry 2: key \"JoDa\" disagrees with record 2, whose key is \"JoDe\""},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      // Code 0 shows as a blank in the code page: it is told apart, as a record cut short has it.
+      {"a key that disagrees with code 0",
+       [](const FileDir& d) {
+         std::string dta = d.read("SALES.DTA");
+         dta.replace(19 + 10, 2, std::string(2, '\0'));
+         d.write("SALES.DTA", dta);
+       },
+       {"SALES.INX: entry 2: key \"JoDe\" disagrees with record 2, whose key is \"Jo\\x00\\x00\""},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
       {"a deleted entry over a record that is not", [](const FileDir& d) { replaceEntry(d, 2, entry("/oDe", 2)); },
        {"SALES.INX: entry 2: deleted, but record 2 is not (it does not begin with \"/\")"},
        "SALES: 1 problem; 3 entries (1 live, 2 deleted), 3 data records"},
