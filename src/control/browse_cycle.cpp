@@ -9,6 +9,7 @@
 #include "control/end_menu.h"
 #include "control/error_report.h"
 #include "console/terminal_signals.h"
+#include "dbfiles/database_change.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_room.h"
@@ -31,7 +32,7 @@ void rewriteChangedIndex(Program& p) {
   presentScreen(p.console);
   checkBeforeWrite(p.db.indexFile, 1, p.db.index.entries);
   if (p.db.dataFile.writable) checkBeforeWrite(p.db.dataFile);
-  rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
+  rewriteIndex(p.db, &p.db.indexRoom);
   p.db.index.changed = false;  // the file holds it: a signal's end need not write it again
 }
 
@@ -89,7 +90,7 @@ NextStep openDatabase(Program& p) {
   // cost it records.
   p.withoutRoom = !p.readOnly && !reserveIndexRoom(p.db.indexRoom, p.db.indexFile, p.db.index);
   if (p.withoutRoom) releaseIndexRoom(p.db.indexRoom);
-  openDataFile(p.db, p.databaseName, lookingOnly(p));
+  openDataFile(p.db, lookingOnly(p));
   p.readOnlyNoticeDue = lookingOnly(p);
   return BrowseStep::Repaint;
 }
@@ -210,7 +211,7 @@ void keepWhatWasWritten(Program& p, Failure& f) {
       if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
     } else if (!inIndexFile(f)) {
       dropUnwrittenAppends(p.db.index, p.db.dataFile);
-      rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
+      rewriteIndex(p.db, &p.db.indexRoom);
     }
   } catch (const Failure&) {
     // The failure reported is the one that ended the program.

@@ -6,8 +6,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/database_check.h"
-#include "dbfiles/index_file.h"
-#include "dbfiles/new_files.h"
+#include "dbfiles/database_change.h"
 #include "dbfiles/record_image.h"
 
 namespace tablorix {
@@ -138,10 +137,12 @@ SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, st
   entries += entryAt(index, index.endPos);
   index.entries = std::move(entries);
   index.changed = true;
-  // The order the index had is kept before the index changes: a copy, since the rewrite writes
-  // the index file in place.
-  result.backup = keepAsBackup(db.indexFile.path, FileRole::Index, *db.indexFile.calls, BackupKind::Copy);
-  rewriteIndexFile(db.indexFile, index);
+  DatabaseChange change;
+  change.index = index.entries;
+  change.keepIndexBackup = true;  // the order the index had
+  const ChangeMade made = commitChange(db, change);
+  result.backup = made.indexBackup;
+  result.afterCommit = made.afterCommit;
   return result;
 }
 

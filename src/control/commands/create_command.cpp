@@ -151,8 +151,10 @@ CommandOutcome runCreate(const CommandRun& r) {
     fields.push_back({bytes.bytes, f.width});
   }
   const std::string name = newDatabaseName(r.name);
-  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields, r.calls), given.fields);
+  const CreateResult created = createDatabase(name, fields, r.calls);
+  CommandOutcome outcome = createRefusal(r, name, created, given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
+  if (created.afterCommit) outcome.messages.push_back(afterCommitWarning(*created.afterCommit));
   return outcome;
 }
 

@@ -46,14 +46,22 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
 
 CommandOutcome runExport(const CommandRun& r) {
   Database db;
-  if (auto refused = loadForCommand(r, db, true)) return *refused;
-  openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
-  const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, true, settled)) return *refused;
+  openDataFile(db, true);
+  const MappedFile mapped(db.dataFile);
+  // The rows a change cut short appended are no part of the database: the next writer takes
+  // them back.
+  const std::string_view data = dataAsItWas(settled.pending, mapped.bytes());
+  const CheckReport report = checkLoadedDatabase(db, data, r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const ExportOptions options{r.line.exportFormat, r.line.withDeleted, r.line.delimiter != 0 ? r.line.delimiter : ','};
-  const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
+  const ExportResult result = exportRecords(db, data, r.cp, options, r.out);
   CommandOutcome outcome = warnedOf(r, report);
+  if (settled.pending.settlement == Settlement::TakenBack)
+    outcome.messages.push_back({settled.pending.file, "a change was cut short before its commit point; what it "
+                                                      "wrote is left out, and the next editor or command that "
+                                                      "changes the database takes it back"});
   outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                  (r.line.withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
   return outcome;

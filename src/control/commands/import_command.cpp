@@ -8,6 +8,7 @@
 #include "control/commands/data_command.h"
 #include "rows/input_file.h"
 #include "rows/record_import.h"
+#include "dbfiles/record_append.h"
 
 namespace tablorix {
 
@@ -62,7 +63,8 @@ CommandOutcome runImport(const CommandRun& r) {
                              " (it needs the locale C.UTF-8)");
   }
   Database db;
-  if (auto refused = loadForCommand(r, db, false)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   ImportOptions options;
   options.format = formatOf(r, input, db.fields);
   options.header = !r.line.noHeader;
@@ -70,11 +72,12 @@ CommandOutcome runImport(const CommandRun& r) {
   options.transliteration = transliteration ? &*transliteration : nullptr;
   const ImportRows rows = readImportRows(db.fields, r.cp, input.bytes(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
-  const ImportWritten written = appendImportedRows(db, r.name, rows);
+  const AppendResult written = appendRecords(db, rows.records, rows.count);
   if (written.noNumbers)
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   CommandOutcome outcome;
+  outcome.messages = settledMessages(r, settled.said);
   if (rows.cut.count > 0)
     outcome.messages.push_back({input.path(), changesText(rows.cut, counted(rows.cut.count, "value") + " cut to fit their fields")});
   if (rows.transliterated.count > 0)
@@ -85,9 +88,9 @@ CommandOutcome runImport(const CommandRun& r) {
   if (written.afterCommit) {
     // The rows are in: a retry would add them twice.
     const Failure& f = *written.afterCommit;
-    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor, "
-                                                           "--import, --repair or --pack that opens the database "
-                                                           "finishes writing its index"});
+    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor "
+                                                           "or command that changes the database finishes writing "
+                                                           "its index"});
   }
   return outcome;
 }

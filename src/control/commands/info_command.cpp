@@ -52,7 +52,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info) {
   line("entries:", c.indexRead ? std::to_string(c.entries) + ", " + std::to_string(c.live) + " live and " +
                                      std::to_string(c.deleted) + " deleted"
                                : "not read (--check tells why)");
-  line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
+  line("data records:", info.fields ? std::to_string(info.dataRecords) : "unknown");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
@@ -90,7 +90,7 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   const CheckReport& c = info.check;
   json += ",\"entries\":{\"all\":" + number(c.indexRead, c.entries) + ",\"live\":" + number(c.indexRead, c.live) +
           ",\"deleted\":" + number(c.indexRead, c.deleted) + "}";
-  json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
+  json += ",\"dataRecords\":" + number(info.fields.has_value(), info.dataRecords);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";
   json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +

@@ -10,16 +10,15 @@ namespace {
 CommandOutcome runPack(const CommandRun& r) {
   const RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
-  r.out << finishedFirstText(r, result);
   if (!result.changed) {
     r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";
-    return {};
+    return rebuildOutcome(r, result);
   }
   r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
         << result.dropped << " left out, " << recordNumbersOf(result.layout);
   if (result.dataBackup.empty()) r.out << "; the data file needed no change";
   r.out << backupsText(result) << "\n";
-  return {};
+  return rebuildOutcome(r, result);
 }
 
 }  // namespace

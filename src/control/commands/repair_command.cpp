@@ -34,17 +34,16 @@ std::string mendsText(const RebuildResult& result) {
 CommandOutcome runRepair(const CommandRun& r) {
   const RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
-  r.out << finishedFirstText(r, result);
   if (!result.changed) {
     r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";
-    return {};
+    return rebuildOutcome(r, result);
   }
   r.out << r.name << (result.indexMissing ? ": index made from the data file: " : ": repaired: ") << entriesText(result)
         << ", " << recordNumbersOf(result.layout) << mendsText(result);
   if (result.paddedBytes > 0)
     r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
   r.out << backupsText(result) << "\n";
-  return {};
+  return rebuildOutcome(r, result);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string namesList(const std::vector<Text>& names) {
 
 CommandOutcome runSort(const CommandRun& r) {
   Database db;
-  if (auto refused = loadForCommand(r, db, false)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
   std::vector<SortKey> keys;
   for (size_t i = 1; i < r.line.operands.size(); ++i) {
@@ -58,7 +59,7 @@ CommandOutcome runSort(const CommandRun& r) {
                                  "), with :num, :desc or both after it");
     keys.push_back(*key);
   }
-  openDataFile(db, r.name, true);
+  openDataFile(db, true);
   const MappedFile data(db.dataFile);
   const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
   std::string said = std::to_string(result.sorted) + " entries in order";
@@ -66,6 +67,8 @@ CommandOutcome runSort(const CommandRun& r) {
   said += result.changed ? "; the old index is " + result.backup
                          : "; they were in that order already, and nothing was written";
   CommandOutcome outcome;
+  outcome.messages = settledMessages(r, settled.said);
+  if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
   outcome.summary = {r.name, said};
   return outcome;
 }
