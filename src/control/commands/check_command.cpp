@@ -19,11 +19,10 @@ CommandOutcome runCheck(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kCheckCommand{
-    "check",
+    {"check"},
     "      --check NAME     report whether the index and the data file agree\n",
     {},
     onlyTheName,
-    nullptr,
     runCheck,
 };
 
