@@ -46,6 +46,7 @@ int editDatabase(const CommandLine& line) {
     return exit_status::Refused;
   }
   Program program;
+  program.fileCalls = &systemFileCalls();
   program.commandTail = commandTailOf(line.operands);
   program.readOnly = line.has(kReadOnlyOption);
   program.console.backend = backend.get();
@@ -95,5 +96,5 @@ int main(int argc, char** argv) {
       break;
   }
   DescriptorOutput out(STDOUT_FILENO, "standard output"), err(STDERR_FILENO, "standard error");
-  return runDataCommand(line, out, err);
+  return runDataCommand(line, out, err, systemFileCalls());
 }

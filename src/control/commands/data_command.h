@@ -13,6 +13,7 @@
 #include "common/text_output.h"
 #include "control/command_line.h"
 #include "control/common_options.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -48,6 +49,7 @@ struct CommandRun {
   const CodePage& cp;
   TextOutput& out;          // its results
   const std::string& name;  // the database, as the first operand names it
+  FileCalls& calls;         // every call on the database's files
 };
 
 // The operands a command takes after the database name.

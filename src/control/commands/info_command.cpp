@@ -108,7 +108,7 @@ std::string formatFault(const std::string& value) {
 }
 
 CommandOutcome runInfo(const CommandRun& r) {
-  const DatabaseInfo info = describeDatabase(r.name, r.cp);
+  const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
   if (asJson(r.line)) {
     writeJson(r, info);
