@@ -8,6 +8,7 @@
 # The --help text of the program the command line runs (a ~/ path taken as the shell would).
 _tablorix_help() {
   local program=$1
+  # shellcheck disable=SC2088 # the word as typed, its tilde not yet expanded
   [[ $program == '~/'* ]] && program=$HOME/${program#'~/'}
   "$program" --help 2>/dev/null || tablorix --help 2>/dev/null
 }
