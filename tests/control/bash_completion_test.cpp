@@ -61,9 +61,12 @@ struct Completion : ::testing::Test {
 TEST_F(Completion, OffersEveryOptionAndCommand) {
   const Words options = offered({"--"});
   for (const DataCommand* c : dataCommands()) {
-    EXPECT_TRUE(options.contains("--" + std::string(c->name))) << c->name;
-    for (const std::string o : c->options)
-      EXPECT_TRUE(options.contains("--" + o) || options.contains("--" + o + "=")) << c->name << ": " << o;
+    const std::string command = c->option.name;
+    EXPECT_TRUE(options.contains("--" + command)) << command;
+    for (const CommandOption* o : c->options) {
+      const std::string option = "--" + std::string(o->name);
+      EXPECT_TRUE(options.contains(option) || options.contains(option + "=")) << command << ": " << option;
+    }
   }
   for (const char* o : {"--read-only", "--verbose", "--codepage=", "--help", "--version"})
     EXPECT_TRUE(options.contains(o)) << o;
