@@ -8,7 +8,7 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runPack(const CommandRun& r) {
-  const RebuildResult result = packDatabase(r.name);
+  const RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {
@@ -25,12 +25,11 @@ CommandOutcome runPack(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kPackCommand{
-    "pack",
+    {"pack"},
     "      --pack NAME      the same, and write the data file anew with the live\n"
     "                       records alone, in index order\n",
     {},
     onlyTheName,
-    nullptr,
     runPack,
 };
 

@@ -32,7 +32,7 @@ std::string mendsText(const RebuildResult& result) {
 }
 
 CommandOutcome runRepair(const CommandRun& r) {
-  const RebuildResult result = repairDatabase(r.name);
+  const RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {
@@ -50,12 +50,11 @@ CommandOutcome runRepair(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kRepairCommand{
-    "repair",
+    {"repair"},
     "      --repair NAME    mend the index against the data file, keeping its order\n"
     "                       (the old one kept as NAME.INX.~1~, ...)\n",
     {},
     onlyTheName,
-    nullptr,
     runRepair,
 };
 

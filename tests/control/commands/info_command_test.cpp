@@ -9,7 +9,9 @@ namespace tablorix::testing {
 namespace {
 
 Ran info(const FileDir& d, bool json = false) {
-  return run("info", {d.sales()}, [&](CommandLine& l) { l.infoAsJson = json; });
+  return run("info", {d.sales()}, [&](CommandLine& l) {
+    if (json) give(l, "info", "json");
+  });
 }
 
 TEST(InfoCommand, DescribesTheFieldsTheIndexTheCountsAndTheFiles) {
@@ -104,7 +106,7 @@ TEST(InfoCommand, SharesTheLockWithReadersOnly) {
   writeDatabase(d.path(""), threeSales());
   {
     LoadedDatabase reader;
-    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     EXPECT_EQ(info(d).status, 0);
   }
   LoadedDatabase editor;
