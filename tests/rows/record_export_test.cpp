@@ -104,7 +104,7 @@ TEST(Export, EscapesWhatEachFormatEscapesInPlainValues) {
   };
   for (const auto& c : cases) {
     LoadedDatabase l;
-    load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     ASSERT_EQ(l.refusal, LoadRefusal::None);
     StringOutput out;
     exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), c.options, out);
