@@ -35,6 +35,8 @@ std::string delimiterFault(const std::string& value) {
   return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
 }
 
+std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
+
 }  // namespace
 
 const CommandOption kCodePageOption{"codepage", OptionValue::Needed, 0, codePageFault};
@@ -43,6 +45,7 @@ const CommandOption kReadOnlyOption{"read-only", OptionValue::None, 'R'};
 const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimiterFault};
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
+const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);

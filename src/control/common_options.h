@@ -11,6 +11,7 @@ extern const CommandOption kReadOnlyOption;   // -R, --read-only: the editor
 extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
+extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
 
 inline constexpr int kDefaultCodePage = 437;
 

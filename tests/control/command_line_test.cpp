@@ -216,7 +216,7 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}};
+      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"output", "out.csv"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";
