@@ -9,7 +9,7 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runCheck(const CommandRun& r) {
-  const CheckReport report = checkDatabase(r.name, r.cp);
+  const CheckReport report = checkDatabase(r.name, r.cp, r.calls);
   if (report.inUse) return inUse(r);
   for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
   r.out << checkSummary(r.name, report) << "\n";
