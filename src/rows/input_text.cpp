@@ -54,7 +54,7 @@ InputText::InputText(std::string_view bytes, const std::string& encoding) : byte
   const Converter converter(encoding_);
   std::string& out = converted_.emplace();
   if (!converter.opened()) {  // the command line names only encodings that open
-    fault_ = EncodingFault{1, 0, "the encoding " + encoding_ + " is not known"};
+    fault_ = EncodingFault{1, 1, "the encoding " + encoding_ + " is not known"};
     return;
   }
   out.resize(in.size() * 2 + 16);
@@ -76,13 +76,14 @@ InputText::InputText(std::string_view bytes, const std::string& encoding) : byte
       toLeft = out.size() - done;
       continue;
     }
-    const long offset = static_cast<long>(from - bytes.data());
+    const long byte = 1 + static_cast<long>(from - bytes.data());
     out.resize(static_cast<size_t>(to - out.data()));
     const int line = 1 + static_cast<int>(std::count(out.begin(), out.end(), '\n'));
-    fault_ = EncodingFault{line, offset,
+    fault_ = EncodingFault{line, byte,
                            errno == EINVAL ? "the file ends inside a character of " + encoding_
-                                           : "byte " + byteShown(static_cast<unsigned char>(*from)) +
-                                                 " is no character of " + encoding_};
+                                           : "byte " + std::to_string(byte) + " (" +
+                                                 byteShown(static_cast<unsigned char>(*from)) + ") is no character of " +
+                                                 encoding_};
     return;
   }
   out.resize(static_cast<size_t>(to - out.data()));

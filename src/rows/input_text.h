@@ -14,8 +14,8 @@ bool encodingKnown(const std::string& name);
 // Where a file's bytes are no text in its encoding.
 struct EncodingFault {
   int line = 0;      // 1-based, of the text read before it
-  long offset = 0;   // the byte of the file, counted from 0
-  std::string text;  // "byte 0x81 is no character of CP1252"
+  long byte = 0;     // 1-based, of the file
+  std::string text;  // "byte 5 (0x81) is no character of cp1252"
 };
 
 class InputText {
