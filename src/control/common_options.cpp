@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/code_page.h"
+#include "rows/input_text.h"
 
 namespace tablorix {
 
@@ -35,6 +36,10 @@ std::string delimiterFault(const std::string& value) {
   return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
 }
 
+std::string encodingFault(const std::string& value) {
+  return encodingKnown(value) ? "" : "not an encoding the C library's iconv knows (iconv -l lists them)";
+}
+
 }  // namespace
 
 const CommandOption kCodePageOption{"codepage", OptionValue::Needed, 0, codePageFault};
@@ -43,6 +48,8 @@ const CommandOption kReadOnlyOption{"read-only", OptionValue::None, 'R'};
 const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimiterFault};
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
+const CommandOption kNoHeaderOption{"no-header"};
+const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);
@@ -53,5 +60,7 @@ char delimiterOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kDelimiterOption);
   return value ? delimiterNamed(*value).value_or(0) : 0;
 }
+
+std::string encodingOf(const CommandLine& line) { return line.value(kEncodingOption).value_or(""); }
 
 }  // namespace tablorix

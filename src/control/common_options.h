@@ -11,6 +11,8 @@ extern const CommandOption kReadOnlyOption;   // -R, --read-only: the editor
 extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
+extern const CommandOption kNoHeaderOption;   // --no-header: no header row read or written
+extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read, as iconv names it
 
 inline constexpr int kDefaultCodePage = 437;
 
@@ -18,5 +20,7 @@ inline constexpr int kDefaultCodePage = 437;
 int codePageOf(const CommandLine& line);
 // The character --delimiter gives; 0 without it.
 char delimiterOf(const CommandLine& line);
+// The encoding --encoding names; empty without it (UTF-8, or UTF-16 by its byte-order mark).
+std::string encodingOf(const CommandLine& line);
 
 }  // namespace tablorix
