@@ -39,6 +39,7 @@ std::string delimiterFault(const std::string& value) {
 std::string encodingFault(const std::string& value) {
   return encodingKnown(value) ? "" : "not an encoding the C library's iconv knows (iconv -l lists them)";
 }
+std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
 
 }  // namespace
 
@@ -50,6 +51,7 @@ const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
 const CommandOption kNoHeaderOption{"no-header"};
 const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
+const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);

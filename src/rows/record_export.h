@@ -30,9 +30,6 @@ inline constexpr const char* kDeletedColumn = "deleted";
 
 // The field names as the header row gives them: the labels without their trailing blanks.
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
-// Each field's value as exported, into values: without trailing blanks (code 0 counting as
-// one), in UTF-8.
-void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
 struct ExportResult {
   int rows = 0;     // the rows written, the header row not counted

@@ -222,7 +222,8 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"encoding", "cp1252"}};
+      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"},
+      {"encoding", "cp1252"}, {"output", "out.csv"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

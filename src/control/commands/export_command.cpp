@@ -1,10 +1,12 @@
-// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
-// output.
+// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C] [-o FILE]: the records as rows on
+// standard output, or in FILE.
 #include <optional>
 #include <string>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/results_output.h"
+#include "control/common_options.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -65,11 +67,13 @@ CommandOutcome runExport(const CommandRun& r) {
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ','};
-  const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
-  CommandOutcome outcome = warnedOf(r, report);
-  outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
-  return outcome;
+  return writeResults(r, db, [&](TextOutput& out) {
+    const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
+    CommandOutcome outcome = warnedOf(r, report);
+    outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+    return outcome;
+  });
 }
 
 void checkExportLine(const CommandLine& line) {
@@ -77,16 +81,17 @@ void checkExportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kDelimiterOption, &kOutputOption};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C] [-o FILE]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-    "                       deleted ones and a column \"deleted\")\n",
+    "                       deleted ones and a column \"deleted\"); -o, --output=FILE\n"
+    "                       writes FILE.~NEW~ and renames it over FILE once whole\n",
     kOptions,
     onlyTheName,
     runExport,
