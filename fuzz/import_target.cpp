@@ -73,10 +73,11 @@ long rowsIn(const ImportCase& c) {
                            importColumnsFit(fields, *findCodePage(codePageOf(c.line)), header,
                                             c.line.has(*optionNamed("ignore-unknown"))));
   CsvReader csv(text.text(), format);
-  long rows = header ? -1 : 0;
-  while (csv.next())
-    if (csv.quoted() || std::any_of(csv.fields().begin(), csv.fields().end(),
-                                    [](std::string_view v) { return !trimTrailingBlanks(v).empty(); }))
+  long rows = 0;
+  for (bool headerRead = !header; csv.next(); headerRead = true)
+    if (headerRead && (csv.quoted() || std::any_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
+                         return !trimTrailingBlanks(v).empty();
+                       })))
       ++rows;
   return csv.fault() != CsvFault::kNone ? -1 : rows;
 }

@@ -152,6 +152,9 @@ struct RowReader {
       taken[field - 1] = true;
       columns.push_back(static_cast<int>(field));
     }
+    // Left out, every column would make a blank record of each row.
+    if (!out.ignored.empty() && std::none_of(columns.begin(), columns.end(), [](int f) { return f > 0; }))
+      fault(line, "no column names a field of the database" + fieldsListedOnce());
     findSlashPlace();
   }
 
@@ -161,7 +164,7 @@ struct RowReader {
     fieldsListed = true;
     std::string list;
     for (const Text& n : names) list += (list.empty() ? "" : ", ") + n;
-    return " (its fields: " + list + "; --ignore-unknown leaves out the columns that name none)";
+    return " (its fields: " + list + (options.ignoreUnknown ? ")" : "; --ignore-unknown leaves out the columns that name none)");
   }
 
   // The first field that takes room holds the record's first character, which says whether

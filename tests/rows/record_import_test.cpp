@@ -572,6 +572,8 @@ TEST(Import, LeavesOutColumnsNamingNoFieldWhenAsked) {
   EXPECT_EQ(rows.ignored, (std::vector<std::string>{"ZIP", "NOTE"}));
   // A field named twice is still refused; a fault in a column left out is still one.
   EXPECT_EQ(rowsRead("CITY,ZIP,city\nA,B,C\n", ignoring).faults.at(0).text, "column 3: the field \"city\" is named twice");
+  EXPECT_EQ(rowsRead("ZIP,NOTE\nA,B\n", ignoring).faults.at(0).text,
+            "no column names a field of the database (its fields: LASTNAME, CITY)");
   EXPECT_EQ(rowsRead("CITY,ZIP\nA,B\"\n", ignoring).faults.at(0).text,
             "column 2 (left out): character 4: a quote inside a value that does not begin with one");
 }
