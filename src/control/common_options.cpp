@@ -51,6 +51,7 @@ const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
 const CommandOption kNoHeaderOption{"no-header"};
 const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
+const CommandOption kDecimalCommaOption{"decimal-comma"};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 
 int codePageOf(const CommandLine& line) {

@@ -13,6 +13,7 @@ extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
 extern const CommandOption kNoHeaderOption;   // --no-header: no header row read or written
 extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read, as iconv names it
+extern const CommandOption kDecimalCommaOption;  // --decimal-comma: numbers read as 1.234,56
 extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
 
 inline constexpr int kDefaultCodePage = 437;

@@ -1,5 +1,5 @@
-// --sort NAME KEY...: the index put in the order of the keys, which is the order the editor
-// browses in; the old index kept.
+// --sort NAME KEY... [--decimal-comma]: the index put in the order of the keys, which is the
+// order the editor browses in; the old index kept.
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +61,7 @@ CommandOutcome runSort(const CommandRun& r) {
       return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + namesList(names) +
                                  "), with :num or :date, :desc, or both after it");
     keys.push_back(*key);
+    keys.back().decimalComma = r.line.has(kDecimalCommaOption);
   }
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
@@ -74,15 +75,17 @@ CommandOutcome runSort(const CommandRun& r) {
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption};
+
 }  // namespace
 
 extern const DataCommand kSortCommand{
     {"sort"},
-    "      --sort NAME KEY...\n"
+    "      --sort NAME KEY... [--decimal-comma]\n"
     "                       put the index in the order of the fields named (FIELD,\n"
     "                       FIELD:num, FIELD:date, FIELD:desc), the order the editor\n"
     "                       browses in; the old index kept as .INX.~N~\n",
-    {},
+    kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runSort,
 };

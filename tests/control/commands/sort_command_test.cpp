@@ -70,6 +70,21 @@ TEST(SortCommand, SortsByDatesInTheFormsPeopleWriteThem) {
   }
 }
 
+// With --decimal-comma a :num key reads numbers as much of Europe writes them.
+TEST(SortCommand, ReadsNumbersWithADecimalCommaWhenAsked) {
+  FileDir d;
+  DatabaseSpec db;
+  db.fields = {{"NAME", 6}, {"SUM", 10}};
+  db.records = {{{"big", "1.234,56"}}, {{"neg", "-129,32"}}, {{"small", "12,5"}}, {{"word", "n/a"}}, {{"int", "99"}}};
+  writeDatabase(d.path(""), db);
+  const Ran comma = run("sort", {d.sales(), "SUM:num"}, [](CommandLine& l) { give(l, "decimal-comma"); });
+  EXPECT_EQ(comma.status, 0) << comma.err;
+  EXPECT_EQ(namesExported(d), (std::vector<std::string>{"neg", "small", "int", "big", "word"}));
+  // Without it "1.234,56" and "-129,32" are no numbers.
+  EXPECT_EQ(run("sort", {d.sales(), "SUM:num"}).status, 0);
+  EXPECT_EQ(namesExported(d), (std::vector<std::string>{"int", "neg", "big", "small", "word"}));
+}
+
 TEST(SortCommand, RefusesAKeyThatNamesNoFieldAndChangesNothing) {
   FileDir d;
   DatabaseSpec db;
