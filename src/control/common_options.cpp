@@ -39,6 +39,19 @@ std::string delimiterFault(const std::string& value) {
 std::string encodingFault(const std::string& value) {
   return encodingKnown(value) ? "" : "not an encoding the C library's iconv knows (iconv -l lists them)";
 }
+
+// A whole number of seconds, 0 or more.
+std::optional<long> secondsNamed(const std::string& value) {
+  long seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size() || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::string waitFault(const std::string& value) {
+  return secondsNamed(value) ? "" : "a whole number of seconds, 0 or more, expected";
+}
+
 std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
 
 }  // namespace
@@ -53,6 +66,7 @@ const CommandOption kNoHeaderOption{"no-header"};
 const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
 const CommandOption kDecimalCommaOption{"decimal-comma"};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
+const CommandOption kWaitOption{"wait", OptionValue::Optional, 0, waitFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);
@@ -65,5 +79,11 @@ char delimiterOf(const CommandLine& line) {
 }
 
 std::string encodingOf(const CommandLine& line) { return line.value(kEncodingOption).value_or(""); }
+
+WaitGiven waitOf(const CommandLine& line) {
+  if (!line.has(kWaitOption)) return {};
+  const std::optional<std::string> value = line.value(kWaitOption);
+  return {true, value ? secondsNamed(*value) : std::nullopt};
+}
 
 }  // namespace tablorix

@@ -1,6 +1,8 @@
 #pragma once
 // The options more than one taker takes, each defined once: the editor's, those of every data
 // command, and those a few commands share. A command that takes one names it in its table.
+#include <optional>
+
 #include "control/command_line.h"
 
 namespace tablorix {
@@ -15,6 +17,7 @@ extern const CommandOption kNoHeaderOption;   // --no-header: no header row read
 extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read, as iconv names it
 extern const CommandOption kDecimalCommaOption;  // --decimal-comma: numbers read as 1.234,56
 extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
+extern const CommandOption kWaitOption;       // --wait[=SECONDS]: every command
 
 inline constexpr int kDefaultCodePage = 437;
 
@@ -24,5 +27,12 @@ int codePageOf(const CommandLine& line);
 char delimiterOf(const CommandLine& line);
 // The encoding --encoding names; empty without it (UTF-8, or UTF-16 by its byte-order mark).
 std::string encodingOf(const CommandLine& line);
+// How long --wait waits for a database another program holds: nothing without it (no wait),
+// none (without end) for --wait alone, else its seconds.
+struct WaitGiven {
+  bool waits = false;
+  std::optional<long> seconds;
+};
+WaitGiven waitOf(const CommandLine& line);
 
 }  // namespace tablorix
