@@ -1,5 +1,5 @@
-// --sort NAME KEY...: the index put in the order of the keys, which is the order the editor
-// browses in; the old index kept.
+// --sort NAME KEY... [--decimal-comma]: the index put in the order of the keys, which is the
+// order the editor browses in; the old index kept.
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +23,8 @@ int fieldNamed(const std::vector<Text>& names, std::string_view name) {
   return 0;
 }
 
-// FIELD, FIELD:num, FIELD:desc, FIELD:num:desc (in either order, in any case). A field whose
-// own name ends in ":num" or ":desc" is taken by that name first.
+// FIELD, FIELD:num or FIELD:date, each with :desc if wanted (in either order, in any case). A
+// field whose own name ends in such a suffix is taken by that name first.
 std::optional<SortKey> sortKeyOf(const std::vector<Text>& names, std::string_view given) {
   SortKey key;
   for (std::string_view rest = given;;) {
@@ -32,9 +32,13 @@ std::optional<SortKey> sortKeyOf(const std::vector<Text>& names, std::string_vie
     const size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view suffix = rest.substr(colon + 1);
-    bool& flag = equalIgnoringCase(suffix, "num") ? key.numeric : key.descending;
-    if ((!equalIgnoringCase(suffix, "num") && !equalIgnoringCase(suffix, "desc")) || flag) return std::nullopt;
-    flag = true;
+    bool* flag = equalIgnoringCase(suffix, "num")    ? &key.numeric
+                 : equalIgnoringCase(suffix, "date") ? &key.date
+                 : equalIgnoringCase(suffix, "desc") ? &key.descending
+                                                     : nullptr;
+    if (flag == nullptr || *flag) return std::nullopt;
+    *flag = true;
+    if (key.numeric && key.date) return std::nullopt;
     rest = rest.substr(0, colon);
   }
 }
@@ -55,8 +59,9 @@ CommandOutcome runSort(const CommandRun& r) {
     const std::optional<SortKey> key = sortKeyOf(names, given);
     if (!key)
       return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + namesList(names) +
-                                 "), with :num, :desc or both after it");
+                                 "), with :num or :date, :desc, or both after it");
     keys.push_back(*key);
+    keys.back().decimalComma = r.line.has(kDecimalCommaOption);
   }
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
@@ -70,15 +75,17 @@ CommandOutcome runSort(const CommandRun& r) {
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption};
+
 }  // namespace
 
 extern const DataCommand kSortCommand{
     {"sort"},
-    "      --sort NAME KEY...\n"
+    "      --sort NAME KEY... [--decimal-comma]\n"
     "                       put the index in the order of the fields named (FIELD,\n"
-    "                       FIELD:num, FIELD:desc), the order the editor browses in;\n"
-    "                       the old index kept as .INX.~N~\n",
-    {},
+    "                       FIELD:num, FIELD:date, FIELD:desc), the order the editor\n"
+    "                       browses in; the old index kept as .INX.~N~\n",
+    kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runSort,
 };
