@@ -1,6 +1,7 @@
 #include "control/common_options.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "common/code_page.h"
 #include "rows/input_text.h"
@@ -52,6 +53,16 @@ std::string waitFault(const std::string& value) {
   return secondsNamed(value) ? "" : "a whole number of seconds, 0 or more, expected";
 }
 
+std::string backupFault(const std::string& value) {
+  return backupModeNamed(value) ? "" : "not a backup control (" + backupModeWords() + ")";
+}
+
+// A suffix that keeps the backup beside the file, under a name of its own.
+std::string suffixFault(const std::string& value) {
+  if (value.empty()) return "an empty suffix would name the file itself";
+  return value.find('/') == std::string::npos ? "" : "a suffix has no '/'";
+}
+
 std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
 
 }  // namespace
@@ -67,6 +78,8 @@ const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encoding
 const CommandOption kDecimalCommaOption{"decimal-comma"};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 const CommandOption kWaitOption{"wait", OptionValue::Optional, 0, waitFault};
+const CommandOption kBackupOption{"backup", OptionValue::Optional, 0, backupFault};
+const CommandOption kSuffixOption{"suffix", OptionValue::Needed, 0, suffixFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);
@@ -84,6 +97,21 @@ WaitGiven waitOf(const CommandLine& line) {
   if (!line.has(kWaitOption)) return {};
   const std::optional<std::string> value = line.value(kWaitOption);
   return {true, value ? secondsNamed(*value) : std::nullopt};
+}
+
+BackupControl backupControlOf(const CommandLine& line) {
+  BackupControl control;
+  if (const std::optional<std::string> given = line.value(kBackupOption)) {
+    control.mode = *backupModeNamed(*given);
+  } else if (const char* variable = std::getenv("VERSION_CONTROL"); variable != nullptr && *variable != '\0') {
+    const std::optional<BackupMode> mode = backupModeNamed(variable);
+    if (!mode)
+      throw UsageError{"invalid value '" + std::string(variable) + "' of VERSION_CONTROL: not a backup control (" +
+                       backupModeWords() + ")"};
+    control.mode = *mode;
+  }
+  if (const std::optional<std::string> suffix = line.value(kSuffixOption)) control.suffix = *suffix;
+  return control;
 }
 
 }  // namespace tablorix

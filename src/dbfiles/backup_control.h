@@ -1,0 +1,27 @@
+#pragma once
+// How the commands that keep a backup of a file they change keep it, as GNU cp, mv and ln take
+// --backup=CONTROL: numbered (NAME.INX.~1~, ~2~, ...; the program's own way, and its default),
+// simple (NAME.INX~, the one a later backup replaces), existing (numbered where numbered backups
+// of the file are there already, else simple), or none.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tablorix {
+
+enum class BackupMode { None, Numbered, Existing, Simple };
+
+struct BackupControl {
+  BackupMode mode = BackupMode::Numbered;
+  std::string suffix = "~";  // of a simple backup
+};
+
+// The mode a CONTROL word names, in GNU's words: none or off, numbered or t, existing or nil,
+// simple or never, or the start of one ("num"); nothing for any other, and for a start that
+// words of two modes share ("n").
+std::optional<BackupMode> backupModeNamed(std::string_view word);
+
+// The words backupModeNamed takes, for a message: "none, off, numbered, t, ...".
+std::string backupModeWords();
+
+}  // namespace tablorix
