@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "rows/input_text.h"
@@ -57,10 +58,20 @@ std::string backupFault(const std::string& value) {
   return backupModeNamed(value) ? "" : "not a backup control (" + backupModeWords() + ")";
 }
 
+// The endings of the names the program gives files of its own beside a database's: a simple
+// backup named so would be taken for one of them, or replace it.
+constexpr std::string_view kOwnEndings[] = {".hdr", ".inx", ".dta", ".new", ".packed", ".journal", ".room",
+                                            ".saved", ".intent", ".~"};
+
 // A suffix that keeps the backup beside the file, under a name of its own.
 std::string suffixFault(const std::string& value) {
   if (value.empty()) return "an empty suffix would name the file itself";
-  return value.find('/') == std::string::npos ? "" : "a suffix has no '/'";
+  if (value.find('/') != std::string::npos) return "a suffix has no '/'";
+  std::string lower = value;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (const std::string_view own : kOwnEndings)
+    if (lower.starts_with(own)) return "names like the program's own files (" + std::string(own) + "...)";
+  return "";
 }
 
 std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }

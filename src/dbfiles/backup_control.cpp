@@ -1,5 +1,10 @@
 #include "dbfiles/backup_control.h"
 
+#include <cerrno>
+
+#include "dbfiles/file_ops.h"
+#include "dbfiles/record_file.h"
+
 namespace tablorix {
 
 namespace {
@@ -34,6 +39,31 @@ std::string backupModeWords() {
   std::string words;
   for (const ModeWord& m : kModeWords) words += (words.empty() ? "" : ", ") + std::string(m.word);
   return words;
+}
+
+std::string fileBackup(const std::string& made, const BackupControl& control, FileRole role, FileCalls& calls) {
+  // PATH.~N~: the file it keeps, and whether it is the first numbered backup of it.
+  const size_t number = made.rfind(".~");
+  if (number == std::string::npos || !made.ends_with("~")) return made;
+  const std::string path = made.substr(0, number);
+  const bool first = made.substr(number) == ".~1~";
+  switch (control.mode) {
+    case BackupMode::Numbered:
+      return made;
+    case BackupMode::Existing:
+      if (!first) return made;
+      break;
+    case BackupMode::Simple:
+      break;
+    case BackupMode::None:
+      if (calls.unlink(made.c_str()) != 0) fail(errno, sitesOf(role).write, made);
+      syncDirectoryOf(calls, made, role);
+      return {};
+  }
+  const std::string simple = path + control.suffix;
+  renameFile(made, simple, role, calls);
+  syncDirectoryOf(calls, simple, role);
+  return simple;
 }
 
 }  // namespace tablorix
