@@ -31,6 +31,38 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
 }
 
+// CSV and TSV in the shapes other programs want: a byte-order mark, LF line ends, no header row.
+TEST(ExportCommand, WritesTheShapesOtherProgramsWant) {
+  FileDir d;
+  writeDatabase(d.path(""), salesDatabase({{{"Smith", "Malm\x94"}}}));
+  const struct {
+    std::vector<std::pair<std::string, std::optional<std::string>>> options;
+    std::string out;
+  } cases[] = {
+      {{}, "LASTNAME,CITY\r\nSmith,Malmö\r\n"},
+      {{{"bom", {}}}, "\xEF\xBB\xBFLASTNAME,CITY\r\nSmith,Malmö\r\n"},
+      {{{"lf", {}}}, "LASTNAME,CITY\nSmith,Malmö\n"},
+      {{{"no-header", {}}}, "Smith,Malmö\r\n"},
+      {{{"no-header", {}}, {"lf", {}}, {"bom", {}}, {"delimiter", ";"}}, "\xEF\xBB\xBFSmith;Malmö\n"},
+      {{{"export", "tsv"}, {"no-header", {}}, {"bom", {}}}, "\xEF\xBB\xBFSmith\tMalmö\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run("export", {d.sales()}, [&](CommandLine& l) {
+      for (const auto& [name, value] : c.options) give(l, name, value);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // What it writes imports again, the mark and the LF line ends and all.
+  d.write("back.csv", cases[4].out);
+  const Ran back = run("import", {d.sales(), d.path("back.csv")}, [](CommandLine& l) {
+    give(l, "no-header");
+    give(l, "delimiter", ";");
+  });
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(run("export", {d.sales()}).out, "LASTNAME,CITY\r\nSmith,Malmö\r\nSmith,Malmö\r\n");
+}
+
 TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
