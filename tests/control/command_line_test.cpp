@@ -248,7 +248,7 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
       {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"},
-      {"encoding", "cp1252"}, {"output", "out.csv"}};
+      {"encoding", "cp1252"}, {"output", "out.csv"}, {"suffix", ".orig"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

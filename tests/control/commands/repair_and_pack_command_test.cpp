@@ -38,7 +38,7 @@ TEST(RepairAndPackCommands, AMistypedNameMakesNoFile) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tablorix: " + d.path("TYPO.HDR") + ": No such file or directory\n");
-    EXPECT_EQ(namesIn(d), std::vector<std::string>{}) << command;
+    EXPECT_EQ(d.names(), std::vector<std::string>{}) << command;
   }
 }
 
