@@ -84,6 +84,20 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
       {{"--export=CSV", "--delimiter=|", "sales"}, "export", {"sales"},
        [](const CommandLine& l) { return valueOf(l, "export") == "CSV" && delimiterOf(l) == '|'; }},
       {{"--export=tsv", "--export", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return !valueOf(l, "export"); }},
+      // A letter that needs a value takes the rest of its word, or the next word; letters before
+      // it run together.
+      {{"--export", "-o", "out.csv", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return valueOf(l, "output") == "out.csv"; }},
+      {{"--export", "-oout.csv", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return valueOf(l, "output") == "out.csv"; }},
+      {{"--export", "-vo", "-", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return has(l, "verbose") && valueOf(l, "output") == "-"; }},
+      // A value that may be left out is taken only after '='.
+      {{"--check", "--wait", "sales"}, "check", {"sales"},
+       [](const CommandLine& l) { return has(l, "wait") && !valueOf(l, "wait"); }},
+      {{"--check", "--wait=5", "sales"}, "check", {"sales"}, [](const CommandLine& l) { return valueOf(l, "wait") == "5"; }},
+      {{"--check", "--wait=5", "--wait", "sales"}, "check", {"sales"},
+       [](const CommandLine& l) { return has(l, "wait") && !valueOf(l, "wait"); }},
       {{"--export=Json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return valueOf(l, "export") == "Json"; }},
       {{"--create", "new", "--fields-from", "f.csv", "--truncate", "--delimiter=;"}, "create", {"new"},
        [](const CommandLine& l) { return has(l, "truncate") && delimiterOf(l) == ';'; }},
@@ -160,6 +174,13 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--info=xml", "sales"}, "invalid argument 'xml' for '--info': not an info format (text, json)"},
       {{"--sort", "sales"}, "missing KEY"},
       {{"-v", "sales"}, "--verbose goes only with the database commands"},
+      {{"--export", "sales", "-o"}, "option requires an argument -- 'o'"},
+      {{"--export", "sales", "-vo"}, "option requires an argument -- 'o'"},
+      {{"--export", "sales", "-o", ""}, "invalid argument '' for '-o': a file name expected"},
+      {{"--export", "sales", "--output="}, "invalid argument '' for '--output'"},
+      {{"--check", "--wait", "5", "sales"}, "extra operand 'sales'"},
+      {{"--check", "--wait=soon", "sales"}, "invalid argument 'soon' for '--wait'"},
+      {{"-o", "out.csv", "sales"}, "--output goes only with --export"},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -229,7 +250,7 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
       {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"},
-      {"encoding", "cp1252"}, {"output", "out.csv"}};
+      {"encoding", "cp1252"}, {"output", "out.csv"}, {"suffix", ".orig"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

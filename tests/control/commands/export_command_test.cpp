@@ -117,14 +117,6 @@ TEST(ExportCommand, TakesADelimiterAndSaysWhatItWroteWhenAsked) {
 namespace tablorix::testing {
 namespace {
 
-// The names beside FILE once the command has ended: FILE alone, or nothing.
-std::vector<std::string> namesIn(const FileDir& d) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // -o FILE: the rows in FILE, in the place of the old one once whole, with its mode; standard
 // output keeps nothing but what -o - asks for.
 TEST(ExportCommand, WritesItsRowsWholeInTheFileNamed) {
@@ -146,7 +138,7 @@ TEST(ExportCommand, WritesItsRowsWholeInTheFileNamed) {
   struct stat st {};
   ASSERT_EQ(stat(d.path("out.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "out.csv"}));
+  EXPECT_EQ(d.names(), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "out.csv"}));
   EXPECT_EQ(run("export", {d.sales()}, [](CommandLine& l) { give(l, "output", "-"); }).out, rows);
 }
 
@@ -155,7 +147,7 @@ TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
   d.write("out.csv", "old rows\n");
-  const std::vector<std::string> names = namesIn(d);
+  const std::vector<std::string> names = d.names();
   const auto exportTo = [&](const std::string& file) {
     return run("export", {d.sales()}, [&](CommandLine& l) { give(l, "output", d.path(file)); });
   };
@@ -171,12 +163,12 @@ TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(r.err, "tablorix: " + d.path("out.csv.~NEW~") + ": File too large\n");
   }
   EXPECT_EQ(d.read("out.csv"), "old rows\n");
-  EXPECT_EQ(namesIn(d), names);
+  EXPECT_EQ(d.names(), names);
   const std::string index = d.read("SALES.INX");
   d.write("SALES.INX", index.substr(0, 4) + "0099" + index.substr(8));  // an entry past the data
   const Ran refused = exportTo("new.csv");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(namesIn(d), names) << "no file made for rows that would be wrong";
+  EXPECT_EQ(d.names(), names) << "no file made for rows that would be wrong";
 }
 
 // FILE is never one of the database's own files, under any name: they are refused, and stay.
