@@ -142,8 +142,13 @@ struct Checker {
     checkEntries(fields, index, data);
   }
 
+  void noteEndMarks(const RecordFile& f) {
+    if (endOfFileMarks(f) > 0) report.endMarked.push_back(f.path);
+  }
+
   void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
+    noteEndMarks(indexFile);
     LoadSteps progress;  // told to no one
     if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
       add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
@@ -224,7 +229,9 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
   if (!fields) return report;
-  const MappedFile data(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
+  const RecordFile dataFile = openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data);
+  c.noteEndMarks(dataFile);
+  const MappedFile data(dataFile);
   c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
   if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
   return report;

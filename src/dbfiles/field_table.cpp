@@ -23,7 +23,6 @@ namespace {
 // - a character of code 26 ends the file, as DOS editors mark it;
 // - at most kMaxItemLength characters of an item are kept, so that a damaged file cannot make
 //   an item of any size.
-constexpr int kEndOfFileMark = 26;
 constexpr size_t kMaxItemLength = 255;
 
 struct HeaderReader {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +12,7 @@
 
 namespace tablorix {
 
-long fileLength(const RecordFile& f) {
-  if (f.missing) return 0;
-  struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).open, f.path);
-  return static_cast<long>(st.st_size);
-}
+long fileLength(const RecordFile& f) { return contentLength(f); }
 
 MappedFile::MappedFile(const RecordFile& f) : MappedFile(f.fd.get(), fileLength(f), sitesOf(f.role).read, f.path) {}
 

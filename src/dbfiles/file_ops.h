@@ -10,7 +10,8 @@
 
 namespace tablorix {
 
-// The length of the file; 0 for a missing one opened for reading.
+// The length of the file up to its end-of-file marks (contentLength); 0 for a missing one
+// opened for reading.
 long fileLength(const RecordFile& f);
 
 // The whole of a file mapped into memory for reading, unmapped when the owner goes: the commands

@@ -107,7 +107,8 @@ RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& pat
     old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
   old.indexFile.recordLength = indexEntryLength(old.fields.count, old.layout);
   old.indexBytes = readWholeFile(old.indexFile, (kIndexLoadLimit + 1L) * old.indexFile.recordLength + 1);
-  old.index = indexOfFile(old.indexFile, old.fields, old.layout, indexLength, old.tail, old.tailBytes);
+  // Its length once its records are known: end-of-file marks after them are no bytes after it.
+  old.index = indexOfFile(old.indexFile, old.fields, old.layout, fileLength(old.indexFile), old.tail, old.tailBytes);
   old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data, calls));
   return RebuildRefusal::None;
 }

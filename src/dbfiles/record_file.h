@@ -59,9 +59,16 @@ Text readRecordAt(const RecordFile& f, long n);
 Text readRecordsAt(const RecordFile& f, long first, long count);
 // The same into a buffer of whole records (the index load reads straight into its table).
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
-// Every byte of the file, at most limit of them.
+// The file's length as every reader takes it: up to the end of its last record that holds
+// anything but end-of-file marks (kEndOfFileMark), which DOS programs append after a data file's
+// last record or after an index. The next record is written where the marks stand. A file of
+// record length 0 or less is taken as long as it is.
+long contentLength(const RecordFile& f);
+// The bytes of end-of-file marks after the records, which contentLength leaves out.
+long endOfFileMarks(const RecordFile& f);
+// Every byte of the file up to its end-of-file marks, at most limit of them.
 Text readWholeFile(const RecordFile& f, long limit);
-// The whole records the file holds.
+// The whole records the file holds before its end-of-file marks.
 long wholeRecords(const RecordFile& f);
 // The records the file holds, a last partial one included: the number after the last of them
 // is the first that no record has.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dbfiles/unit_support.h"
 
@@ -55,6 +56,49 @@ TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   std::string buffer(12, 'x');
   readRecordsInto(f, 4, buffer);
   EXPECT_EQ(buffer, "5678" + std::string(8, '\0'));
+}
+
+// The end-of-file marks DOS programs append: taken off after the last record that holds anything
+// else, never out of one.
+TEST(RecordFile, EndOfFileMarksAfterTheRecordsAreNoPartOfTheFile) {
+  const std::string z(1, kEndOfFileMark);
+  struct Case {
+    std::string bytes;
+    long length, whole, held;
+  } const cases[] = {
+      {"abcd" + z, 4, 1, 1},
+      {"abcd" + z + z + z, 4, 1, 1},
+      {"abcd" + std::string(8, kEndOfFileMark), 4, 1, 1},   // padded over two records' room
+      {"abcd" + std::string(1000, kEndOfFileMark), 4, 1, 1},  // more than one block read back
+      {"abcdab" + z, 7, 1, 2},                                // a record cut short keeps its marks
+      {"abc" + z, 4, 1, 1},                                   // a whole record ending in one is a record
+      {"abc" + z + z, 4, 1, 1},
+      {z, 0, 0, 0},
+      {"abcdefgh", 8, 2, 2},
+      {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    const std::string path = (d.path / "R").string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const RecordFile f = openRecordFileForReading(path, 4, FileRole::Data);
+    SCOPED_TRACE(c.bytes.substr(0, 12));
+    EXPECT_EQ(contentLength(f), c.length);
+    EXPECT_EQ(endOfFileMarks(f), static_cast<long>(c.bytes.size()) - c.length);
+    EXPECT_EQ(wholeRecords(f), c.whole);
+    EXPECT_EQ(recordsHeld(f), c.held);
+    EXPECT_EQ(readWholeFile(f, 1 << 20), c.bytes.substr(0, static_cast<size_t>(c.length)));
+  }
+}
+
+TEST(RecordFile, TheNextRecordIsWrittenWhereTheMarkStood) {
+  TempDir d;
+  const std::string path = (d.path / "R").string();
+  std::ofstream(path, std::ios::binary) << "abcd" << kEndOfFileMark;
+  RecordFile f = openRecordFile(path, 4, FileRole::Data);
+  writeRecordAt(f, recordsHeld(f) + 1, "efg");
+  EXPECT_EQ(readWholeFile(f, 100), "abcdefg ");
+  EXPECT_EQ(endOfFileMarks(f), 0);
 }
 
 TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {

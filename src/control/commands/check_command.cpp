@@ -13,7 +13,11 @@ CommandOutcome runCheck(const CommandRun& r) {
   if (report.inUse) return inUse(r);
   for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
   r.out << checkSummary(r.name, report) << "\n";
-  return {report.findings.empty() ? command_status::Success : command_status::Refused, {}};
+  CommandOutcome outcome{report.findings.empty() ? command_status::Success : command_status::Refused, {}};
+  if (r.line.verbose)
+    for (const std::string& file : report.endMarked)
+      outcome.messages.push_back({file, "ends in an end-of-file mark (Ctrl-Z) after its records, read as its end"});
+  return outcome;
 }
 
 }  // namespace
