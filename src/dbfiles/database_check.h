@@ -35,7 +35,7 @@ struct CheckReport {
 
 // Checks NAME under a shared lock; key characters are shown in the code page. A header that
 // cannot be opened, or a file that cannot be read, ends in a Failure.
-CheckReport checkDatabase(const std::string& name, const CodePage& cp);
+CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls);
 
 // The report's last line: "NAME: ok" or the number of problems, and the counts of a complete
 // index.

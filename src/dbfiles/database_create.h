@@ -50,7 +50,6 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // end is the commit point, so that a --create cut short is undone by the next opener or
 // --create of the name (which does that first). Nothing is written when the fields are refused
 // or a file exists; on a failure the files made so far are removed again.
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields,
-                            FileCalls& calls = systemFileCalls());
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls);
 
 }  // namespace tablorix

@@ -26,7 +26,7 @@ void syncDescriptor(FileCalls& calls, int fd, FileRole role, const std::string& 
 
 off_t fileSize(const RecordFile& f) {
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
   return st.st_size;
 }
 
@@ -65,7 +65,7 @@ long recordOffset(const RecordFile& f, long n) {
 void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const FileDescriptor fd(calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  const FileHandle fd(calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), calls);
   if (!fd.isOpen()) fail(errno, sitesOf(role).sync, directory);
   syncDescriptor(calls, fd.get(), role, directory);
 }

@@ -23,6 +23,11 @@ struct ExportOptions {
   RowFormat format = RowFormat::Csv;
   bool withDeleted = false;  // the deleted records too, with a last column "deleted"
   char delimiter = ',';      // between the fields of CSV
+  // CSV and TSV: the header row (or none), a UTF-8 byte-order mark first (for spreadsheets that
+  // want one), and CSV's lines ended by LF alone rather than CRLF.
+  bool header = true;
+  bool byteOrderMark = false;
+  bool lineFeedOnly = false;
 };
 
 // The name of the column that says whether a row is a deleted record.
@@ -30,9 +35,6 @@ inline constexpr const char* kDeletedColumn = "deleted";
 
 // The field names as the header row gives them: the labels without their trailing blanks.
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
-// Each field's value as exported, into values: without trailing blanks (code 0 counting as
-// one), in UTF-8.
-void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
 struct ExportResult {
   int rows = 0;     // the rows written, the header row not counted

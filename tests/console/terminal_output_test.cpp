@@ -273,6 +273,8 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         const TerminalCapabilities caps = capabilitiesOf(term);
         TerminalOutput output(caps, depthOf(caps));
         EmulatedTerminal terminal(caps, rows, 80);
+        terminal.metaSendsEscape = rows > kScreenRows;  // the setting found, either way
+        const bool metaFound = terminal.metaSendsEscape;
         output.setWindow(rows, 80);
         output.enter();
         TextScreen s = firstScreen();
@@ -290,7 +292,9 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         EXPECT_TRUE(terminal.cursorVisible);
         EXPECT_EQ(terminal.cursorShape, kShapeDefault);
         EXPECT_FALSE(terminal.pasteMode);
+        EXPECT_EQ(terminal.metaSendsEscape, metaFound);
         EXPECT_EQ(terminal.pen, testing::SgrPen{});
+        EXPECT_EQ(terminal.penAtLastErase, testing::SgrPen{}) << "the erases in the terminal's own colours";
         if (!caps.leaveScreen.empty()) {
           for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(2, c), EmulatedCell{}) << "the terminal's own screen back";
           continue;
@@ -338,6 +342,19 @@ TEST(TerminalCapabilities, TerminalsThatCannotAddressTheCursorHaveNoEntry) {
   ASSERT_TRUE(vt100);
   EXPECT_EQ(vt100->cursorAddress, "\x1b[%i%p1%d;%p2%dH") << "padding taken out";
   EXPECT_EQ(withParameters(vt100->cursorAddress, 2, 13), "\x1b[3;14H");
+}
+
+// Bracketed paste is asked for wherever the terminal speaks ESC [, whether or not its entry says
+// so (urxvt's and screen's do not); a terminal of another family is sent nothing of it.
+TEST(TerminalCapabilities, BracketedPasteOnEveryTerminalThatSpeaksCsi) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "rxvt-unicode-256color", "screen", "linux", "vt100"}) {
+    const TerminalCapabilities caps = capabilitiesOf(term);
+    EXPECT_EQ(caps.pasteOn, "\x1b[?2004h") << term;
+    EXPECT_EQ(caps.pasteOff, "\x1b[?2004l") << term;
+  }
+  const TerminalCapabilities vt52 = capabilitiesOf("vt52");
+  EXPECT_EQ(vt52.pasteOn, "");
+  EXPECT_EQ(vt52.pasteOff, "");
 }
 
 }  // namespace

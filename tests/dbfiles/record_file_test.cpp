@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
   TempDir d;
   const mode_t previous = umask(027);
-  RecordFile f = openRecordFile((d.path / "NEW.DTA").string(), 10, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "NEW.DTA").string(), 10, FileRole::Data, systemFileCalls());
   umask(previous);
   struct stat st {};
   ASSERT_EQ(stat((d.path / "NEW.DTA").c_str(), &st), 0);
@@ -43,7 +43,7 @@ TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
 
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   TempDir d;
-  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(readRecordAt(f, 1), std::string(4, '\0'));
   writeRecordAt(f, 2, "ab");
   EXPECT_EQ(fs::file_size(d.path / "R"), 8u);
@@ -81,7 +81,7 @@ TEST(RecordFile, EndOfFileMarksAfterTheRecordsAreNoPartOfTheFile) {
     TempDir d;
     const std::string path = (d.path / "R").string();
     std::ofstream(path, std::ios::binary) << c.bytes;
-    const RecordFile f = openRecordFileForReading(path, 4, FileRole::Data);
+    const RecordFile f = openRecordFileForReading(path, 4, FileRole::Data, systemFileCalls());
     SCOPED_TRACE(c.bytes.substr(0, 12));
     EXPECT_EQ(contentLength(f), c.length);
     EXPECT_EQ(endOfFileMarks(f), static_cast<long>(c.bytes.size()) - c.length);
@@ -95,7 +95,7 @@ TEST(RecordFile, TheNextRecordIsWrittenWhereTheMarkStood) {
   TempDir d;
   const std::string path = (d.path / "R").string();
   std::ofstream(path, std::ios::binary) << "abcd" << kEndOfFileMark;
-  RecordFile f = openRecordFile(path, 4, FileRole::Data);
+  RecordFile f = openRecordFile(path, 4, FileRole::Data, systemFileCalls());
   writeRecordAt(f, recordsHeld(f) + 1, "efg");
   EXPECT_EQ(readWholeFile(f, 100), "abcdefg ");
   EXPECT_EQ(endOfFileMarks(f), 0);
@@ -103,8 +103,8 @@ TEST(RecordFile, TheNextRecordIsWrittenWhereTheMarkStood) {
 
 TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   TempDir d;
-  RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index);
-  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
+  RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index, systemFileCalls());
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), failedAt(failure_code::BadRecordNumber, site::IndexRecordNumber));
   EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), failedAt(failure_code::BadRecordNumber, site::DataRecordNumber));
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
@@ -114,13 +114,13 @@ TEST(RecordFile, AFailureNamesTheFile) {
   TempDir d;
   const std::string missing = (d.path / "NONE" / "X.INX").string();
   try {
-    openRecordFile(missing, 4, FileRole::Index);
+    openRecordFile(missing, 4, FileRole::Index, systemFileCalls());
     ADD_FAILURE() << "opened a file in a missing directory";
   } catch (const Failure& f) {
     EXPECT_EQ(f.code, ENOENT);
     EXPECT_EQ(f.file, missing);
   }
-  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data, systemFileCalls());
   try {
     readRecordAt(data, 0);
     ADD_FAILURE() << "read record 0";
@@ -132,7 +132,7 @@ TEST(RecordFile, AFailureNamesTheFile) {
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;
-  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }).first != 0) {
+  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index, systemFileCalls()); }).first != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read from";
   }
   EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, site::IndexRead));
@@ -178,9 +178,9 @@ TEST(RecordFile, EachCallThatFailsIsAFailureAtTheFilesSite) {
 
 TEST(RecordFile, TheOwnerClosesTheFile) {
   TempDir d;
-  RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data, systemFileCalls());
   const int first = f.fd.get();
-  f = openRecordFile((d.path / "B").string(), 4, FileRole::Data);
+  f = openRecordFile((d.path / "B").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(f.path, (d.path / "B").string());
   if (f.fd.get() != first) {
     EXPECT_EQ(fcntl(first, F_GETFD), -1);

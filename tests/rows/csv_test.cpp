@@ -185,6 +185,11 @@ TEST(CsvField, QuotedOnlyWhenItMustBeOrEscaped) {
   for (const auto& c : cases) {
     EXPECT_EQ(csvField(c.field, kCsv), c.csv) << testing::PrintToString(c.field);
     EXPECT_EQ(csvField(c.field, kTsv), c.tsv) << testing::PrintToString(c.field);
+    for (const auto& [format, expected] : {std::pair{kCsv, c.csv}, std::pair{kTsv, c.tsv}}) {
+      Text inPlace = "x," + c.field;  // the field appended as it stands, finished where it is
+      finishCsvField(inPlace, 2, format);
+      EXPECT_EQ(inPlace, "x," + expected) << testing::PrintToString(c.field);
+    }
   }
 }
 
@@ -202,7 +207,7 @@ TEST(AppendCsvRecord, JoinsFieldsAndEndsTheLine) {
   appendCsvRecord(loneTsv, std::vector<Text>{""}, kTsv);
   appendCsvRecord(semicolons, std::vector<Text>{"a;b", "c,d"}, kSemicolons);
   EXPECT_EQ(lone, "\"\"\r\n");  // a bare line end would be a blank line, no record
-  EXPECT_EQ(two, ",\r\n");
+  EXPECT_EQ(two, ",\"\"\r\n");  // a row of empty values would be a blank row, passed over
   EXPECT_EQ(loneTsv, "\\N\n");
   EXPECT_EQ(semicolons, "\"a;b\";c,d\r\n");
 }

@@ -8,6 +8,7 @@
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
 #include "rows/formats_check.h"
+#include "rows/record_import.h"
 
 namespace tablorix::testing {
 namespace {
@@ -36,9 +37,9 @@ struct Exported {
 
 Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage& cp = defaultCodePage()) {
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
+  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data, systemFileCalls()));
   StringOutput out;
   Exported e;
   exportRecords(l.db, data.bytes(), cp, options, out);
@@ -76,6 +77,66 @@ TEST(Export, WritesEachFormatByteForByte) {
   for (const auto& c : cases) {
     const Exported e = exportOf(d, c.options);
     EXPECT_EQ(e.text, c.expected) << static_cast<int>(c.options.format) << c.options.withDeleted << c.options.delimiter;
+  }
+}
+
+// Values of printable ASCII alone, which most are and which are written as they stand, hold
+// what each format escapes: the backslash, the quote, the delimiter, a blank first; also past
+// their first eight bytes.
+TEST(Export, EscapesWhatEachFormatEscapesInPlainValues) {
+  FileDir d;
+  const std::vector<FieldSpec> fields = {{"NOTE", 12}};
+  const auto rec = [&](const std::string& v) { return dataRecord(fields, {v}); };
+  d.write("SALES.HDR", headerFile(fields));
+  d.write("SALES.DTA", rec("C:\\dir") + rec("abcdefgh\\ij") + rec("abcdefgh;ij") + rec("abcdefgh\"ij") + rec(" x") +
+                           rec("abcdefgh,ij"));
+  d.write("SALES.INX", "C:0001" "ab0002" "ab0003" "ab0004" " x0005" "ab0006" + endMarker(6));
+  const struct {
+    ExportOptions options;
+    std::string expected;
+  } cases[] = {
+      {{RowFormat::Csv, false, ';'},
+       "NOTE\r\nC:\\dir\r\nabcdefgh\\ij\r\n\"abcdefgh;ij\"\r\n\"abcdefgh\"\"ij\"\r\n\" x\"\r\nabcdefgh,ij\r\n"},
+      {{RowFormat::Tsv, false},
+       "NOTE\nC:\\\\dir\nabcdefgh\\\\ij\nabcdefgh;ij\nabcdefgh\"ij\n x\nabcdefgh,ij\n"},
+      {{RowFormat::JsonLines, false},
+       "{\"NOTE\":\"C:\\\\dir\"}\n{\"NOTE\":\"abcdefgh\\\\ij\"}\n{\"NOTE\":\"abcdefgh;ij\"}\n"
+       "{\"NOTE\":\"abcdefgh\\\"ij\"}\n{\"NOTE\":\" x\"}\n{\"NOTE\":\"abcdefgh,ij\"}\n"},
+  };
+  for (const auto& c : cases) {
+    LoadedDatabase l;
+    load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+    ASSERT_EQ(l.refusal, LoadRefusal::None);
+    StringOutput out;
+    exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), c.options, out);
+    EXPECT_EQ(out.text, c.expected) << static_cast<int>(c.options.format);
+  }
+}
+
+// A record of only empty fields (blanks, or code 0) is no blank line and no blank row, which
+// the import passes over: its last value is written "" (TSV: \N), and it is imported again.
+TEST(Export, ARecordOfEmptyFieldsIsWrittenSoThatTheImportTakesIt) {
+  FileDir d;
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.DTA", dataRecord(kFields, {}) + std::string(26, '\0') + " ");
+  d.write("SALES.INX", "      0001" "      0002" + endMarker(10));
+  const struct {
+    RowFormat format;
+    CsvFormat read;
+    std::string expected;
+  } cases[] = {
+      {RowFormat::Csv, kCsv, "NAME,CITY,NOTE\r\n,,\"\"\r\n,,\"\"\r\n"},
+      {RowFormat::Tsv, kTsv, "NAME\tCITY\tNOTE\n\t\t\\N\n\t\t\\N\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = exportOf(d, {c.format, false}).text;
+    EXPECT_EQ(text, c.expected);
+    ImportOptions options;
+    options.format = c.read;
+    const ImportRows rows = readImportRows(readFieldTable(d.path("SALES.HDR"), systemFileCalls()), defaultCodePage(),
+                                           text, options, 10);
+    EXPECT_EQ(rows.count, 2) << text;
+    EXPECT_EQ(rows.blankRows, 0) << text;
   }
 }
 

@@ -12,6 +12,8 @@
 #include "common/failure.h"
 #include "common/text_output.h"
 #include "control/command_line.h"
+#include "control/common_options.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -19,6 +21,7 @@ namespace command_status {
 inline constexpr int Success = 0;  // check: nothing wrong
 inline constexpr int Refused = 1;  // the command refused, or check found something wrong
 inline constexpr int Failed = 2;   // a file could not be read or written
+inline constexpr int InUse = 75;   // another program holds the database: try again later (EX_TEMPFAIL)
 }  // namespace command_status
 
 // A line on standard error: "tablorix: FILE: reason", or "tablorix: reason" where it concerns
@@ -47,6 +50,7 @@ struct CommandRun {
   const CodePage& cp;
   TextOutput& out;          // its results
   const std::string& name;  // the database, as the first operand names it
+  FileCalls& calls;         // every call on the database's files
 };
 
 // The operands a command takes after the database name.
@@ -64,13 +68,13 @@ inline constexpr std::size_t kAnyNumber = SIZE_MAX;
 inline Operands onlyTheName(const CommandLine&) { return {}; }
 
 struct DataCommand {
-  const char* name;   // the option that gives it, --NAME
+  // --NAME, the option that gives it, and the value it takes (--export=FORMAT) if any.
+  CommandOption option;
   const char* usage;  // its lines in --help
-  std::span<const char* const> options;  // the options that go with it, by name ("with-deleted")
+  // The options that go with it besides those every command takes (common_options.h): one row
+  // each, its own defined in its file, the shared ones in common_options.h.
+  std::span<const CommandOption* const> options;
   Operands (*operands)(const CommandLine&);
-  // Takes VALUE of --NAME=VALUE into the line, or throws UsageError; null for a command that
-  // takes no value.
-  void (*takeValue)(CommandLine&, const std::string&);
   CommandOutcome (*run)(const CommandRun&);
   // Throws UsageError for options that go with the command but not as the line gives them
   // (--delimiter with an export that is not CSV); null where any will do.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
+#include "control/commands/database_wait.h"
 #include "dbfiles/file_names.h"
 
 namespace tablorix {
@@ -23,17 +24,26 @@ void writeMessage(TextOutput& err, const CommandMessage& m) {
   err << "tablorix: " << printableText(m.file) << (m.file.empty() ? "" : ": ") << printableText(m.reason) << "\n";
 }
 
-CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out) {
-  const CodePage* cp = findCodePage(line.codePage);
-  if (cp == nullptr) return refusal("", "code page " + std::to_string(line.codePage) + " is not known");
+CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {
+  const CodePage* cp = findCodePage(codePageOf(line));
+  if (cp == nullptr) return refusal("", "code page " + line.value(kCodePageOption).value_or("") + " is not known");
   if (line.command == nullptr || line.operands.empty()) return refusal("", "no database command to run");
   // Named as the editor takes a name: the shell may have completed it to one of the files.
   const std::string name = withoutFileExtension(line.operands[0]);
   try {
-    return line.command->run(CommandRun{line, *cp, out, name});
+    return line.command->run(CommandRun{line, *cp, out, name, calls});
   } catch (const Failure& f) {
     // A failure that names no file (a number of the index out of range) is the database's.
     return failureOutcome(f.file.empty() ? Failure{f.code, f.location, name, f.keptIn} : f);
+  }
+}
+
+// The command run again while another program holds the database, for as long as --wait says.
+CommandOutcome outcomeWaitingOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {
+  DatabaseWait wait(waitOf(line));
+  for (;;) {
+    CommandOutcome outcome = outcomeOf(line, out, calls);
+    if (outcome.status != command_status::InUse || !wait.pauseAndGoOn()) return outcome;
   }
 }
 
@@ -43,18 +53,18 @@ std::span<const DataCommand* const> dataCommands() { return kDataCommands; }
 
 const DataCommand* dataCommandNamed(std::string_view name) {
   const auto found = std::find_if(std::begin(kDataCommands), std::end(kDataCommands),
-                                  [&](const DataCommand* c) { return c->name == name; });
+                                  [&](const DataCommand* c) { return c->option.name == name; });
   return found == std::end(kDataCommands) ? nullptr : *found;
 }
 
-int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err) {
-  CommandOutcome outcome = outcomeOf(line, out);
+int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls) {
+  CommandOutcome outcome = outcomeWaitingOf(line, out, calls);
   for (const CommandMessage& m : outcome.messages) writeMessage(err, m);
   // A command that tells nothing of its own: that it was done.
   if (outcome.summary.reason.empty() && outcome.status == command_status::Success && line.command != nullptr &&
       !line.operands.empty())
-    outcome.summary = {line.operands[0], "--" + std::string(line.command->name) + " done"};
-  if (line.verbose && !outcome.summary.reason.empty()) writeMessage(err, outcome.summary);
+    outcome.summary = {line.operands[0], "--" + std::string(line.command->option.name) + " done"};
+  if (line.has(kVerboseOption) && !outcome.summary.reason.empty()) writeMessage(err, outcome.summary);
   return outcome.status;
 }
 

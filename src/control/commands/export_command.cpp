@@ -1,10 +1,12 @@
-// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
-// output.
+// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C] [-o FILE] [--no-header] [--bom]
+// [--lf]: the records as rows on standard output, or in FILE.
 #include <optional>
 #include <string>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/results_output.h"
+#include "control/common_options.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -44,6 +46,19 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
                         " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
+const CommandOption kWithDeleted{"with-deleted"};
+const CommandOption kByteOrderMark{"bom"};
+const CommandOption kLineFeed{"lf"};
+
+std::optional<RowFormat> formatGiven(const CommandLine& line) {
+  const std::optional<std::string> value = line.value(line.command->option);
+  return value ? rowFormatNamed(*value) : RowFormat::Csv;
+}
+
+std::string formatFault(const std::string& value) {
+  return rowFormatNamed(value) ? "" : "not an export format (" + rowFormatNames() + ")";
+}
+
 CommandOutcome runExport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, true)) return *refused;
@@ -51,38 +66,46 @@ CommandOutcome runExport(const CommandRun& r) {
   const MappedFile data(db.dataFile);
   const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
-  const ExportOptions options{r.line.exportFormat, r.line.withDeleted, r.line.delimiter != 0 ? r.line.delimiter : ','};
-  const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
-  CommandOutcome outcome = warnedOf(r, report);
-  outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (r.line.withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
-  return outcome;
+  const bool withDeleted = r.line.has(kWithDeleted);
+  const char delimiter = delimiterOf(r.line);
+  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
+                              !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed)};
+  return writeResults(r, db, [&](TextOutput& out) {
+    const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
+    CommandOutcome outcome = warnedOf(r, report);
+    outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+    return outcome;
+  });
 }
 
 void checkExportLine(const CommandLine& line) {
-  if (line.delimiter != 0 && line.exportFormat != RowFormat::Csv)
-    throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
+  for (const CommandOption* csvOnly : {&kDelimiterOption, &kLineFeed})
+    if (line.has(*csvOnly) && formatGiven(line) != RowFormat::Csv)
+      throw UsageError{"--" + std::string(csvOnly->name) + " goes only with CSV (--export or --export=csv)"};
+  const bool rows = formatGiven(line) == RowFormat::Csv || formatGiven(line) == RowFormat::Tsv;
+  for (const CommandOption* rowsOnly : {&kNoHeaderOption, &kByteOrderMark})
+    if (line.has(*rowsOnly) && !rows)
+      throw UsageError{"--" + std::string(rowsOnly->name) + " goes only with CSV and TSV (--export, --export=tsv)"};
 }
 
-void takeFormat(CommandLine& line, const std::string& value) {
-  const std::optional<RowFormat> format = rowFormatNamed(value);
-  if (!format) throw UsageError{"unknown export format '" + value + "' (" + rowFormatNames() + ")"};
-  line.exportFormat = *format;
-}
-
-constexpr const char* kOptions[] = {"with-deleted", "delimiter"};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted,    &kDelimiterOption, &kOutputOption,
+                                             &kNoHeaderOption, &kByteOrderMark,   &kLineFeed};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
-    "export",
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
+    {"export", OptionValue::Optional, 0, formatFault},
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C] [-o FILE]\n"
+    "               [--no-header] [--bom] [--lf]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-    "                       deleted ones and a column \"deleted\")\n",
+    "                       deleted ones and a column \"deleted\"); -o, --output=FILE\n"
+    "                       writes FILE.~NEW~ and renames it over FILE once whole;\n"
+    "                       --bom puts a UTF-8 byte-order mark first, --lf ends CSV's\n"
+    "                       lines with LF alone\n",
     kOptions,
     onlyTheName,
-    takeFormat,
     runExport,
     checkExportLine,
 };

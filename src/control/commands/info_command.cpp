@@ -30,18 +30,20 @@ std::string fileText(const FileSize& f) {
   return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
 }
 
+// The whole description, written at once.
 void writeText(const CommandRun& r, const DatabaseInfo& info) {
-  const auto line = [&](const char* label, const std::string& value) { r.out << padded(label, 14) << value << "\n"; };
+  std::string text;
+  const auto line = [&](const char* label, const std::string& value) { text += padded(label, 14) + value + "\n"; };
   line("database:", r.name);
   if (info.fields) {
     const FieldTable& f = *info.fields;
     line("fields:", std::to_string(f.count) + ", records of " + std::to_string(f.recordLength) +
                         " characters (the fields and one more)");
-    r.out << "  " << padded("NAME", 12) << "  WIDTH  START\n";
+    text += "  " + padded("NAME", 12) + "  WIDTH  START\n";
     const std::vector<Text> names = exportedFieldNames(f, r.cp);
     for (int i = 1; i <= f.count; ++i)
-      r.out << "  " << padded(names[static_cast<size_t>(i - 1)], 12) << rightAligned(fieldAt(f, i).width, 7)
-            << rightAligned(fieldAt(f, i).start, 7) << "\n";
+      text += "  " + padded(names[static_cast<size_t>(i - 1)], 12) + rightAligned(fieldAt(f, i).width, 7) +
+              rightAligned(fieldAt(f, i).start, 7) + "\n";
   } else {
     line("fields:", "not read (--check tells why)");
   }
@@ -58,6 +60,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info) {
   line("check:", problems == 0 ? "passes"
                                : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
                                      " (--check tells them)");
+  r.out << text;
 }
 
 // JSON texts for the values that may be unknown.
@@ -98,10 +101,19 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   r.out << json;
 }
 
+bool asJson(const CommandLine& line) {
+  const std::optional<std::string> format = line.value(line.command->option);
+  return format && equalIgnoringCase(*format, "json");
+}
+
+std::string formatFault(const std::string& value) {
+  return equalIgnoringCase(value, "json") || equalIgnoringCase(value, "text") ? "" : "not an info format (text, json)";
+}
+
 CommandOutcome runInfo(const CommandRun& r) {
-  const DatabaseInfo info = describeDatabase(r.name, r.cp);
+  const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
-  if (r.line.infoAsJson) {
+  if (asJson(r.line)) {
     writeJson(r, info);
   } else {
     writeText(r, info);
@@ -111,25 +123,16 @@ CommandOutcome runInfo(const CommandRun& r) {
   return outcome;
 }
 
-void takeFormat(CommandLine& line, const std::string& value) {
-  if (equalIgnoringCase(value, "json")) {
-    line.infoAsJson = true;
-  } else if (!equalIgnoringCase(value, "text")) {
-    throw UsageError{"unknown info format '" + value + "' (text, json)"};
-  }
-}
-
 }  // namespace
 
 extern const DataCommand kInfoCommand{
-    "info",
+    {"info", OptionValue::Optional, 0, formatFault},
     "      --info[=text|json] NAME\n"
     "                       describe the database: its fields, the index's layout,\n"
     "                       the counts of entries and records, the files' sizes and\n"
     "                       whether --check passes\n",
     {},
     onlyTheName,
-    takeFormat,
     runInfo,
 };
 

@@ -1,6 +1,13 @@
 #pragma once
 // A data command run as the command line would run it, its results and messages kept.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +20,16 @@ struct Ran {
   std::string out, err;
 };
 
+// Gives the line --NAME (with VALUE), the option whichever table has it, as the command line would.
+inline void give(CommandLine& line, std::string_view name, std::optional<std::string> value = std::nullopt) {
+  const CommandOption* o = optionNamed(name);
+  if (o == nullptr) {
+    ADD_FAILURE() << "no option --" << name;
+    return;
+  }
+  line.give(*o, std::move(value));
+}
+
 inline Ran run(const char* command, std::vector<std::string> operands,
                const std::function<void(CommandLine&)>& options = {}) {
   CommandLine line;
@@ -22,10 +39,20 @@ inline Ran run(const char* command, std::vector<std::string> operands,
   if (options) options(line);
   StringOutput out, err;
   Ran r;
-  r.status = runDataCommand(line, out, err);
+  r.status = runDataCommand(line, out, err, systemFileCalls());
   r.out = out.text;
   r.err = err.text;
   return r;
+}
+
+// The refusal of a database that this process holds, as a command run in it gives it: this
+// program named, with its process id, where the system lists its locks.
+inline std::string heldByThisProcess(const std::string& name) {
+  const bool listed = std::ifstream("/proc/locks").good();
+  return "tablorix: " + name + ": in use by " +
+         (listed ? std::string(program_invocation_short_name) + " (process " + std::to_string(getpid()) + ")"
+                 : std::string("another program (the editor or a command)")) +
+         "; try again later, or wait for it with --wait\n";
 }
 
 }  // namespace tablorix::testing

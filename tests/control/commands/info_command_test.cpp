@@ -9,7 +9,9 @@ namespace tablorix::testing {
 namespace {
 
 Ran info(const FileDir& d, bool json = false) {
-  return run("info", {d.sales()}, [&](CommandLine& l) { l.infoAsJson = json; });
+  return run("info", {d.sales()}, [&](CommandLine& l) {
+    if (json) give(l, "info", "json");
+  });
 }
 
 TEST(InfoCommand, DescribesTheFieldsTheIndexTheCountsAndTheFiles) {
@@ -104,15 +106,15 @@ TEST(InfoCommand, SharesTheLockWithReadersOnly) {
   writeDatabase(d.path(""), threeSales());
   {
     LoadedDatabase reader;
-    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     EXPECT_EQ(info(d).status, 0);
   }
   LoadedDatabase editor;
   load(editor, d.sales());
   const Ran r = info(d);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
+  EXPECT_EQ(r.err, heldByThisProcess(d.sales()));
 }
 
 }  // namespace
