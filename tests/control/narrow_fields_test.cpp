@@ -82,14 +82,16 @@ TEST(NarrowFields, AOneColumnCsvWithSemicolonsInItsValuesIsReadAsCommas) {
   Harness h;
   const std::string note = (h.dir.path / "NOTE").string();
   h.writeFile("notes.csv", "REMARK\r\nlate; paid\r\nsee A;B\r\n");
-  const Ran created = run("create", {note}, [&](CommandLine& l) { l.fieldsFrom = (h.dir.path / "notes.csv").string(); });
+  const Ran created = run("create", {note}, [&](CommandLine& l) { give(l, "fields-from", (h.dir.path / "notes.csv").string()); });
   ASSERT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(h.readFile("NOTE.HDR"), "REMARK\r\n10\r\n");
   for (const auto& [file, bytes, noHeader] :
        {std::tuple{"notes.csv", "REMARK\r\nlate; paid\r\nsee A;B\r\n", false},
         std::tuple{"bare.csv", "x;y\r\n;\r\n", true}}) {
     h.writeFile(file, bytes);
-    const Ran r = run("import", {note, (h.dir.path / file).string()}, [&](CommandLine& l) { l.noHeader = noHeader; });
+    const Ran r = run("import", {note, (h.dir.path / file).string()}, [&](CommandLine& l) {
+      if (noHeader) give(l, "no-header");
+    });
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
   }
   const Ran exported = run("export", {note});

@@ -121,6 +121,28 @@ TEST_F(PowerCutTest, RemovedAndLinkedNamesAreAsTheDirectoryWasLastSynced) {
   EXPECT_EQ(st.st_nlink, 2u);
 }
 
+// Changes of names not yet synced may reach the disk in any order: a rename may last while the
+// link made before it is lost.
+TEST_F(PowerCutTest, EachUnsyncedChangeOfANameMayBeLostAloneWhileTheOthersLast) {
+  d.write("INX", "old");
+  PowerCut m(d.dir.path);
+  const int fd = create(m, "INX.NEW");
+  put(m, fd, "new");
+  ASSERT_EQ(m.fdatasync(fd), 0);
+  ASSERT_EQ(m.link(d.path("INX").c_str(), d.path("INX.~1~").c_str()), 0);
+  ASSERT_EQ(m.rename(d.path("INX.NEW").c_str(), d.path("INX").c_str()), 0);
+  ASSERT_EQ(m.unsyncedChanges(), 3u);
+  EXPECT_EQ(contents(m.afterCutKeeping(Kind::WritesLost, 0)), (Contents{{"INX", "old"}, {"INX.~1~", "old"}}))
+      << "the new file's name lost, and the rename of it with it";
+  EXPECT_EQ(contents(m.afterCutKeeping(Kind::WritesLost, 1)), (Contents{{"INX", "new"}})) << "the backup lost";
+  EXPECT_EQ(contents(m.afterCutKeeping(Kind::WritesLost, 2)),
+            (Contents{{"INX", "old"}, {"INX.NEW", "new"}, {"INX.~1~", "old"}}))
+      << "the rename lost";
+  syncDirectory(m);
+  EXPECT_EQ(m.unsyncedChanges(), 0u);
+  close(fd);
+}
+
 TEST_F(PowerCutTest, AFileMadeWhereAnotherWasRemovedStartsEmptyOnTheDisk) {
   d.write("A", "synced long ago");
   PowerCut m(d.dir.path);

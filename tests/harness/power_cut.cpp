@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,6 +76,13 @@ void DirectoryFiles::writeInto(const fs::path& dir) const {
   }
 }
 
+DirectoryFiles DirectoryFiles::only(const std::set<std::string>& kept) const {
+  DirectoryFiles d;
+  for (const auto& [name, e] : names)
+    if (kept.contains(name)) d.names[name] = e;
+  return renumbered(d);
+}
+
 std::string DirectoryFiles::listing() const {
   std::string s;
   for (const auto& [name, e] : names) s += name + " (" + std::to_string(e.bytes.size()) + " bytes, file " + std::to_string(e.file) + ")\n";
@@ -130,6 +136,17 @@ long PowerCut::fileAt(const std::string& name) {
   return it == names.end() ? 0 : it->second;
 }
 
+std::string PowerCut::nameOf(long file) const {
+  for (const auto& [name, number] : liveNames())
+    if (number == file) return name;
+  return {};
+}
+
+bool PowerCut::isSynced(long file) const {
+  const auto it = files_.find(file);
+  return it == files_.end() || it->second.live == it->second.synced;
+}
+
 void PowerCut::readLive(long file, int fd) { files_[file].live = readDescriptor(fd); }
 
 void PowerCut::record(FileEvent e) {
@@ -151,9 +168,24 @@ int PowerCut::open(const char* path, int flags, mode_t mode) {
     files_[number] = {{}, {}, st.st_mode & 07777};
   }
   readLive(number, fd);
-  if (!existed) record({FileEvent::Kind::Create, *name, {}, number});
+  if (!existed) {
+    unsyncedChanges_.push_back({FileEvent::Kind::Create, *name, {}, number});
+    record(unsyncedChanges_.back());
+  }
   return fd;
 }
+
+int PowerCut::close(int fd) { return next_.close(fd); }
+ssize_t PowerCut::read(int fd, void* data, std::size_t size) { return next_.read(fd, data, size); }
+int PowerCut::stat(const char* path, struct stat* out) { return next_.stat(path, out); }
+int PowerCut::lstat(const char* path, struct stat* out) { return next_.lstat(path, out); }
+int PowerCut::fstat(int fd, struct stat* out) { return next_.fstat(fd, out); }
+int PowerCut::fcntl(int fd, int command, int argument) { return next_.fcntl(fd, command, argument); }
+void* PowerCut::mmap(std::size_t length, int fd) { return next_.mmap(length, fd); }
+int PowerCut::munmap(void* address, std::size_t length) { return next_.munmap(address, length); }
+DIR* PowerCut::opendir(const char* path) { return next_.opendir(path); }
+dirent* PowerCut::readdir(DIR* directory) { return next_.readdir(directory); }
+int PowerCut::closedir(DIR* directory) { return next_.closedir(directory); }
 
 ssize_t PowerCut::pread(int fd, void* data, std::size_t size, off_t offset) { return next_.pread(fd, data, size, offset); }
 
@@ -161,7 +193,7 @@ ssize_t PowerCut::pwrite(int fd, const void* data, std::size_t size, off_t offse
   const ssize_t r = next_.pwrite(fd, data, size, offset);
   if (const auto file = fileOf(fd); file && *file != 0) {
     readLive(*file, fd);
-    record({FileEvent::Kind::Write, {}, {}, *file});
+    record({FileEvent::Kind::Write, nameOf(*file), {}, *file});
   }
   return r;
 }
@@ -170,7 +202,7 @@ int PowerCut::ftruncate(int fd, off_t length) {
   const int r = next_.ftruncate(fd, length);
   if (const auto file = fileOf(fd); file && *file != 0) {
     readLive(*file, fd);
-    record({FileEvent::Kind::Truncate, {}, {}, *file});
+    record({FileEvent::Kind::Truncate, nameOf(*file), {}, *file});
   }
   return r;
 }
@@ -190,13 +222,16 @@ int PowerCut::fdatasync(int fd) {
   const auto file = fileOf(fd);
   if (!file) return r;
   if (*file == 0) {
-    if (r == 0) syncedNames_ = liveNames();
+    if (r == 0) {
+      syncedNames_ = liveNames();
+      unsyncedChanges_.clear();
+    }
     record({FileEvent::Kind::SyncDirectory, {}, {}, 0});
     return r;
   }
   readLive(*file, fd);
   if (r == 0) files_[*file].synced = files_[*file].live;
-  record({FileEvent::Kind::SyncFile, {}, {}, *file});
+  record({FileEvent::Kind::SyncFile, nameOf(*file), {}, *file});
   return r;
 }
 
@@ -204,7 +239,7 @@ int PowerCut::fallocate(int fd, off_t offset, off_t length) {
   const int r = next_.fallocate(fd, offset, length);
   if (const auto file = fileOf(fd); file && *file != 0) {
     readLive(*file, fd);
-    record({FileEvent::Kind::Allocate, {}, {}, *file});
+    record({FileEvent::Kind::Allocate, nameOf(*file), {}, *file});
   }
   return r;
 }
@@ -217,7 +252,9 @@ int PowerCut::rename(const char* from, const char* to) {
   const auto name = nameIn(from), target = nameIn(to);
   const long file = name ? fileAt(*name) : 0;
   const int r = next_.rename(from, to);
-  if (name || target) record({FileEvent::Kind::Rename, name.value_or(from), target.value_or(to), file});
+  const FileEvent e{FileEvent::Kind::Rename, name.value_or(from), target.value_or(to), file, isSynced(file)};
+  if (r == 0 && name && target) unsyncedChanges_.push_back(e);
+  if (name || target) record(e);
   return r;
 }
 
@@ -225,7 +262,9 @@ int PowerCut::link(const char* existing, const char* name) {
   const auto from = nameIn(existing), target = nameIn(name);
   const long file = from ? fileAt(*from) : 0;
   const int r = next_.link(existing, name);
-  if (from || target) record({FileEvent::Kind::Link, from.value_or(existing), target.value_or(name), file});
+  const FileEvent e{FileEvent::Kind::Link, from.value_or(existing), target.value_or(name), file, isSynced(file)};
+  if (r == 0 && from && target) unsyncedChanges_.push_back(e);
+  if (from || target) record(e);
   return r;
 }
 
@@ -233,17 +272,48 @@ int PowerCut::unlink(const char* path) {
   const auto name = nameIn(path);
   const long file = name ? fileAt(*name) : 0;
   const int r = next_.unlink(path);
+  if (r == 0 && name) unsyncedChanges_.push_back({FileEvent::Kind::Unlink, *name, {}, file});
   if (name) record({FileEvent::Kind::Unlink, *name, {}, file});
   return r;
 }
 
-DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const {
+DirectoryFiles PowerCut::filesNamed(const std::map<std::string, long>& names, PowerCutKind kind) const {
   DirectoryFiles d;
-  for (const auto& [name, number] : syncedNames_) {
+  for (const auto& [name, number] : names) {
     const File& f = files_.at(number);
     d.names[name] = {kind == PowerCutKind::WritesLost ? f.synced : f.live, number, f.mode};
   }
   return renumbered(d);
+}
+
+DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const { return filesNamed(syncedNames_, kind); }
+
+DirectoryFiles PowerCut::afterCutKeeping(PowerCutKind kind, size_t lost) const {
+  std::map<std::string, long> names = syncedNames_;
+  for (size_t i = 0; i < unsyncedChanges_.size(); ++i) {
+    if (i == lost) continue;
+    const FileEvent& e = unsyncedChanges_[i];
+    const auto from = names.find(e.name);
+    switch (e.kind) {
+      case FileEvent::Kind::Create:
+        names[e.name] = e.file;
+        break;
+      case FileEvent::Kind::Rename:
+        if (from == names.end()) break;  // the name it had was itself lost
+        names[e.to] = from->second;
+        names.erase(e.name);
+        break;
+      case FileEvent::Kind::Link:
+        if (from != names.end()) names[e.to] = from->second;
+        break;
+      case FileEvent::Kind::Unlink:
+        if (from != names.end()) names.erase(from);
+        break;
+      default:
+        break;
+    }
+  }
+  return filesNamed(names, kind);
 }
 
 std::vector<std::string> PowerCut::unsyncedNames() const {

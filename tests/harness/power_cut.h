@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,12 @@ struct DirectoryFiles {
   static DirectoryFiles of(const std::filesystem::path& dir);
   // Writes them into dir, which must be empty, hard links where names share a file.
   void writeInto(const std::filesystem::path& dir) const;
+  // Those of the names given alone.
+  DirectoryFiles only(const std::set<std::string>& kept) const;
   // The names, for a test's message, with the length of each.
   std::string listing() const;
 };
+inline void PrintTo(const DirectoryFiles& f, std::ostream* os) { *os << "\n" << f.listing(); }
 
 // How much of what was not synced a power cut loses.
 enum class PowerCutKind {
@@ -48,9 +53,11 @@ enum class PowerCutKind {
 struct FileEvent {
   enum class Kind { Create, Write, Truncate, Allocate, SyncFile, SyncDirectory, Rename, Link, Unlink };
   Kind kind;
-  std::string name;     // the name in the directory (from, for a rename or a link)
+  std::string name;     // the name in the directory (from, for a rename or a link; for the
+                        // calls on an open file, a name it has)
   std::string to = {};  // rename and link: the new name
   long file = 0;        // the file concerned, 0 for none
+  bool fileSynced = true;  // rename and link: the file had no write that was not yet synced
 };
 
 class PowerCut final : public FileCalls {
@@ -60,6 +67,10 @@ class PowerCut final : public FileCalls {
 
   // The files a power cut now would leave.
   DirectoryFiles afterCut(PowerCutKind kind) const;
+  // The worse orders a file system may take: of the changes of a name not yet synced, the one
+  // numbered lost (from 0) lost and the others kept; as many as unsyncedChanges() counts.
+  DirectoryFiles afterCutKeeping(PowerCutKind kind, size_t lost) const;
+  size_t unsyncedChanges() const { return unsyncedChanges_.size(); }
   // Called after every call that the model records, with its number (from 1): the points at
   // which a cut can fall, besides the one before any call.
   std::function<void(int)> atEachPoint;
@@ -72,6 +83,17 @@ class PowerCut final : public FileCalls {
   std::vector<std::string> unsyncedFiles() const;
 
   int open(const char* path, int flags, mode_t mode) override;
+  int close(int fd) override;
+  ssize_t read(int fd, void* data, std::size_t size) override;
+  int stat(const char* path, struct stat* out) override;
+  int lstat(const char* path, struct stat* out) override;
+  int fstat(int fd, struct stat* out) override;
+  int fcntl(int fd, int command, int argument) override;
+  void* mmap(std::size_t length, int fd) override;
+  int munmap(void* address, std::size_t length) override;
+  DIR* opendir(const char* path) override;
+  dirent* readdir(DIR* directory) override;
+  int closedir(DIR* directory) override;
   ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override;
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override;
   int ftruncate(int fd, off_t length) override;
@@ -96,6 +118,9 @@ class PowerCut final : public FileCalls {
   long fileAt(const std::string& name);
   std::optional<std::string> nameIn(const char* path) const;
   void readLive(long file, int fd);
+  bool isSynced(long file) const;
+  std::string nameOf(long file) const;
+  DirectoryFiles filesNamed(const std::map<std::string, long>& names, PowerCutKind kind) const;  // one of its names now; empty for none
   void refreshNamed();
   void record(FileEvent e);
   std::map<std::string, long> liveNames() const;
@@ -110,6 +135,7 @@ class PowerCut final : public FileCalls {
   mutable long nextNumber_ = 1;
   std::map<std::string, long> syncedNames_;
   std::vector<FileEvent> events_;
+  std::vector<FileEvent> unsyncedChanges_;  // of names, in their order, since the directory's last sync
   int recorded_ = 0;
   bool started_ = false;
 };
