@@ -15,7 +15,9 @@ constexpr const char* kTrailerFormat = "\r\nTABLORIX COMMIT %010zu %016" PRIx64 
 constexpr size_t kTrailerLength = 47;
 constexpr long kLongestDescription = 256;
 
-std::uint64_t checksum(std::string_view bytes) {
+}  // namespace
+
+std::uint64_t changeChecksum(std::string_view bytes) {
   std::uint64_t h = 14695981039346656037ULL;
   for (const char c : bytes) {
     h ^= static_cast<unsigned char>(c);
@@ -24,10 +26,19 @@ std::uint64_t checksum(std::string_view bytes) {
   return h;
 }
 
+namespace {
+
 std::string numbered(const char* format, long n) {
   char line[64];
   std::snprintf(line, sizeof line, format, n);
   return line;
+}
+
+// APPENDED CHECKSUM and the line end.
+std::string appended(const ChangeRecord& r) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%ld %016" PRIx64 "\r\n", r.appendedLength, r.appendedChecksum);
+  return text;
 }
 
 // The lines between the first and "described", in this order.
@@ -38,8 +49,8 @@ Text fileLines(const ChangeRecord& r) {
   using I = ChangeRecord::Index;
   if (r.header == H::Make) lines += numbered("header make %ld\r\n", r.headerLength);
   if (r.header == H::Replace) lines += numbered("header replace %ld\r\n", r.headerBackup);
-  if (r.data == D::Append) lines += numbered("data append %ld\r\n", r.dataLength);
-  if (r.data == D::Make) lines += "data make\r\n";
+  if (r.data == D::Append) lines += numbered("data append %ld ", r.dataLength) + appended(r);
+  if (r.data == D::Make) lines += "data make " + appended(r);
   if (r.data == D::Replace) lines += numbered("data replace %ld\r\n", r.dataBackup);
   if (r.index == I::Entries) lines += numbered("index entries %ld\r\n", r.indexBackup);
   if (r.index == I::Whole) lines += numbered("index whole %ld\r\n", r.indexBackup);
@@ -54,18 +65,26 @@ bool readFileLines(std::string_view lines, ChangeRecord& r) {
     if (end == std::string_view::npos) return false;
     const std::string line(lines.substr(0, end));
     lines.remove_prefix(end + 2);
-    long n = 0;
+    long n = 0, count = 0;
+    std::uint64_t sum = 0;
     char word[16] = {};
-    if (line == "data make") {
+    if (std::sscanf(line.c_str(), "data make %ld %" SCNx64, &count, &sum) == 2) {
       r.data = ChangeRecord::Data::Make;
+      r.appendedLength = count;
+      r.appendedChecksum = sum;
+    } else if (std::sscanf(line.c_str(), "data append %ld %ld %" SCNx64, &n, &count, &sum) == 3) {
+      r.data = ChangeRecord::Data::Append;
+      r.dataLength = n;
+      r.appendedLength = count;
+      r.appendedChecksum = sum;
     } else if (line == "index make") {
       r.index = ChangeRecord::Index::Make;
     } else if (std::sscanf(line.c_str(), "header %15s %ld", word, &n) == 2 && n >= 0) {
       r.header = std::strcmp(word, "make") == 0 ? ChangeRecord::Header::Make : ChangeRecord::Header::Replace;
       (r.header == ChangeRecord::Header::Make ? r.headerLength : r.headerBackup) = n;
-    } else if (std::sscanf(line.c_str(), "data %15s %ld", word, &n) == 2 && n >= 0) {
-      r.data = std::strcmp(word, "append") == 0 ? ChangeRecord::Data::Append : ChangeRecord::Data::Replace;
-      (r.data == ChangeRecord::Data::Append ? r.dataLength : r.dataBackup) = n;
+    } else if (std::sscanf(line.c_str(), "data replace %ld", &n) == 1) {
+      r.data = ChangeRecord::Data::Replace;
+      r.dataBackup = n;
     } else if (std::sscanf(line.c_str(), "index %15s %ld", word, &n) == 2 && n >= 0) {
       r.index = std::strcmp(word, "entries") == 0 ? ChangeRecord::Index::Entries : ChangeRecord::Index::Whole;
       r.indexBackup = n;
@@ -83,14 +102,14 @@ std::string changeRecordPath(const std::string& indexPath) { return indexPath + 
 Text describedText(const ChangeRecord& r) {
   const Text described = kFirstLine + fileLines(r);
   char line[kDescribedLength + 1];
-  std::snprintf(line, sizeof line, kDescribedFormat, checksum(described));
+  std::snprintf(line, sizeof line, kDescribedFormat, changeChecksum(described));
   return described + line;
 }
 
 Text committedText(const ChangeRecord& r) {
   const Text before = describedText(r) + r.entries;
   char line[kTrailerLength + 1];
-  std::snprintf(line, sizeof line, kTrailerFormat, r.entries.size(), checksum(before));
+  std::snprintf(line, sizeof line, kTrailerFormat, r.entries.size(), changeChecksum(before));
   return before + line;
 }
 
@@ -115,7 +134,7 @@ ReadRecord parseChangeRecord(const Text& bytes) {
   if (all.size() < entriesAt + kTrailerLength) return read;
   const std::string_view before = all.substr(0, all.size() - kTrailerLength);
   char line[kTrailerLength + 1];
-  std::snprintf(line, sizeof line, kTrailerFormat, before.size() - entriesAt, checksum(before));
+  std::snprintf(line, sizeof line, kTrailerFormat, before.size() - entriesAt, changeChecksum(before));
   if (all.substr(before.size()) != line) return read;
   read.record.entries = Text(before.substr(entriesAt));
   read.state = JournalState::Committed;

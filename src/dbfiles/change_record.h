@@ -7,7 +7,7 @@
 //
 //   TABLORIX CHANGE\r\n
 //   header make LENGTH | header replace N\r\n       (each line only for a file that changes)
-//   data append LENGTH | data make | data replace N\r\n
+//   data append LENGTH APPENDED CHECKSUM | data make APPENDED CHECKSUM | data replace N\r\n
 //   index entries N | index whole N | index make\r\n
 //   described CHECKSUM\r\n
 //   ENTRIES                                              (the new index, for bytes 0 on)
@@ -15,7 +15,9 @@
 //
 // N is the number of the numbered backup NAME.X.~N~ made of the file before the commit point
 // (0: none). The checksums see that a record cut short never reads as whole.
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "common/text.h"
@@ -33,9 +35,15 @@ struct ChangeRecord {
   Index index = Index::Stays;
   long headerLength = 0;  // Make: what the header is made to hold
   long dataLength = 0;    // Append: the data file's length before the change
+  // Append, Make: the bytes the data file grows by, and their checksum.
+  long appendedLength = 0;
+  std::uint64_t appendedChecksum = 0;
   long headerBackup = 0, dataBackup = 0, indexBackup = 0;  // the backups' numbers; 0: none
   Text entries;  // the new index, once committed
 };
+
+// The checksum the record gives of bytes (FNV-1a, 64 bits).
+std::uint64_t changeChecksum(std::string_view bytes);
 
 // The name of the record beside the index file.
 std::string changeRecordPath(const std::string& indexPath);

@@ -22,7 +22,7 @@ std::string modelOf(std::initializer_list<const std::string*> paths, FileCalls& 
 }
 
 long backupNumberFor(const std::string& path, FileRole role, FileCalls& calls) {
-  return fileExists(path, calls) ? nextBackupNumber(path, role, calls) : 0;
+  return nameStands(path, sitesOf(role).open, calls) ? nextBackupNumber(path, role, calls) : 0;
 }
 
 // What the change does to each file, and the numbers of the backups it makes.
@@ -41,6 +41,12 @@ ChangeRecord describe(const Database& db, const DatabaseChange& c) {
     const RecordFile data = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
     r.data = data.missing ? ChangeRecord::Data::Make : ChangeRecord::Data::Append;
     r.dataLength = fileLength(data);
+    // What the data file grows by: the records, after the part of a record or the gap before
+    // the first of them, which read as code 0.
+    const long at = (c.appendAt - 1) * db.fields.recordLength;
+    const Text grown = Text(static_cast<size_t>(std::max(0L, at - r.dataLength)), '\0') + c.appended;
+    r.appendedLength = static_cast<long>(grown.size());
+    r.appendedChecksum = changeChecksum(grown);
   }
   if (c.index) {
     r.index = db.indexFile.missing ? ChangeRecord::Index::Make
@@ -160,7 +166,7 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
     } catch (const Failure&) {
       std::vector<std::string> said;  // its own work, which it knows
       try {
-        takeBackChange(db.files, r, db.indexFile, false, said);
+        takeBackChange(db.files, r, db.indexFile, &db.dataFile, TakeBack::OwnWork, said);
       } catch (const Failure&) {
         // Left to the next open, whom the journal tells what to undo; the failure told is the first.
       }

@@ -124,7 +124,9 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
     if (f.code == EEXIST) return {CreateRefusal::InUse};  // another --create began meanwhile
     throw;
   }
-  RecordFile index = openRecordFileForReading(files.index, 0, FileRole::Index, calls);  // none yet
+  RecordFile index;  // none yet: made by makeFiles
+  index.path = files.index;
+  index.calls = &calls;
   std::optional<std::string> taken;
   try {
     taken = makeFiles(files, r, header, journal, index, calls);
@@ -132,7 +134,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
     taken = std::nullopt;
     std::vector<std::string> said;  // its own files, which it knows
     try {
-      takeBackChange(files, r, index, false, said);
+      takeBackChange(files, r, index, nullptr, TakeBack::OwnWork, said);
     } catch (const Failure&) {
       // Left to the next opener, whom the journal tells; the failure told is the first.
     }
@@ -140,7 +142,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
   }
   if (taken) {
     std::vector<std::string> said;
-    takeBackChange(files, r, index, false, said);
+    takeBackChange(files, r, index, nullptr, TakeBack::OwnWork, said);
     return {CreateRefusal::Exists, 0, 0, *taken};  // made meanwhile by someone else
   }
   CreateResult result;

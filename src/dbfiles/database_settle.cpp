@@ -110,11 +110,24 @@ std::optional<long> bytesNamed(const DatabaseFileNames& files, RecordFile& index
   }
 }
 
-// Cuts the data file back to length (removes it where length is -1), never below what the
-// index names; with copies, what it held is kept first as a numbered copy.
-void cutData(const DatabaseFileNames& files, long length, RecordFile& index, bool copies, uid_t owner,
+// Whether the data file beyond length holds exactly the records the change was to append: its
+// own, which taking back loses nothing of.
+bool holdsOnlyTheAppended(const DatabaseFileNames& files, const ChangeRecord& r, long length, long size,
+                          FileCalls& calls) {
+  if (size != length + r.appendedLength) return false;
+  const RecordFile f = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
+  const MappedFile mapped(f);
+  const std::string_view bytes = mapped.bytes();
+  return static_cast<long>(bytes.size()) == size && changeChecksum(bytes.substr(static_cast<size_t>(length))) == r.appendedChecksum;
+}
+
+// Takes back what a change cut short appended to the data file (or the data file it made):
+// never below what the index names, and, unless it holds only the records the change was to
+// append, what it held kept first as a numbered copy.
+void cutData(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, uid_t owner,
              std::vector<std::string>& said) {
   FileCalls& calls = *index.calls;
+  const long length = r.data == ChangeRecord::Data::Make ? -1 : r.dataLength;
   const std::optional<struct stat> st = ownFile(files.data, owner, calls);
   if (!st) return;
   const std::string data = lastPathPart(files.data);
@@ -123,7 +136,10 @@ void cutData(const DatabaseFileNames& files, long length, RecordFile& index, boo
     return;
   }
   if (length >= 0 && st->st_size <= length) return;
-  const std::optional<long> named = bytesNamed(files, index);
+  // Exactly what the change was to append: taken back as it came. Anything else is cut no
+  // further than the index names, and kept first.
+  const bool itsOwn = holdsOnlyTheAppended(files, r, std::max(length, 0L), st->st_size, calls);
+  const std::optional<long> named = itsOwn ? std::optional<long>(0) : bytesNamed(files, index);
   if (!named) {
     said.push_back(data + " left as it is: the index could not be read to tell which of its records it names");
     return;
@@ -132,7 +148,7 @@ void cutData(const DatabaseFileNames& files, long length, RecordFile& index, boo
   const bool removing = keep <= 0 && length < 0;
   if (!removing && st->st_size <= keep) return;
   std::string copy;
-  if (copies && st->st_size > 0) {
+  if (!itsOwn) {
     const long n = nextBackupNumber(files.data, FileRole::Data, calls);
     keepAsBackup(files.data, n, FileRole::Data, calls, BackupKind::Copy);
     syncDirectoryOf(calls, files.data, FileRole::Data);
@@ -211,16 +227,24 @@ void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordF
   removeJournal(files, calls);
 }
 
-void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, bool copies,
-                    std::vector<std::string>& said) {
+void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, RecordFile* data,
+                    TakeBack how, std::vector<std::string>& said) {
   FileCalls& calls = *index.calls;
+  const bool own = how == TakeBack::OwnWork;
   const uid_t owner = ownerOfDatabase(index);
   using H = ChangeRecord::Header;
   using D = ChangeRecord::Data;
   using I = ChangeRecord::Index;
+  // What the change made is removed: by the change itself, knowing it made it; by a settle, only
+  // a plain file the change's user could have made, no longer than the change made it.
+  const auto removeMade = [&](const std::string& path, long madeLength) {
+    if (own) removeFile(path, calls);
+    else removeMadeFile(path, madeLength, owner, calls);
+  };
   // First what no one else names: the new files and the backups that keep nothing more.
-  for (const std::string* p : {&files.header, &files.data})
-    if (ownFile(newFilePath(*p), owner, calls)) removeFile(newFilePath(*p), calls);
+  // Those it did not make are another's (makeNewFile refuses to take them) and stay.
+  if (r.header == H::Replace) removeMadeFile(newFilePath(files.header), LONG_MAX, owner, calls);
+  if (r.data == D::Replace) removeMadeFile(newFilePath(files.data), LONG_MAX, owner, calls);
   const struct {
     const std::string& path;
     long n;
@@ -229,15 +253,24 @@ void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, Recor
                  {files.data, r.dataBackup, FileRole::Data},
                  {files.index, r.indexBackup, FileRole::Index}};
   for (const auto& b : backups)
-    if (b.n > 0 && backupAddsNothing(b.path, b.n, b.role, calls)) removeFile(backupName(b.path, b.n), calls);
-  if (r.data == D::Append) cutData(files, r.dataLength, index, copies, owner, said);
-  if (r.data == D::Make) cutData(files, -1, index, copies, owner, said);
-  if (r.header == H::Make) removeMadeFile(files.header, r.headerLength, owner, calls);
+    if (b.n > 0 && (own || backupAddsNothing(b.path, b.n, b.role, calls))) removeFile(backupName(b.path, b.n), calls);
+  if (!own && (r.data == D::Append || r.data == D::Make)) {
+    cutData(files, r, index, owner, said);
+  } else if (r.data == D::Append && data != nullptr && data->writable) {  // written only once opened to be
+    setFileLength(*data, r.dataLength);
+    syncRecordFile(*data);
+  } else if (r.data == D::Make) {
+    removeFile(files.data, calls);
+  }
+  if (r.header == H::Make) removeMade(files.header, r.headerLength);
+  // The index last, its removal lasting after the others': while it stands, the next open
+  // finds the database and settles the rest.
+  syncDirectoryOf(calls, files.index, FileRole::Index);
   if (r.index == I::Make) {
     index.fd.close();  // the empty index the change made
-    removeMadeFile(files.index, 0, owner, calls);
+    removeMade(files.index, 0);
+    syncDirectoryOf(calls, files.index, FileRole::Index);
   }
-  syncDirectoryOf(calls, files.index, FileRole::Index);
   removeJournal(files, calls);
 }
 
@@ -271,7 +304,7 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
       return Settlement::Finished;
     case JournalState::Described: {
       std::vector<std::string> undone;
-      takeBackChange(files, j.read.record, index, true, undone);
+      takeBackChange(files, j.read.record, index, nullptr, TakeBack::CutShortRun, undone);
       std::string text = makesTheDatabase(j.read.record) ? "a --create cut short was taken back: the files it made are removed"
                                                          : "a change cut short before its commit point was taken back";
       for (const std::string& u : undone) text += "; " + u;

@@ -47,11 +47,15 @@ std::string_view dataAsItWas(const PendingChange& pending, std::string_view data
 Settlement settleChange(const DatabaseFileNames& files, RecordFile& lockedIndex, std::vector<std::string>& said);
 
 // The parts of a settle that a change in progress uses itself: finishing after its commit point,
-// and taking back before it what it did (copies: whether what is cut is kept first, as the
-// settle of another run's change does; a change taking back its own work knows what it wrote).
+// and taking back before it what it did.
+enum class TakeBack {
+  OwnWork,      // the change takes back what it did itself, which it knows: no look at what stands
+  CutShortRun,  // a settle takes back what a run cut short may have done
+};
 void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index);
-void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, bool copies,
-                    std::vector<std::string>& said);
+// The data file, where given, is the one the change appended to, open for writing.
+void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, RecordFile* data,
+                    TakeBack how, std::vector<std::string>& said);
 
 // The name a new file takes beside the one it is to replace.
 std::string newFilePath(const std::string& path);
