@@ -59,8 +59,8 @@ CommandOutcome runSort(const CommandRun& r) {
     keys.push_back(*key);
   }
   openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
-  const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
+  DataRecords records(db.fields, db.dataFile);
+  const SortResult result = sortIndex(db, records, r.cp, keys);
   std::string said = std::to_string(result.sorted) + " entries in order";
   if (result.atTheEnd > 0) said += ", " + std::to_string(result.atTheEnd) + " deleted or without a record after them";
   said += result.changed ? "; the old index is " + result.backup
