@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/value_reading.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/new_files.h"
@@ -28,32 +29,13 @@ std::string_view fieldValue(const FieldTable& fields, std::string_view record, i
   return v;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The value as a number, when the whole of it (blanks aside) is one.
-std::optional<double> numberIn(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  size_t at = v.starts_with('-') ? 1 : 0;
-  size_t digits = 0;
-  for (; at < v.size() && isDigit(v[at]); ++at) ++digits;
-  if (at < v.size() && v[at] == '.')
-    for (++at; at < v.size() && isDigit(v[at]); ++at) ++digits;
-  if (digits == 0) return std::nullopt;
-  if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
-    size_t e = at + 1;
-    if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
-    if (e == v.size() || !isDigit(v[e])) return std::nullopt;
-    while (e < v.size() && isDigit(v[e])) ++e;
-    at = e;
-  }
-  if (at != v.size()) return std::nullopt;
-  return numericValue(Text(v));
-}
-
 KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
   KeyValue k;
-  if (key.numeric) k.number = numberIn(value);
+  if (key.date) {
+    k.number = dateIn(value);
+  } else if (key.numeric) {
+    k.number = numberIn(value, key.decimalComma);
+  }
   k.folded.reserve(value.size());
   for (const char c : value) k.folded += sortFoldOf(cp, static_cast<std::uint8_t>(c));
   return k;
@@ -61,7 +43,7 @@ KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp
 
 // Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
 int compared(const SortKey& key, const KeyValue& a, const KeyValue& b) {
-  if (key.numeric && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
+  if ((key.numeric || key.date) && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
   int c = 0;
   if (a.number && b.number) {
     c = *a.number < *b.number ? -1 : *a.number > *b.number ? 1 : 0;

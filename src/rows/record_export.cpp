@@ -131,12 +131,16 @@ struct RowWriter {
   }
 
   bool isCsv() const { return options.format == RowFormat::Csv || options.format == RowFormat::Tsv; }
-  CsvFormat csvFormat() const { return options.format == RowFormat::Tsv ? kTsv : csvWith(options.delimiter); }
+  CsvFormat csvFormat() const {
+    if (options.format == RowFormat::Tsv) return kTsv;
+    return {options.delimiter, options.lineFeedOnly ? "\n" : "\r\n", FieldEscapes::Quotes};
+  }
 
   void begin() {
     if (options.withDeleted) names.push_back(kDeletedColumn);
     row.clear();
-    if (isCsv()) appendCsvRecord(row, names, csvFormat());
+    if (isCsv() && options.byteOrderMark) row += kUtf8ByteOrderMark;
+    if (isCsv() && options.header) appendCsvRecord(row, names, csvFormat());
     if (options.withDeleted) names.pop_back();
     if (options.format == RowFormat::Json) row += "[";
     block.put(row);
@@ -195,12 +199,12 @@ struct RowWriter {
         size_t from = 0;
         if (!appendedAsItStands(record, i, from)) finishCsvField(row, from, format);
       }
-      empty = row.empty();
+      empty = row.size() == static_cast<size_t>(fields.count - 1);  // the delimiters alone
     }
     if (options.withDeleted) {
       row.push_back(format.delimiter);
       appendCsvField(row, deleted ? "1" : "0", format);
-    } else if (fields.count == 1 && empty) {
+    } else if (empty) {
       appendLoneEmptyField(row, format);
     }
     row += format.lineEnd;

@@ -72,7 +72,7 @@ TEST_F(Completion, OffersEveryOptionAndCommand) {
     EXPECT_TRUE(options.contains(o)) << o;
   EXPECT_FALSE(options.contains("--export=")) << "its format is optional: --export alone is the command";
   const Words shortOnes = offered({"-"});
-  for (const char* o : {"-R", "-v", "-h", "-V"}) EXPECT_TRUE(shortOnes.contains(o)) << o;
+  for (const char* o : {"-R", "-v", "-h", "-V", "-o"}) EXPECT_TRUE(shortOnes.contains(o)) << o;
   EXPECT_EQ(offered({"--exp"}), Words{"--export"});
   EXPECT_EQ(offered({"--read-only", "--v"}), (Words{"--verbose", "--version"}));
 }
@@ -95,6 +95,8 @@ TEST_F(Completion, OffersTheFormatsAndCodePages) {
       {{"--codepage", "=", "12"}, {"1252"}},
       {{"--codepage=86"}, {"--codepage=865"}},
       {{"--export", "--codepage", "=", "437", "--with", "="}, {}},
+      {{"--pack", "S", "--backup", "=", "n"}, {"none", "numbered", "nil", "never"}},
+      {{"--sort", "S", "K", "--backup=s"}, {"--backup=simple"}},
   };
   for (const auto& c : cases) EXPECT_EQ(offered(c.words), c.values) << ::testing::PrintToString(c.words);
 }
@@ -122,6 +124,9 @@ TEST_F(Completion, OffersDatabasesByTheirHeaderFiles) {
       {{"--export", "SALES", ""}, {}},
       {{"--import", "SALES", "r"}, {"rows.csv"}},
       {{"--create", "NEW", "--fields-from", "r"}, {"rows.csv"}},
+      {{"--export", "SALES", "-o", "r"}, {"rows.csv"}},
+      {{"--export", "SALES", "--output", "=", "r"}, {"rows.csv"}},
+      {{"--export", "-o", "rows.csv", "S"}, {"SALES"}},
       {{"--", "-"}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(offered(c.words), c.values) << ::testing::PrintToString(c.words);

@@ -1,10 +1,12 @@
-// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
-// output.
+// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C] [-o FILE] [--no-header] [--bom]
+// [--lf]: the records as rows on standard output, or in FILE.
 #include <optional>
 #include <string>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/results_output.h"
+#include "control/common_options.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -45,6 +47,8 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
 }
 
 const CommandOption kWithDeleted{"with-deleted"};
+const CommandOption kByteOrderMark{"bom"};
+const CommandOption kLineFeed{"lf"};
 
 std::optional<RowFormat> formatGiven(const CommandLine& line) {
   const std::optional<std::string> value = line.value(line.command->option);
@@ -64,29 +68,42 @@ CommandOutcome runExport(const CommandRun& r) {
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
-  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ','};
-  const ExportResult result = exportRecords(db, records, r.cp, options, r.out);
-  CommandOutcome outcome = warnedOf(r, report);
-  outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
-  return outcome;
+  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
+                              !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed)};
+  return writeResults(r, db, [&](TextOutput& out) {
+    const ExportResult result = exportRecords(db, records, r.cp, options, out);
+    CommandOutcome outcome = warnedOf(r, report);
+    outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+    return outcome;
+  });
 }
 
 void checkExportLine(const CommandLine& line) {
-  if (line.has(kDelimiterOption) && formatGiven(line) != RowFormat::Csv)
-    throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
+  for (const CommandOption* csvOnly : {&kDelimiterOption, &kLineFeed})
+    if (line.has(*csvOnly) && formatGiven(line) != RowFormat::Csv)
+      throw UsageError{"--" + std::string(csvOnly->name) + " goes only with CSV (--export or --export=csv)"};
+  const bool rows = formatGiven(line) == RowFormat::Csv || formatGiven(line) == RowFormat::Tsv;
+  for (const CommandOption* rowsOnly : {&kNoHeaderOption, &kByteOrderMark})
+    if (line.has(*rowsOnly) && !rows)
+      throw UsageError{"--" + std::string(rowsOnly->name) + " goes only with CSV and TSV (--export, --export=tsv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted,    &kDelimiterOption, &kOutputOption,
+                                             &kNoHeaderOption, &kByteOrderMark,   &kLineFeed};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C] [-o FILE]\n"
+    "               [--no-header] [--bom] [--lf]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-    "                       deleted ones and a column \"deleted\")\n",
+    "                       deleted ones and a column \"deleted\"); -o, --output=FILE\n"
+    "                       writes FILE.~NEW~ and renames it over FILE once whole;\n"
+    "                       --bom puts a UTF-8 byte-order mark first, --lf ends CSV's\n"
+    "                       lines with LF alone\n",
     kOptions,
     onlyTheName,
     runExport,

@@ -4,6 +4,9 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/data_commands.cpp
   src/control/commands/command_load.cpp
   src/control/commands/rebuild_outcome.cpp
+  src/control/commands/results_output.cpp
+  src/control/commands/database_wait.cpp
+  src/control/commands/command_backups.cpp
   src/control/commands/create_command.cpp
   src/control/commands/export_command.cpp
   src/control/commands/import_command.cpp
