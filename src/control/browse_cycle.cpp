@@ -1,5 +1,7 @@
 #include "control/browse_cycle.h"
 
+#include <pwd.h>
+
 #include "control/activities.h"
 #include "control/database_load.h"
 #include "control/database_selection.h"
@@ -19,6 +21,15 @@
 namespace tablorix {
 
 namespace {
+
+// A user as a notice names one: the login name, else the number.
+Text userName(uid_t user) {
+  passwd entry {};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return "user " + std::to_string(user);
+}
 
 // With its message on row 17. The index names records of the data file, so both names must
 // still lead to the files open: the index is checked first, to keep only it when it is the one
@@ -87,6 +98,11 @@ NextStep openDatabase(Program& p) {
   // Before anything can change: a change that the index could not be rewritten to hold would
   // cost it records.
   p.withoutRoom = !p.readOnly && !reserveIndexRoom(p.db.indexRoom, p.db.indexFile, p.db.index);
+  p.roomNameTakenBy.reset();
+  // The room's name taken by a file of another user's, which is not the program's to remove, is
+  // no full disk: the notice names the file and its owner.
+  if (const std::optional<uid_t> owner = p.withoutRoom ? roomNameTakenBy(p.db.indexFile, p.db.indexRoom) : std::nullopt)
+    p.roomNameTakenBy = userName(*owner);
   if (p.withoutRoom) releaseIndexRoom(p.db.indexRoom);
   openDataFile(p.db, lookingOnly(p));
   p.readOnlyNoticeDue = lookingOnly(p);

@@ -101,7 +101,9 @@ void writeBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseChange
     db.indexFile = makeFileLike(files.index, modelOf({&files.data, &files.header}, calls), FileRole::Index, calls);
   }
   // The names made are as durable as the rows before the journal says they stand.
-  syncDirectoryOf(calls, files.index, FileRole::Index);
+  const bool namesMade = r.headerBackup > 0 || r.dataBackup > 0 || r.indexBackup > 0 || c.header || c.data ||
+                         r.data == ChangeRecord::Data::Make || r.index == ChangeRecord::Index::Make;
+  if (namesMade) syncDirectoryOf(calls, files.index, FileRole::Index);
 }
 
 // A change of the index alone: the journal written whole is its commit point, into the room

@@ -110,11 +110,13 @@ std::optional<long> bytesNamed(const DatabaseFileNames& files, RecordFile& index
   }
 }
 
-// Whether the data file beyond length holds exactly the records the change was to append: its
-// own, which taking back loses nothing of.
+// Whether the data file beyond length holds only what the change was to append: all of it, as
+// the journal's checksum has it, or a part cut short (a write torn by a power cut), no more than
+// it was to write. Taking that back loses nothing of anyone's.
 bool holdsOnlyTheAppended(const DatabaseFileNames& files, const ChangeRecord& r, long length, long size,
                           FileCalls& calls) {
-  if (size != length + r.appendedLength) return false;
+  if (size < length + r.appendedLength) return true;
+  if (size > length + r.appendedLength) return false;
   const RecordFile f = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
   const MappedFile mapped(f);
   const std::string_view bytes = mapped.bytes();
@@ -282,12 +284,11 @@ PendingChange pendingChange(const DatabaseFileNames& files, const RecordFile& in
   return {settlementOf(j.read), j.file.path, j.read.record};
 }
 
-std::string_view dataAsItWas(const PendingChange& pending, std::string_view data) {
-  if (pending.settlement != Settlement::TakenBack) return data;
-  if (pending.record.data == ChangeRecord::Data::Make) return {};
-  if (pending.record.data == ChangeRecord::Data::Append)
-    return data.substr(0, std::min(data.size(), static_cast<size_t>(pending.record.dataLength)));
-  return data;
+long dataLengthAsItWas(const PendingChange& pending, long size) {
+  if (pending.settlement != Settlement::TakenBack) return size;
+  if (pending.record.data == ChangeRecord::Data::Make) return 0;
+  if (pending.record.data == ChangeRecord::Data::Append) return std::min(size, pending.record.dataLength);
+  return size;
 }
 
 Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::vector<std::string>& said) {

@@ -36,9 +36,9 @@ struct PendingChange {
   ChangeRecord record;
 };
 PendingChange pendingChange(const DatabaseFileNames& files, const RecordFile& indexFile);
-// The bytes of the data file that belong to the database as it was before the pending change:
-// the rows a change cut short appended are no part of it.
-std::string_view dataAsItWas(const PendingChange& pending, std::string_view data);
+// How many of the data file's first bytes (of size) belong to the database as it was before the
+// pending change: the rows a change cut short appended are no part of it.
+long dataLengthAsItWas(const PendingChange& pending, long size);
 
 // Settles, under the database's exclusive lock, which lockedIndex holds (a missing index file
 // holds none: then only a --create can be left to undo). Each thing done is said in said, a

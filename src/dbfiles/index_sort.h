@@ -10,6 +10,7 @@
 #include "common/code_page.h"
 #include "common/failure.h"
 #include "dbfiles/database.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
@@ -30,7 +31,7 @@ struct SortedOrder {
   std::vector<int> positions;
   int shown = 0;  // the first of them, put in the keys' order
 };
-SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, std::string_view data, const CodePage& cp,
+SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys);
 
 struct SortResult {
@@ -44,6 +45,6 @@ struct SortResult {
 // Sorts the loaded database, which holds its lock alone, over the data file's bytes: when the
 // order changes, the index is rewritten in place as one change (database_change.h), the old one
 // kept as a numbered backup (NAME.INX.~N~, a copy). The data file is not written.
-SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, std::span<const SortKey> keys);
+SortResult sortIndex(Database& db, DataRecords& records, const CodePage& cp, std::span<const SortKey> keys);
 
 }  // namespace tablorix

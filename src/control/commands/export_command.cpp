@@ -64,18 +64,18 @@ CommandOutcome runExport(const CommandRun& r) {
   Settled settled;
   if (auto refused = loadForCommand(r, db, true, settled)) return *refused;
   openDataFile(db, true);
-  const MappedFile mapped(db.dataFile);
+  DataRecords records(db.fields, db.dataFile);
   // The rows a change cut short appended are no part of the database: the next writer takes
   // them back.
-  const std::string_view data = dataAsItWas(settled.pending, mapped.bytes());
-  const CheckReport report = checkLoadedDatabase(db, data, r.cp);
+  records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));
+  const CheckReport report = checkLoadedDatabase(db, records, r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
                               !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed)};
   return writeResults(r, db, [&](TextOutput& out) {
-    const ExportResult result = exportRecords(db, data, r.cp, options, out);
+    const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
     if (settled.pending.settlement == Settlement::TakenBack)
       outcome.messages.push_back({settled.pending.file, "a change was cut short before its commit point; what it "

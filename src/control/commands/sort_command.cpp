@@ -66,8 +66,8 @@ CommandOutcome runSort(const CommandRun& r) {
     keys.back().decimalComma = r.line.has(kDecimalCommaOption);
   }
   openDataFile(db, true);
-  const MappedFile data(db.dataFile);
-  SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
+  DataRecords records(db.fields, db.dataFile);
+  SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
   if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
