@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/code_page_guess.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/results_output.h"
@@ -46,6 +47,19 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
                         " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
+// A database exported as 437 whose letters look far more like another code page's: a wrong
+// code page garbles every accented letter without a word, so the export says so.
+void warnOfCodePage(const CommandRun& r, const FieldTable& fields, std::string_view data, CommandOutcome& outcome) {
+  Text labels;
+  for (int i = 1; i <= fields.count; ++i) labels += fieldAt(fields, i).label + " ";
+  const CodePageGuess guess = guessCodePage(labels + Text(data.substr(0, kCodePageGuessBytes)));
+  if (!guess.farBetterThan(r.cp.number)) return;
+  const std::string best = std::to_string(guess.best());
+  outcome.messages.push_back({r.name, "its letters look like code page " + best + " rather than " +
+                                          std::to_string(r.cp.number) + " (--codepage=" + best +
+                                          " exports them so; --info tells more)"});
+}
+
 const CommandOption kWithDeleted{"with-deleted"};
 const CommandOption kByteOrderMark{"bom"};
 const CommandOption kLineFeed{"lf"};
@@ -73,6 +87,7 @@ CommandOutcome runExport(const CommandRun& r) {
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
+    if (!r.line.has(kCodePageOption)) warnOfCodePage(r, db.fields, data.bytes(), outcome);
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
     return outcome;

@@ -30,6 +30,21 @@ std::string fileText(const FileSize& f) {
   return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
 }
 
+std::string percent(double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; }
+
+// The code page read in, and the one the letters look most like.
+std::string codePageText(int read, const CodePageGuess& guess) {
+  const std::string readAs = "read as " + std::to_string(read);
+  if (guess.counted == 0) return readAs + "; no byte above 127 in a word to tell another by";
+  const std::string of = " of " + std::to_string(guess.counted) + (guess.counted == 1 ? " byte" : " bytes") +
+                         " above 127 in words";
+  if (guess.best() == read || guess.fits.front().fit <= guess.fitOf(read))
+    return readAs + ", whose letters fit them best (" + percent(guess.fitOf(read)) + of + ")";
+  return readAs + "; they look most like code page " + std::to_string(guess.best()) + " (" +
+         percent(guess.fits.front().fit) + of + " read as its letters, " + percent(guess.fitOf(read)) + " as " +
+         std::to_string(read) + "'s)";
+}
+
 // The whole description, written at once.
 void writeText(const CommandRun& r, const DatabaseInfo& info) {
   std::string text;
@@ -56,6 +71,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info) {
                                : "not read (--check tells why)");
   line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
+  line("code page:", codePageText(r.cp.number, info.codePageGuess));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
                                : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
@@ -96,6 +112,10 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";
+  // The code page read as when its letters fit as well as the best's.
+  const CodePageGuess& g = info.codePageGuess;
+  const int guessed = g.counted == 0 ? 0 : g.fitOf(r.cp.number) >= g.fits.front().fit ? r.cp.number : g.best();
+  json += ",\"codePage\":" + std::to_string(r.cp.number) + ",\"codePageGuess\":" + number(guessed != 0, guessed);
   json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +
           ",\"problems\":" + std::to_string(c.findings.size()) + "}}\n";
   r.out << json;
@@ -129,8 +149,9 @@ extern const DataCommand kInfoCommand{
     {"info", OptionValue::Optional, 0, formatFault},
     "      --info[=text|json] NAME\n"
     "                       describe the database: its fields, the index's layout,\n"
-    "                       the counts of entries and records, the files' sizes and\n"
-    "                       whether --check passes\n",
+    "                       the counts of entries and records, the files' sizes,\n"
+    "                       whether --check passes and the code page its letters\n"
+    "                       look like\n",
     {},
     onlyTheName,
     runInfo,
