@@ -270,13 +270,11 @@ std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& c
   return names;
 }
 
-ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out) {
   RowWriter writer(db.fields, cp, options, out);
   writer.begin();
   ExportResult result;
-  Text padded;
-  const int length = db.fields.recordLength;
   for (int p = 1; p < db.index.endPos; ++p) {
     const std::string_view e = entryAt(db.index, p);
     int n = 0;
@@ -286,7 +284,7 @@ ExportResult exportRecords(const Database& db, std::string_view data, const Code
       n = -1;  // a number part out of range names no record either
     }
     if (n < 1) continue;  // no record: the editor passes over number 0 too
-    const std::string_view record = recordIn(data, n, length, padded);
+    const std::string_view record = records.at(n);
     const bool deleted = isDeleted(e) || isDeletedRecord(record);
     if (deleted && !options.withDeleted) continue;
     writer.add(record, deleted);

@@ -77,15 +77,15 @@ CommandOutcome runExport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, true)) return *refused;
   openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
-  const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
+  DataRecords records(db.fields, db.dataFile);
+  const CheckReport report = checkLoadedDatabase(db, records, r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
                               !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed)};
   return writeResults(r, db, [&](TextOutput& out) {
-    const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
+    const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
     if (!r.line.has(kCodePageOption)) warnOfCodePage(r, db.fields, data.bytes(), outcome);
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
