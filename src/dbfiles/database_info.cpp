@@ -58,9 +58,9 @@ DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileC
   }
   Text labels;
   for (int i = 1; info.fields && i <= info.fields->count; ++i) labels += fieldAt(*info.fields, i).label + " ";
-  const MappedFile data(openRecordFileForReading(info.data.path, info.fields ? info.fields->recordLength : 1,
-                                                 FileRole::Data, calls));
-  info.codePageGuess = guessCodePage(labels + Text(data.bytes().substr(0, kCodePageGuessBytes)));
+  const RecordFile data =
+      openRecordFileForReading(info.data.path, info.fields ? info.fields->recordLength : 1, FileRole::Data, calls);
+  info.codePageGuess = guessCodePage(labels + readWholeFile(data, static_cast<long>(kCodePageGuessBytes)));
   return info;
 }
 

@@ -49,10 +49,11 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
 
 // A database exported as 437 whose letters look far more like another code page's: a wrong
 // code page garbles every accented letter without a word, so the export says so.
-void warnOfCodePage(const CommandRun& r, const FieldTable& fields, std::string_view data, CommandOutcome& outcome) {
+// data: the first kCodePageGuessBytes of the data file.
+void warnOfCodePage(const CommandRun& r, const FieldTable& fields, const Text& data, CommandOutcome& outcome) {
   Text labels;
   for (int i = 1; i <= fields.count; ++i) labels += fieldAt(fields, i).label + " ";
-  const CodePageGuess guess = guessCodePage(labels + Text(data.substr(0, kCodePageGuessBytes)));
+  const CodePageGuess guess = guessCodePage(labels + Text(data));
   if (!guess.farBetterThan(r.cp.number)) return;
   const std::string best = std::to_string(guess.best());
   outcome.messages.push_back({r.name, "its letters look like code page " + best + " rather than " +
@@ -87,7 +88,8 @@ CommandOutcome runExport(const CommandRun& r) {
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
-    if (!r.line.has(kCodePageOption)) warnOfCodePage(r, db.fields, data.bytes(), outcome);
+    if (!r.line.has(kCodePageOption))
+      warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
     return outcome;
