@@ -29,3 +29,4 @@ target_compile_definitions(bash_completion_test PRIVATE TABLORIX_BASH_COMPLETION
 add_dependencies(bash_completion_test tablorix)
 tablorix_test(control/narrow_fields_test.cpp)
 tablorix_test(control/every_writer_test.cpp)
+target_compile_definitions(every_writer_test PRIVATE TABLORIX_DBFILES_README="${CMAKE_SOURCE_DIR}/src/dbfiles/README.md")
