@@ -64,6 +64,15 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
          ", is not in code page " + std::to_string(cp.number);
 }
 
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = decodeUtf8(text, at);
+    if (c.fault != Utf8Fault::kNone) return false;
+    at += c.length;
+  }
+  return true;
+}
+
 // The values of the deleted column: what --export --with-deleted writes, and JSON's words.
 std::optional<bool> deletedFlag(std::string_view value) {
   const Text v = trimBlanks(value);
@@ -146,7 +155,9 @@ struct RowReader {
         const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
         fault(line, "column " + std::to_string(c + 1) + ": " +
                         (known ? "the field " + shown + " is named twice"
-                               : shown + " is not a field of the database" + fieldsListedOnce()));
+                               : shown + " is not a field of the database" +
+                                     (isUtf8(name) ? "" : ", nor UTF-8 (--encoding=NAME reads another encoding)") +
+                                     fieldsListedOnce()));
         columns.push_back(-1);
         continue;
       }
@@ -283,10 +294,7 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
       if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
       continue;
     }
-    // Spreadsheets leave rows of empty values below their data; a value written "" is one.
-    if (!csv.quoted() && std::all_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
-          return trimTrailingBlanks(v).empty();
-        })) {
+    if (csv.blankRow()) {
       ++out.blankRows;
       continue;
     }
