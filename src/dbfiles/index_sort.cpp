@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/database_check.h"
+#include "dbfiles/field_value.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/new_files.h"
 #include "dbfiles/record_image.h"
@@ -19,37 +20,6 @@ struct KeyValue {
   std::optional<double> number;  // for a numeric key, when the value is a number
   std::u32string folded;         // the value's sort folds
 };
-
-// The value of a field without trailing blanks, code 0 counting as one (as the export has it).
-std::string_view fieldValue(const FieldTable& fields, std::string_view record, int field) {
-  const FieldDef& f = fieldAt(fields, field);
-  std::string_view v = record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
-  return v;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The value as a number, when the whole of it (blanks aside) is one.
-std::optional<double> numberIn(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  size_t at = v.starts_with('-') ? 1 : 0;
-  size_t digits = 0;
-  for (; at < v.size() && isDigit(v[at]); ++at) ++digits;
-  if (at < v.size() && v[at] == '.')
-    for (++at; at < v.size() && isDigit(v[at]); ++at) ++digits;
-  if (digits == 0) return std::nullopt;
-  if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
-    size_t e = at + 1;
-    if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
-    if (e == v.size() || !isDigit(v[e])) return std::nullopt;
-    while (e < v.size() && isDigit(v[e])) ++e;
-    at = e;
-  }
-  if (at != v.size()) return std::nullopt;
-  return numericValue(Text(v));
-}
 
 KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
   KeyValue k;

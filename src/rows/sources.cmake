@@ -4,4 +4,6 @@ target_sources(tablorix_core PRIVATE
   src/rows/input_file.cpp
   src/rows/record_export.cpp
   src/rows/record_import.cpp
+  src/rows/named_fields.cpp
+  src/rows/selection.cpp
 )

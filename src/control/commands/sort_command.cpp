@@ -10,40 +10,11 @@
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_sort.h"
 #include "rows/record_export.h"
-#include "rows/record_import.h"
+#include "rows/named_fields.h"
 
 namespace tablorix {
 
 namespace {
-
-// The field a name gives, as a header row names it; 0 for none.
-int fieldNamed(const std::vector<Text>& names, std::string_view name) {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (namesField(names[i], name)) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-// FIELD, FIELD:num, FIELD:desc, FIELD:num:desc (in either order, in any case). A field whose
-// own name ends in ":num" or ":desc" is taken by that name first.
-std::optional<SortKey> sortKeyOf(const std::vector<Text>& names, std::string_view given) {
-  SortKey key;
-  for (std::string_view rest = given;;) {
-    if ((key.field = fieldNamed(names, rest)) != 0) return key;
-    const size_t colon = rest.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const std::string_view suffix = rest.substr(colon + 1);
-    bool& flag = equalIgnoringCase(suffix, "num") ? key.numeric : key.descending;
-    if ((!equalIgnoringCase(suffix, "num") && !equalIgnoringCase(suffix, "desc")) || flag) return std::nullopt;
-    flag = true;
-    rest = rest.substr(0, colon);
-  }
-}
-
-std::string namesList(const std::vector<Text>& names) {
-  std::string list;
-  for (const Text& n : names) list += (list.empty() ? "" : ", ") + n;
-  return list;
-}
 
 CommandOutcome runSort(const CommandRun& r) {
   Database db;
@@ -52,9 +23,9 @@ CommandOutcome runSort(const CommandRun& r) {
   std::vector<SortKey> keys;
   for (size_t i = 1; i < r.line.operands.size(); ++i) {
     const std::string& given = r.line.operands[i];
-    const std::optional<SortKey> key = sortKeyOf(names, given);
+    const std::optional<SortKey> key = sortKeyNamed(names, given);
     if (!key)
-      return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + namesList(names) +
+      return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + fieldNamesList(names) +
                                  "), with :num, :desc or both after it");
     keys.push_back(*key);
   }
