@@ -94,16 +94,24 @@ std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> nam
                                                        std::string_view expression) {
   const ComparisonSign* firstSign = nullptr;
   size_t firstAt = 0;
+  const ComparisonSign* sign = nullptr;  // after the longest field's name
+  size_t signAtField = 0;
+  int field = 0;
   for (size_t at = 0; at < expression.size(); ++at) {
-    const ComparisonSign* sign = signAt(expression, at);
-    if (sign == nullptr) continue;
+    const ComparisonSign* s = signAt(expression, at);
+    if (s == nullptr) continue;
     if (firstSign == nullptr) {
-      firstSign = sign;
+      firstSign = s;
       firstAt = at;
     }
-    const int field = fieldNamed(names, expression.substr(0, at));
-    if (field == 0) continue;
-    const std::string_view operand = expression.substr(at + sign->sign.size());
+    if (const int f = fieldNamed(names, expression.substr(0, at)); f != 0) {
+      field = f;
+      sign = s;
+      signAtField = at;
+    }
+  }
+  if (field != 0) {
+    const std::string_view operand = expression.substr(signAtField + sign->sign.size());
     Condition c = conditionOf(cp, field, sign->comparison, operand);
     if (isNumeric(c.comparison)) {
       const std::optional<double> n = numberIn(trimTrailingBlanks(operand));

@@ -8,7 +8,8 @@
 //   FIELD~*RE    the same, value and expression folded as sorting folds them (case, accents);
 //   FIELD<N, <=, >, >=   the value is a number (as a :num sort key reads one) and compares so.
 // The field is named as a sort key names it; where a name holds a comparison's characters, the
-// first place that leaves a field's name before a comparison is taken.
+// longest field's name before a comparison is taken (with fields A and A=B, "A=B==x" compares
+// A=B with x).
 #include <locale.h>
 #include <regex.h>
 
