@@ -3,7 +3,8 @@
 // fields. An expression is read as a condition or refused with a message naming it; a condition
 // names a field there is. Over the record: whatever the expression is, matching ends; == and !=
 // of the same text disagree; and each field's own value, as the export writes it, is found by
-// FIELD==VALUE, FIELD=VALUE and FIELD~*^ (and not by FIELD!=VALUE).
+// FIELD==VALUE, FIELD=VALUE (unless VALUE begins with "=", which makes it ==) and FIELD~*^
+// (and not by FIELD!=VALUE).
 #include "common/utf8.h"
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The longest field's name before a sign is taken, which none of these names and signs
     // makes longer.
     for (const char* sign : {"==", "=", "~*^"}) {
+      if (sign == std::string_view("=") && values[i].starts_with('=')) continue;  // read as ==
       const std::optional<Selection> s = selectionOf(names, cp, names[i] + sign + (sign[0] == '~' ? "" : values[i]));
       require(s.has_value(), "a field's name and its own value make an expression");
       require(s->matches(fields, record), "a record's own value is found by its field's name");

@@ -92,7 +92,8 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout) {
 
 bool sameFieldName(std::string_view a, std::string_view b) { return equalIgnoringCase(trimBlanks(a), trimBlanks(b)); }
 
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls) {
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
+                            IndexLayout layout) {
   const CreateResult checked = checkFields(fields);
   if (checked.refusal != CreateRefusal::None) return checked;
   const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};
@@ -102,7 +103,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
     if (!existing.empty()) return {CreateRefusal::Exists, 0, 0, existing};
   }
   const Text header = headerText(fields);
-  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), IndexLayout::Decimal);
+  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), layout);
   CreatedFiles made{calls, {}, {}};
   try {
     made.intent = writeIntent(files.data, Intent{Intent::Run::Create, -1, static_cast<long>(header.size()),

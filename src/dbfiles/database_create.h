@@ -49,8 +49,9 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // then their directory, all or nothing: first its intent (intent_file.h), whose removal at the
 // end is the commit point, so that a --create cut short is undone by the next opener or
 // --create of the name (which does that first). Nothing is written when the fields are refused
-// or a file exists; on a failure the files made so far are removed again.
+// or a file exists; on a failure the files made so far are removed again. The index's end
+// marker is made for the layout (that of the database a --create --like copies).
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields,
-                            FileCalls& calls = systemFileCalls());
+                            FileCalls& calls = systemFileCalls(), IndexLayout layout = IndexLayout::Decimal);
 
 }  // namespace tablorix

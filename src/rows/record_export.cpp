@@ -5,7 +5,9 @@
 #include "dbfiles/database_check.h"
 #include "dbfiles/record_image.h"
 #include "rows/csv.h"
+#include "rows/indexed_records.h"
 #include "rows/json.h"
+#include "rows/selection.h"
 
 namespace tablorix {
 
@@ -41,23 +43,32 @@ struct RowWriter {
   CsvFormat csvFormat() const { return options.format == RowFormat::Tsv ? kTsv : csvWith(options.delimiter); }
 
   void begin() {
-    if (options.withDeleted) names.push_back(kDeletedColumn);
-    if (options.format == RowFormat::Csv || options.format == RowFormat::Tsv) appendCsvRecord(buffer, names, csvFormat());
-    if (options.withDeleted) names.pop_back();
+    if (options.format == RowFormat::Csv || options.format == RowFormat::Tsv) {
+      std::vector<Text> header;
+      if (options.withNumbers) header.push_back(kRecordColumn);
+      header.insert(header.end(), names.begin(), names.end());
+      if (options.withDeleted) header.push_back(kDeletedColumn);
+      appendCsvRecord(buffer, header, csvFormat());
+    }
     if (options.format == RowFormat::Json) buffer += "[";
   }
 
-  void row(std::vector<Text>& values, bool deleted) {
+  // values: the record's number first where the rows have one, then the fields.
+  void row(std::vector<Text>& values, int number, bool deleted) {
     switch (options.format) {
       case RowFormat::Csv:
       case RowFormat::Tsv:
+        if (options.withNumbers) values.insert(values.begin(), std::to_string(number));
         if (options.withDeleted) values.push_back(deleted ? "1" : "0");
         appendCsvRecord(buffer, values, csvFormat());
         break;
       case RowFormat::Json:
       case RowFormat::JsonLines:
         if (options.format == RowFormat::Json) buffer += rows == 0 ? "\n" : ",\n";
+        const size_t object = buffer.size();
         appendJsonObject(buffer, names, values);
+        if (options.withNumbers)  // the object's first member, before the fields (one at least)
+          buffer.replace(object, 1, std::string("{\"") + kRecordColumn + "\":" + std::to_string(number) + ",");
         if (options.withDeleted) {
           buffer.pop_back();  // the object's closing brace
           buffer += std::string(",\"") + kDeletedColumn + "\":" + (deleted ? "true}" : "false}");
@@ -111,24 +122,13 @@ ExportResult exportRecords(const Database& db, std::string_view data, const Code
   writer.begin();
   ExportResult result;
   std::vector<Text> values;
-  Text padded;
-  const int length = db.fields.recordLength;
-  for (int p = 1; p < db.index.endPos; ++p) {
-    const std::string_view e = entryAt(db.index, p);
-    int n = 0;
-    try {
-      n = entryRecordNumber(db.index, e);
-    } catch (const Failure&) {
-      n = -1;  // a number part out of range names no record either
-    }
-    if (n < 1) continue;  // no record: the editor passes over number 0 too
-    const std::string_view record = recordIn(data, n, length, padded);
-    const bool deleted = isDeleted(e) || isDeletedRecord(record);
-    if (deleted && !options.withDeleted) continue;
-    exportedValues(db.fields, cp, record, values);
-    writer.row(values, deleted);
-    result.deleted += deleted ? 1 : 0;
-  }
+  forEachIndexedRecord(db, data, [&](const IndexedRecord& r) {
+    if (r.deleted && !options.withDeleted) return;
+    if (options.where != nullptr && !options.where->matches(db.fields, r.record)) return;
+    exportedValues(db.fields, cp, r.record, values);
+    writer.row(values, r.number, r.deleted);
+    result.deleted += r.deleted ? 1 : 0;
+  });
   writer.end();
   result.rows = writer.rows;
   return result;

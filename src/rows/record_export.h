@@ -19,14 +19,20 @@ std::optional<RowFormat> rowFormatNamed(std::string_view name);
 // Those names, as a message lists them: "csv, tsv, json, jsonl".
 std::string rowFormatNames();
 
+class Selection;  // rows/selection.h
+
 struct ExportOptions {
   RowFormat format = RowFormat::Csv;
   bool withDeleted = false;  // the deleted records too, with a last column "deleted"
   char delimiter = ',';      // between the fields of CSV
+  bool withNumbers = false;  // a first column "record", the data record's number
+  const Selection* where = nullptr;  // the records taken; null: all
 };
 
 // The name of the column that says whether a row is a deleted record.
 inline constexpr const char* kDeletedColumn = "deleted";
+// The name of the column of the data records' numbers.
+inline constexpr const char* kRecordColumn = "record";
 
 // The field names as the header row gives them: the labels without their trailing blanks.
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
@@ -39,10 +45,10 @@ struct ExportResult {
   int deleted = 0;  // of them, deleted records (--with-deleted)
 };
 
-// Writes a header row and a row for every live record in index order: entries that are not
-// deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
-// a record below 1, which cannot be read, are left out: the export command refuses such an
-// index before (see CheckFinding::wrongRows).
+// Writes a header row and a row for every live record in index order that the selection takes:
+// entries that are not deleted, with a record number, whose record is not deleted ("/" first)
+// either. Entries naming a record below 1, which cannot be read, are left out: the export
+// command refuses such an index before (see CheckFinding::wrongRows).
 ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out);
 
