@@ -32,6 +32,14 @@ const ComparisonSign* signAt(std::string_view expression, size_t at) {
   return nullptr;
 }
 
+// Whether value begins with text, code 0 in the value reading as the blank it shows as.
+bool beginsWith(std::string_view value, std::string_view text) {
+  if (value.size() < text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (value[i] != text[i] && !(value[i] == '\0' && text[i] == ' ')) return false;
+  return true;
+}
+
 bool isNumeric(Comparison c) {
   return c == Comparison::Below || c == Comparison::AtMost || c == Comparison::Above || c == Comparison::AtLeast;
 }
@@ -189,9 +197,9 @@ std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> name
 
 bool Selection::holds(const Condition& c, const Pattern* p, std::string_view value) const {
   switch (c.comparison) {
-    case Comparison::Begins: return c.storable && value.starts_with(c.text);
-    case Comparison::Is: return c.storable && value == c.text;
-    case Comparison::IsNot: return !c.storable || value != c.text;
+    case Comparison::Begins: return c.storable && beginsWith(value, c.text);
+    case Comparison::Is: return c.storable && value.size() == c.text.size() && beginsWith(value, c.text);
+    case Comparison::IsNot: return !(c.storable && value.size() == c.text.size() && beginsWith(value, c.text));
     case Comparison::Found:
     case Comparison::FoundFolded: {
       utf8Value_.clear();

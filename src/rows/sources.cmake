@@ -6,4 +6,5 @@ target_sources(tablorix_core PRIVATE
   src/rows/record_import.cpp
   src/rows/named_fields.cpp
   src/rows/selection.cpp
+  src/rows/duplicate_records.cpp
 )

@@ -46,6 +46,8 @@ const Matched kMatched[] = {
     {"NAME!=Smi", {"Smith"}, true},
     {"NAME!=Smith", {"Smith"}, false},
     {"NAME==", {""}, true},
+    {"NAME==a b", {std::string("a\0b", 3)}, true},  // code 0 reads as the blank it shows as
+    {"NAME=a b", {std::string("a\0bc", 4)}, true},
     {"CITY==Malm\xC3\xB6", {"", "Malm\x94"}, true},  // the text is UTF-8, the record code page 437
     {"CITY=Malm\xC3\xB6", {"", "Malm\x94"}, true},
     {"CITY==\xE2\x82\xAC", {"", "x"}, false},  // a character 437 lacks matches no value

@@ -1,16 +1,16 @@
 // --sort NAME KEY...: the index put in the order of the keys, which is the order the editor
 // browses in; the old index kept.
-#include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/key_operands.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_sort.h"
 #include "rows/record_export.h"
-#include "rows/named_fields.h"
 
 namespace tablorix {
 
@@ -20,15 +20,9 @@ CommandOutcome runSort(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, false)) return *refused;
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
-  std::vector<SortKey> keys;
-  for (size_t i = 1; i < r.line.operands.size(); ++i) {
-    const std::string& given = r.line.operands[i];
-    const std::optional<SortKey> key = sortKeyNamed(names, given);
-    if (!key)
-      return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + fieldNamesList(names) +
-                                 "), with :num, :desc or both after it");
-    keys.push_back(*key);
-  }
+  auto given = keyOperands(r, names);
+  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
+  const std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
   const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);

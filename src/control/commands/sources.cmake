@@ -4,6 +4,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/data_commands.cpp
   src/control/commands/command_load.cpp
   src/control/commands/rebuild_outcome.cpp
+  src/control/commands/key_operands.cpp
   src/control/commands/create_command.cpp
   src/control/commands/export_command.cpp
   src/control/commands/import_command.cpp
@@ -12,4 +13,5 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/check_command.cpp
   src/control/commands/repair_command.cpp
   src/control/commands/pack_command.cpp
+  src/control/commands/duplicates_command.cpp
 )
