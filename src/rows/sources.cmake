@@ -7,4 +7,5 @@ target_sources(tablorix_core PRIVATE
   src/rows/named_fields.cpp
   src/rows/selection.cpp
   src/rows/duplicate_records.cpp
+  src/rows/json_rows.cpp
 )

@@ -8,3 +8,4 @@ target_compile_definitions(record_export_test PRIVATE TABLORIX_FORMATS_CHECK="${
 tablorix_test(rows/record_import_test.cpp)
 tablorix_test(rows/import_faults_test.cpp)
 tablorix_test(rows/selection_test.cpp)
+tablorix_test(rows/json_rows_test.cpp)

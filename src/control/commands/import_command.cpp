@@ -7,6 +7,7 @@
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "rows/input_file.h"
+#include "rows/json_rows.h"
 #include "rows/record_import.h"
 
 namespace tablorix {
@@ -64,7 +65,10 @@ CommandOutcome runImport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, false)) return *refused;
   ImportOptions options;
-  options.format = formatOf(r, input, db.fields);
+  options.json = r.line.delimiter == 0 && looksLikeJson(input.bytes());
+  if (options.json && r.line.noHeader)
+    return refusal(input.path(), "JSON, whose keys name the fields: --no-header does not go with it");
+  if (!options.json) options.format = formatOf(r, input, db.fields);
   options.header = !r.line.noHeader;
   options.truncate = r.line.truncate;
   options.transliteration = transliteration ? &*transliteration : nullptr;
@@ -81,7 +85,8 @@ CommandOutcome runImport(const CommandRun& r) {
     outcome.messages.push_back(
         {input.path(), changesText(rows.transliterated,
                                    counted(rows.transliterated.count, "character") + " stored as their nearest equivalents")});
-  outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" + formatName(options.format) + ")"};
+  outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" +
+                                 (options.json ? "JSON" : formatName(options.format)) + ")"};
   if (written.afterCommit) {
     // The rows are in: a retry would add them twice.
     const Failure& f = *written.afterCommit;
