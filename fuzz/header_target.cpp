@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Database db;
   LoadSteps steps;
   try {
-    switch (loadDatabase(db, name, OpenOptions{}, steps)) {
+    switch (loadDatabase(db, name, OpenOptions{systemFileCalls()}, steps)) {
       case LoadRefusal::NoEndMarker:  // the empty index: the header was accepted
         checkAcceptedTable(db);
         break;

@@ -51,7 +51,7 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
 
 // The rows the file holds, read in the format the import reads it in; -1 when it is not that.
 long rowsIn(const ImportCase& c) {
-  const FieldTable fields = readFieldTable(c.name + ".HDR");
+  const FieldTable fields = readFieldTable(c.name + ".HDR", systemFileCalls());
   const CsvFormat format =
       c.line.delimiter != 0
           ? csvWith(c.line.delimiter)
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string hdr = fuzz::readFileBytes(c.name + ".HDR"), inx = fuzz::readFileBytes(c.name + ".INX"),
                     dta = fuzz::readFileBytes(c.name + ".DTA");
   StringOutput out, err;
-  const int status = runDataCommand(c.line, out, err);
+  const int status = runDataCommand(c.line, out, err, systemFileCalls());
   require(status == 0 || status == 1, "an import succeeds or is refused: " + err.text);
   for (size_t at = 0; at < err.text.size();) {
     const size_t end = err.text.find('\n', at);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const size_t entry = 2 * c.fields.size() + 4;
   require(newInx.size() == inx.size() + static_cast<size_t>(rows) * entry, "one entry for every row");
   require(newInx.compare(0, 2 * entry, inx, 0, 2 * entry) == 0, "the old entries stay as they were");
-  const CheckReport report = checkDatabase(c.name, *findCodePage(c.line.codePage));
+  const CheckReport report = checkDatabase(c.name, *findCodePage(c.line.codePage), systemFileCalls());
   require(report.findings.empty(), "an imported database is sound: " +
                                        (report.findings.empty() ? std::string() : report.findings[0].text));
   return 0;

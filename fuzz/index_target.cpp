@@ -120,7 +120,7 @@ void checkRewrite(const IndexTable& t, const IndexCase& c, int loadedEnd) {
 }
 
 void checkReload(const IndexTable& t, const IndexCase& c) {
-  RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index);
+  RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index, systemFileCalls());
   IndexTable again = makeIndexTable(c.count, probeIndexLayout(f, c.count, t.layout));
   LoadedNothing progress;
   require(loadIndexTable(f, again, progress) == IndexLoad::Complete && again.layout == t.layout && again.endPos == t.endPos,
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IndexTable t;
   bool loaded = false;
   try {
-    RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index);
+    RecordFile f = openRecordFile(c.name + ".INX", 0, FileRole::Index, systemFileCalls());
     t = makeIndexTable(c.count, probeIndexLayout(f, c.count, c.binaryOption ? IndexLayout::Binary : IndexLayout::Decimal));
     checkProbe(t, c);
     LoadedNothing progress;

@@ -45,6 +45,7 @@ int editDatabase(const CommandLine& line) {
     return exit_status::Refused;
   }
   Program program;
+  program.fileCalls = &systemFileCalls();
   program.commandTail = commandTailOf(line.operands);
   program.readOnly = line.readOnly;
   program.console.backend = backend.get();
@@ -94,5 +95,5 @@ int main(int argc, char** argv) {
       break;
   }
   DescriptorOutput out(STDOUT_FILENO, "standard output"), err(STDERR_FILENO, "standard error");
-  return runDataCommand(line, out, err);
+  return runDataCommand(line, out, err, systemFileCalls());
 }

@@ -11,6 +11,10 @@ using Text = std::string;
 
 inline constexpr int kRestOfText = INT_MAX;
 
+// The end-of-file mark of DOS and CP/M files, Ctrl-Z, which their programs append after a
+// file's last line or record: reading ends before it.
+inline constexpr char kEndOfFileMark = '\x1A';
+
 // Replaces in place, from position p of t, at most n characters by those of r; the count is
 // also limited by r's length and by the characters of t present from p on. t keeps its length.
 void overlay(Text& t, int p, int n, const Text& r);

@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -243,34 +244,59 @@ Key ss3Key(Decoding& d) {
 bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
 
 // A byte that begins no UTF-8 character: it and the continuation bytes that came with it are one key.
-Key brokenCharacter(Decoding& d) {
+void brokenCharacter(Decoding& d) {
   while (const auto b = soonByte(d)) {
     if (!continuation(*b)) {
       d.state.held = b;
       break;
     }
   }
-  return unknownKey();
 }
 
-// A character typed as UTF-8 is the byte whose glyph it is; one without a glyph is no character.
-Key utf8Key(Decoding& d, std::uint8_t lead) {
+// The character typed as UTF-8 from its first byte on; nothing for bytes that are none.
+std::optional<char32_t> utf8Character(Decoding& d, std::uint8_t lead) {
   const int more = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
-  if (more == 0) return brokenCharacter(d);
+  if (more == 0) {
+    brokenCharacter(d);
+    return std::nullopt;
+  }
   std::string bytes(1, static_cast<char>(lead));
   for (int i = 0; i < more; ++i) {
     const auto b = soonByte(d);
-    if (!b) return unknownKey();
+    if (!b) return std::nullopt;
     if (!continuation(*b)) {
       d.state.held = b;
-      return unknownKey();
+      return std::nullopt;
     }
     bytes += static_cast<char>(*b);
   }
   const Utf8Char c = decodeUtf8(bytes, 0);  // refuses overlong forms, surrogates, beyond U+10FFFF
-  if (c.fault != Utf8Fault::kNone) return unknownKey();
-  const auto byte = byteOf(*d.state.codePage, c.codePoint);
-  return byte && *byte >= 0x20 ? charKey(*byte) : unknownKey();
+  if (c.fault != Utf8Fault::kNone) return std::nullopt;
+  return c.codePoint;
+}
+
+bool printable(std::uint8_t b) { return b >= 0x20; }
+
+// The keys of the nearest equivalent of u, a character the code page has no byte for: its
+// first character, the others kept for the next keys. An equivalent with a control code in it
+// is no character, as a glyph of one is not; an empty one (a combining accent) is no key.
+std::optional<Key> equivalentKey(Decoding& d, char32_t u) {
+  if (!d.state.transliteration) d.state.transliteration = std::make_unique<Transliteration>(*d.state.codePage);
+  const std::optional<Text>& bytes = d.state.transliteration->bytesFor(u);
+  if (!bytes || !std::all_of(bytes->begin(), bytes->end(), [](char b) { return printable(static_cast<std::uint8_t>(b)); }))
+    return unknownKey();
+  if (bytes->empty()) return std::nullopt;
+  d.state.equivalentRest = bytes->substr(1);
+  return charKey(static_cast<std::uint8_t>((*bytes)[0]));
+}
+
+// A character typed as UTF-8 is the byte whose glyph it is, or the bytes of its nearest
+// equivalent where the code page has no glyph for it.
+std::optional<Key> utf8Key(Decoding& d, std::uint8_t lead) {
+  const std::optional<char32_t> u = utf8Character(d, lead);
+  if (!u) return unknownKey();
+  if (const auto byte = byteOf(*d.state.codePage, *u)) return printable(*byte) ? charKey(*byte) : unknownKey();
+  return equivalentKey(d, *u);
 }
 
 // After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
@@ -284,7 +310,7 @@ std::optional<Key> escapeKey(Decoding& d) {
   if (*b == '[') return csiKey(d);
   if (*b == 'O') return ss3Key(d);
   if (isLetter(*b)) return altLetterKey(*b);
-  if (*b >= 0x80) (void)utf8Key(d, *b);  // read the whole character, so that it makes no key of its own
+  if (*b >= 0x80) (void)utf8Character(d, *b);  // read the whole character, so that it makes no key of its own
   // Alt with a digit, a sign, a control key or a non-ASCII character: no key the program knows.
   return unknownKey();
 }
@@ -323,6 +349,11 @@ std::optional<Key> typedKey(Decoding& d) {
 
 Key decodeKey(KeyDecoder& state, ByteSource& source) {
   Decoding d{state, source};
+  if (!state.equivalentRest.empty()) {
+    const auto b = static_cast<std::uint8_t>(state.equivalentRest.front());
+    state.equivalentRest.erase(0, 1);
+    return charKey(b);
+  }
   for (;;) {
     if (const std::optional<Key> key = d.state.pasting ? pastedKey(d) : typedKey(d)) return *key;
   }

@@ -3,9 +3,12 @@
 // by PC scan code. The families of sequences are xterm's CSI with modifiers and SS3, the Linux
 // console's F1-F5 and rxvt's Home, End and Ctrl forms; tmux and screen send xterm's.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "common/code_page.h"
+#include "common/transliteration.h"
 #include "console/keys.h"
 
 namespace tablorix {
@@ -31,12 +34,20 @@ struct KeyDecoder {
   bool pasting = false;
   // The code page a typed character is stored in.
   const CodePage* codePage = &defaultCodePage();
+  // A character the code page lacks is typed as its nearest equivalent, as an import with
+  // --translit stores it: the first byte is its key, the rest wait here as the next keys.
+  std::string equivalentRest;
+  // Made at the first such character, so that the C library's conversions cost nothing before.
+  std::unique_ptr<Transliteration> transliteration;
 };
 
 // Reads one keystroke from the source. A sequence that names no key the program knows, or is
 // cut short, is one extended key with scan code scan::Unknown, never a run of typed characters.
 // So is a character typed or pasted as UTF-8 whose glyph stands for a control code (the arrow
-// of Esc, the note of Enter): a glyph never acts as a command. A paste types only its printable
+// of Esc, the note of Enter): a glyph never acts as a command. A character the code page lacks
+// is typed as the characters of its nearest equivalent ("Ł" as "L", "€" as "EUR"), or as
+// nothing where that is nothing (a combining accent), and is no character where it has none
+// (an emoji). A paste types only its printable
 // characters; its line ends and control bytes do nothing.
 Key decodeKey(KeyDecoder& d, ByteSource& source);
 

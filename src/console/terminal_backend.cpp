@@ -127,7 +127,7 @@ struct TerminalBackend final : ConsoleBackend {
         output(caps, depthOf(caps), codePage),
         monochromeDisplay(depthOf(caps) == ColourDepth::None),
         linuxConsole(type.starts_with("linux")),
-        decoder{{}, false, &codePage} {
+        decoder{{}, false, &codePage, {}, {}} {
     if (gEarlierTerminate == nullptr) gEarlierTerminate = std::set_terminate(giveBackAndTerminate);
   }
   ~TerminalBackend() override { finish(ScreenLeft::AsItStands); }

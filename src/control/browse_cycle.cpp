@@ -79,7 +79,7 @@ NextStep openDatabase(Program& p) {
   p.databaseName = selected.name;
   p.shownName = lastPathPart(selected.name);
   if (const std::optional<Text> refusal =
-          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{selected.layout, p.readOnly, p.fileCalls})) {
+          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{*p.fileCalls, selected.layout, p.readOnly})) {
     p.fatalMessage = *refusal;
     p.exitStatus = exit_status::Refused;
     return BrowseStep::Shutdown;

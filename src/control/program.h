@@ -43,7 +43,7 @@ struct Program {
   Text shownName;      // its last part, as the title row shows it
   NameSource nameSource = NameSource::FirstPrompt;
   Text commandTail;    // as the command line passed it, first character the separating blank
-  FileCalls* fileCalls = &systemFileCalls();  // every call on the database's files goes through these
+  FileCalls* fileCalls = nullptr;  // every call on the database's files goes through these; given by who runs it
   bool readOnly = false;  // for looking only (-R): nothing is changed, added, deleted or written
   // This database is for looking only as well: the disk had no room for its index to be
   // rewritten (index_room.h), so nothing may change that the index could not then hold.

@@ -16,15 +16,15 @@ constexpr int kOpenAttempts = 8;
 FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // What path names, checked before it is opened: nothing when there is no such name.
-std::optional<struct stat> checkedTarget(const std::string& path, FailureSite site) {
+std::optional<struct stat> checkedTarget(const std::string& path, FailureSite site, FileCalls& calls) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (calls.lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     fail(errno, site, path);
   }
   if (S_ISLNK(st.st_mode)) {
     struct stat target {};
-    if (stat(path.c_str(), &target) != 0) fail(errno, site, path);  // a link that leads nowhere
+    if (calls.stat(path.c_str(), &target) != 0) fail(errno, site, path);  // a link that leads nowhere
     if (!trustedOwner(st.st_uid, target.st_uid)) fail(failure_code::UnsafeLink, site, path);
     st = target;
   }
@@ -41,7 +41,7 @@ bool trustedOwner(uid_t owner, uid_t ownerOfTheFile) {
 CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite site, FileCalls& calls) {
   const int access = flags & O_ACCMODE;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const std::optional<struct stat> checked = checkedTarget(path, site);
+    const std::optional<struct stat> checked = checkedTarget(path, site, calls);
     CheckedFile f;
     if (!checked && (flags & O_CREAT) == 0) return f;
     if (checked && (flags & O_EXCL) != 0) fail(EEXIST, site, path);
@@ -51,22 +51,24 @@ CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite site
                            : calls.open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == (checked ? ENOENT : EEXIST)) continue;  // the name changed meanwhile
     if (fd < 0) fail(errno, site, path);
-    f.fd = FileDescriptor(fd);
+    f.fd = FileHandle(fd, calls);
     f.created = !checked;
     struct stat opened {};
-    if (fstat(fd, &opened) != 0) fail(errno, site, path);
+    if (calls.fstat(fd, &opened) != 0) fail(errno, site, path);
     if (checked && identityOf(opened) != identityOf(*checked)) continue;  // not the file checked
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, site, path);
+    const int flagsNow = calls.fcntl(fd, F_GETFL, 0);
+    if (flagsNow < 0 || calls.fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) fail(errno, site, path);
     f.identity = identityOf(opened);
     return f;
   }
   fail(failure_code::FileReplaced, site, path);
 }
 
-std::optional<FileIdentity> identityAt(const std::string& path) {
+std::optional<FileIdentity> identityAt(const std::string& path, FailureSite site, FileCalls& calls) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return identityOf(st);
+  if (calls.stat(path.c_str(), &st) == 0) return identityOf(st);
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  fail(errno, site, path);
 }
 
 }  // namespace tablorix

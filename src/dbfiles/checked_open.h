@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/file_descriptor.h"
 #include "dbfiles/file_calls.h"
+#include "dbfiles/file_handle.h"
 
 namespace tablorix {
 
@@ -22,7 +22,7 @@ struct FileIdentity {
 };
 
 struct CheckedFile {
-  FileDescriptor fd;  // closed when there was no file and none was to be made
+  FileHandle fd;  // closed when there was no file and none was to be made
   FileIdentity identity;
   bool created = false;
 };
@@ -32,11 +32,11 @@ struct CheckedFile {
 // Before anything is read it refuses, at openSite and naming the path, what is not a regular
 // file (NotARegularFile) and a symbolic link owned by neither the user running the program, nor
 // the owner of the file it leads to, nor root (UnsafeLink). The file opened is the file checked.
-CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite openSite,
-                            FileCalls& calls = systemFileCalls());
+CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite openSite, FileCalls& calls);
 
-// The file path leads to now; nothing when it leads nowhere.
-std::optional<FileIdentity> identityAt(const std::string& path);
+// The file path leads to now; nothing when no name stands there. Any other failure to look
+// (EIO, EACCES) is a failure at site, naming path: it never reads as a file replaced.
+std::optional<FileIdentity> identityAt(const std::string& path, FailureSite site, FileCalls& calls);
 
 // Whether a file owned by owner may be trusted as much as one the user running the program
 // made: that user's own, root's, or those of the owner of the file it belongs with.

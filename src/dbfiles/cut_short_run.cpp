@@ -20,7 +20,7 @@ namespace {
 // Whose database it is: the index file's owner, or the user's own while it has none.
 uid_t ownerOfDatabase(const RecordFile& index) {
   struct stat st {};
-  if (index.fd.isOpen() && fstat(index.fd.get(), &st) == 0) return st.st_uid;
+  if (index.fd.isOpen() && index.calls->fstat(index.fd.get(), &st) == 0) return st.st_uid;
   return geteuid();
 }
 
@@ -30,7 +30,7 @@ Journal journalOf(const RecordFile& index) { return index.fd.isOpen() ? readJour
 // the run made it. Anything else under the name is someone else's and stays.
 void removeMadeFile(const std::string& path, long madeLength, uid_t madeBy, FileCalls& calls) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return;
+  if (calls.lstat(path.c_str(), &st) != 0) return;
   if (!S_ISREG(st.st_mode) || st.st_uid != madeBy || st.st_size > madeLength) return;
   if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::DataWrite, path);
 }
@@ -56,7 +56,7 @@ void undoCreate(const DatabaseFileNames& files, const Intent& made, uid_t madeBy
 void removeLeftoverRoom(const RecordFile& index, uid_t owner) {
   const std::string path = indexRoomPath(index);
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && trustedOwner(st.st_uid, owner))
+  if (index.calls->lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && trustedOwner(st.st_uid, owner))
     index.calls->unlink(path.c_str());
 }
 

@@ -29,6 +29,7 @@ struct Checker {
   const CodePage& cp;
   CheckReport& report;
   std::string headerPath, indexPath, dataPath;
+  FileCalls* calls = nullptr;
 
   void add(const std::string& file, const std::string& text, bool wrongRows = false) {
     report.findings.push_back({file, text, wrongRows});
@@ -38,7 +39,7 @@ struct Checker {
   std::optional<FieldTable> readHeader() {
     FieldTable fields;
     try {
-      fields = readFieldTable(headerPath);
+      fields = readFieldTable(headerPath, *calls);
     } catch (const Failure& f) {
       if (f.code == failure_code::ItemMissing) {
         add(headerPath, "the last field name has no width after it");
@@ -142,8 +143,13 @@ struct Checker {
     checkEntries(fields, index, data);
   }
 
+  void noteEndMarks(const RecordFile& f) {
+    if (endOfFileMarks(f) > 0) report.endMarked.push_back(f.path);
+  }
+
   void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
+    noteEndMarks(indexFile);
     LoadSteps progress;  // told to no one
     if (loadIndexTable(indexFile, index, progress) == IndexLoad::NoEndMarker) {
       add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
@@ -190,16 +196,17 @@ std::string checkSummary(const std::string& name, const CheckReport& report) {
   return line;
 }
 
-CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
+CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls) {
   CheckReport report;
-  Checker c{cp, report, databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
-  RecordFile indexFile = openRecordFileForReading(c.indexPath, 0, FileRole::Index);
+  Checker c{cp, report, databaseFile(name, ".HDR", calls), databaseFile(name, ".INX", calls),
+            databaseFile(name, ".DTA", calls), &calls};
+  RecordFile indexFile = openRecordFileForReading(c.indexPath, 0, FileRole::Index, calls);
   if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
     report.inUse = true;
     return report;
   }
   try {
-    if (hasStoppedPack(name)) {
+    if (hasStoppedPack(name, calls)) {
       c.add(packedIndexPath(c.indexPath), "a pack was cut short once its files were complete; tablorix --repair, or "
                                           "the editor, puts them in place");
       return report;
@@ -224,7 +231,9 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
   if (!fields) return report;
-  const MappedFile data(openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data));
+  const RecordFile dataFile = openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data, calls);
+  c.noteEndMarks(dataFile);
+  const MappedFile data(dataFile);
   c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
   if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
   return report;
@@ -232,7 +241,7 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp) {
 
 CheckReport checkLoadedDatabase(const Database& db, std::string_view data, const CodePage& cp) {
   CheckReport report;
-  Checker c{cp, report, {}, db.indexFile.path, db.dataFile.path};
+  Checker c{cp, report, {}, db.indexFile.path, db.dataFile.path, db.indexFile.calls};
   c.checkDataLength(db.fields, static_cast<long>(data.size()));
   c.checkLoadedIndex(db.fields, db.indexFile, db.index, data);
   return report;

@@ -28,11 +28,14 @@ struct CheckReport {
   int live = 0;
   int deleted = 0;
   long dataRecords = 0;    // in the data file, a last partial one included
+  // The files that end in end-of-file marks after their records, which is no problem: they are
+  // read as the end of the file.
+  std::vector<std::string> endMarked;
 };
 
 // Checks NAME under a shared lock; key characters are shown in the code page. A header that
 // cannot be opened, or a file that cannot be read, ends in a Failure.
-CheckReport checkDatabase(const std::string& name, const CodePage& cp);
+CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls);
 
 // The report's last line: "NAME: ok" or the number of problems, and the counts of a complete
 // index.

@@ -56,7 +56,7 @@ struct CreatedFiles {
 // What a --create of the name cut short left is undone before the name is looked at; InUse
 // while another --create of it runs, or the database it made is open.
 CreateRefusal undoCutShortCreate(const DatabaseFileNames& files, FileCalls& calls) {
-  if (!fileExists(intentPath(files.data))) return CreateRefusal::None;
+  if (!fileExists(intentPath(files.data), calls)) return CreateRefusal::None;
   RecordFile index = openRecordFileForReading(files.index, 0, FileRole::Index, calls);
   if (lockDatabase(index, LockKind::Exclusive) == LockResult::InUse) return CreateRefusal::InUse;
   return settleCutShortRun(files, index) == CutShortRun::InUse ? CreateRefusal::InUse : CreateRefusal::None;
@@ -99,7 +99,7 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
   const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};
   if (const CreateRefusal r = undoCutShortCreate(files, calls); r != CreateRefusal::None) return {r};
   for (const std::string* path : {&files.header, &files.index, &files.data}) {
-    const std::string existing = existingInAnyCase(*path);
+    const std::string existing = existingInAnyCase(*path, calls);
     if (!existing.empty()) return {CreateRefusal::Exists, 0, 0, existing};
   }
   const Text header = headerText(fields);

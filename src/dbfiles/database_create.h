@@ -51,7 +51,7 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // --create of the name (which does that first). Nothing is written when the fields are refused
 // or a file exists; on a failure the files made so far are removed again. The index's end
 // marker is made for the layout (that of the database a --create --like copies).
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields,
-                            FileCalls& calls = systemFileCalls(), IndexLayout layout = IndexLayout::Decimal);
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
+                            IndexLayout layout = IndexLayout::Decimal);
 
 }  // namespace tablorix

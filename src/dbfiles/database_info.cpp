@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "common/failure.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
@@ -11,17 +13,20 @@ namespace tablorix {
 
 namespace {
 
-FileSize sizeOf(const std::string& path) {
+FileSize sizeOf(const std::string& path, FileCalls& calls) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {path, false, 0};
+  if (calls.stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) fail(errno, site::DataOpen, path);
+    return {path, false, 0};
+  }
   return {path, true, static_cast<long>(st.st_size)};
 }
 
 // The fields as the load takes them; nothing for a header the check reports as wrong.
-std::optional<FieldTable> acceptedFields(const std::string& path) {
+std::optional<FieldTable> acceptedFields(const std::string& path, FileCalls& calls) {
   FieldTable fields;
   try {
-    fields = readFieldTable(path);
+    fields = readFieldTable(path, calls);
   } catch (const Failure& f) {
     if (f.code == failure_code::ItemMissing || f.code == failure_code::OutOfRange) return std::nullopt;
     throw;
@@ -32,20 +37,20 @@ std::optional<FieldTable> acceptedFields(const std::string& path) {
 
 }  // namespace
 
-DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp) {
+DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileCalls& calls) {
   DatabaseInfo info;
   // Held to the end, so that what is told comes from one state of the files; the check takes
   // the same shared lock beside it.
-  RecordFile indexFile = openRecordFileForReading(databaseFile(name, ".INX"), 0, FileRole::Index);
+  RecordFile indexFile = openRecordFileForReading(databaseFile(name, ".INX", calls), 0, FileRole::Index, calls);
   if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
     info.inUse = true;
     return info;
   }
-  info.header = sizeOf(databaseFile(name, ".HDR"));
-  info.index = sizeOf(indexFile.path);
-  info.data = sizeOf(databaseFile(name, ".DTA"));
-  info.check = checkDatabase(name, cp);
-  info.fields = acceptedFields(info.header.path);
+  info.header = sizeOf(databaseFile(name, ".HDR", calls), calls);
+  info.index = sizeOf(indexFile.path, calls);
+  info.data = sizeOf(databaseFile(name, ".DTA", calls), calls);
+  info.check = checkDatabase(name, cp, calls);
+  info.fields = acceptedFields(info.header.path, calls);
   if (info.fields && !indexFile.missing &&
       fileLength(indexFile) >= indexEntryLength(info.fields->count, IndexLayout::Decimal)) {
     info.layout = probeIndexLayout(indexFile, info.fields->count, IndexLayout::Decimal);

@@ -28,6 +28,6 @@ struct DatabaseInfo {
 };
 
 // Describes NAME; a header that cannot be opened or a file that cannot be read is a Failure.
-DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp);
+DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileCalls& calls);
 
 }  // namespace tablorix

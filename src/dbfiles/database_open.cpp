@@ -30,8 +30,8 @@ LoadRefusal settled(const DatabaseFileNames& files, RecordFile& indexFile, bool 
 
 // Opens NAME.INX and takes its lock; InUse when another program holds it.
 LoadRefusal openLockedIndex(Database& db, const std::string& indexPath, const OpenOptions& options) {
-  db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index, *options.calls)
-                                  : openExistingRecordFile(indexPath, 0, FileRole::Index, *options.calls);
+  db.indexFile = options.readOnly ? openRecordFileForReading(indexPath, 0, FileRole::Index, options.calls)
+                                  : openExistingRecordFile(indexPath, 0, FileRole::Index, options.calls);
   if (db.indexFile.missing) return LoadRefusal::MissingIndex;
   if (lockDatabase(db.indexFile, options.readOnly ? LockKind::Shared : LockKind::Exclusive) == LockResult::InUse) {
     closeRecordFile(db.indexFile);
@@ -43,24 +43,24 @@ LoadRefusal openLockedIndex(Database& db, const std::string& indexPath, const Op
 }  // namespace
 
 LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOptions& options, LoadSteps& steps) {
-  const DatabaseFileNames files = databaseFileNames(name);
+  const DatabaseFileNames files = databaseFileNames(name, options.calls);
   if (const LoadRefusal r = openLockedIndex(db, files.index, options); r != LoadRefusal::None) {
     // A header that is not there either is the first thing to tell.
-    if (r == LoadRefusal::MissingIndex) db.fields = readFieldTable(files.header);
+    if (r == LoadRefusal::MissingIndex) db.fields = readFieldTable(files.header, options.calls);
     return r;
   }
   // A pack that stopped after its files were complete is finished by the one who edits, under
   // the lock, which is then taken on the index put in place; the one who only reads may not.
-  if (hasStoppedPack(name)) {
+  if (hasStoppedPack(name, options.calls)) {
     if (options.readOnly) return LoadRefusal::UnfinishedRewrite;
-    finishStoppedPack(name, *options.calls);
+    finishStoppedPack(name, options.calls);
     if (const LoadRefusal r = openLockedIndex(db, files.index, options); r != LoadRefusal::None) return r;
   }
   if (const LoadRefusal r = settled(files, db.indexFile, options.readOnly); r != LoadRefusal::None) {
     closeRecordFile(db.indexFile);
     return r;
   }
-  db.fields = readFieldTable(files.header);
+  db.fields = readFieldTable(files.header, options.calls);
   db.index = makeIndexTable(db.fields.count, probeIndexLayout(db.indexFile, db.fields.count, options.layout));
   steps.headerRead(db.fields, db.index.entryLength);
   if (!hasAcceptedFieldCount(db.fields)) return LoadRefusal::FieldCount;
@@ -72,8 +72,8 @@ LoadRefusal loadDatabase(Database& db, const std::string& name, const OpenOption
 }
 
 void openDataFile(Database& db, const std::string& name, bool readOnly) {
-  const std::string path = databaseFile(name, ".DTA");
   FileCalls& calls = *db.indexFile.calls;
+  const std::string path = databaseFile(name, ".DTA", calls);
   db.dataFile = readOnly ? openRecordFileForReading(path, db.fields.recordLength, FileRole::Data, calls)
                          : openRecordFile(path, db.fields.recordLength, FileRole::Data, calls);
   db.dataFile.lockPath = db.indexFile.path;

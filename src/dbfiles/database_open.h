@@ -33,9 +33,9 @@ enum class LoadRefusal {
 };
 
 struct OpenOptions {
+  FileCalls& calls;  // for every call on the database's files
   IndexLayout layout = IndexLayout::Decimal;  // Binary when asked for; else from record 1
   bool readOnly = false;  // the lock shared with other readers, and no file written or created
-  FileCalls* calls = &systemFileCalls();  // for the calls on the index file
 };
 
 // Opens NAME.INX and takes its lock, settles what a run cut short left (see cut_short_run.h;

@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "common/failure.h"
-#include "common/file_descriptor.h"
 #include "dbfiles/checked_open.h"
 
 namespace tablorix {
@@ -23,12 +22,12 @@ namespace {
 // - a character of code 26 ends the file, as DOS editors mark it;
 // - at most kMaxItemLength characters of an item are kept, so that a damaged file cannot make
 //   an item of any size.
-constexpr int kEndOfFileMark = 26;
 constexpr size_t kMaxItemLength = 255;
 
 struct HeaderReader {
   std::string path;
-  FileDescriptor fd;
+  FileHandle fd;
+  FileCalls* calls = nullptr;
   std::array<char, 4096> buffer{};
   size_t next = 0;
   size_t filled = 0;
@@ -42,7 +41,7 @@ int peekChar(HeaderReader& r) {
   if (r.next == r.filled) {
     ssize_t n;
     do {
-      n = read(r.fd.get(), r.buffer.data(), r.buffer.size());
+      n = r.calls->read(r.fd.get(), r.buffer.data(), r.buffer.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) fail(errno, site::HeaderRead, r.path);
     r.next = 0;
@@ -128,10 +127,11 @@ void readFieldList(FieldTable& t, HeaderReader& r) {
 
 }  // namespace
 
-FieldTable readFieldTable(const std::string& path) {
+FieldTable readFieldTable(const std::string& path, FileCalls& calls) {
   HeaderReader r;
   r.path = path;
-  r.fd = openCheckedFile(path, O_RDONLY, site::HeaderOpen).fd;
+  r.calls = &calls;
+  r.fd = openCheckedFile(path, O_RDONLY, site::HeaderOpen, calls).fd;
   if (!r.fd.isOpen()) fail(ENOENT, site::HeaderOpen, path);
   FieldTable t;
   readFieldList(t, r);

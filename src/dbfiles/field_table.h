@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -35,7 +36,7 @@ inline const FieldDef& fieldAt(const FieldTable& t, int i) { return t.fields[sta
 // Reads the header file at path into a field table. A header that cannot be read, ends after a
 // name item or holds a width outside -32768..32767 is a failure; the counts are the caller's
 // to judge.
-FieldTable readFieldTable(const std::string& path);
+FieldTable readFieldTable(const std::string& path, FileCalls& calls);
 
 // 1 to 22 fields.
 bool hasAcceptedFieldCount(const FieldTable& t);

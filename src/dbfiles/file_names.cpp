@@ -20,15 +20,16 @@ constexpr std::array<std::string_view, 3> kExtensions = {".HDR", ".INX", ".DTA"}
 
 // The entry of the directory whose name equals part but for the case of its letters; of
 // several, the first in byte order, so that the choice never depends on the directory's order.
-std::optional<std::string> matchIgnoringCase(const std::string& directory, const std::string& part) {
-  DIR* d = opendir(directory.c_str());
+std::optional<std::string> matchIgnoringCase(const std::string& directory, const std::string& part,
+                                             FileCalls& calls) {
+  DIR* d = calls.opendir(directory.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* e = readdir(d)) {
+  while (const dirent* e = calls.readdir(d)) {
     const std::string name = e->d_name;
     if (equalIgnoringCase(name, part) && (!best || name < *best)) best = name;
   }
-  closedir(d);
+  calls.closedir(d);
   return best;
 }
 
@@ -50,30 +51,30 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 // A name matched only without regard to case may stand for the file meant when it is the user's
 // own, root's, or that of the directory's owner, who could put anything there anyway.
-bool trustedMatch(const std::string& directory, const std::string& match) {
+bool trustedMatch(const std::string& directory, const std::string& match, FileCalls& calls) {
   struct stat file {}, dir {};
-  if (lstat(match.c_str(), &file) != 0 || stat(directory.c_str(), &dir) != 0) return false;
+  if (calls.lstat(match.c_str(), &file) != 0 || calls.stat(directory.c_str(), &dir) != 0) return false;
   return file.st_uid == geteuid() || file.st_uid == 0 || file.st_uid == dir.st_uid;
 }
 
 // Each part of the path as it stands on disk, as far as it exists; the rest as given. With a
 // site, a part matched only without regard to case that is not to be trusted is refused there.
-std::string resolved(const std::string& path, const FailureSite* openSite) {
-  if (path.empty() || fileExists(path)) return path;
+std::string resolved(const std::string& path, const FailureSite* openSite, FileCalls& calls) {
+  if (path.empty() || fileExists(path, calls)) return path;
   const std::vector<std::string> parts = partsOf(path);
   std::string resolvedPath = path.front() == '/' ? "/" : "";
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string next = joined(resolvedPath, parts[i]);
-    if (!fileExists(next)) {
+    if (!fileExists(next, calls)) {
       const std::string directory = resolvedPath.empty() ? "." : resolvedPath;
-      const auto match = matchIgnoringCase(directory, parts[i]);
+      const auto match = matchIgnoringCase(directory, parts[i], calls);
       if (!match) {
         // From here on nothing exists: the rest keeps the program's spelling.
         for (size_t k = i; k < parts.size(); ++k) resolvedPath = joined(resolvedPath, parts[k]);
         return resolvedPath;
       }
       next = joined(resolvedPath, *match);
-      if (openSite != nullptr && !trustedMatch(directory, next)) fail(failure_code::ForeignCaseMatch, *openSite, next);
+      if (openSite != nullptr && !trustedMatch(directory, next, calls)) fail(failure_code::ForeignCaseMatch, *openSite, next);
     }
     resolvedPath = next;
   }
@@ -106,33 +107,35 @@ std::string withoutFileExtension(std::string name) {
   return name;
 }
 
-bool fileExists(const std::string& path) {
+bool fileExists(const std::string& path, FileCalls& calls) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return calls.lstat(path.c_str(), &st) == 0;
 }
 
-std::string existingInAnyCase(const std::string& path) {
-  const std::string found = resolved(path, nullptr);
-  return fileExists(found) ? found : std::string();
+std::string existingInAnyCase(const std::string& path, FileCalls& calls) {
+  const std::string found = resolved(path, nullptr, calls);
+  return fileExists(found, calls) ? found : std::string();
 }
 
-std::string resolveDatabaseFile(const std::string& path, FailureSite openSite) { return resolved(path, &openSite); }
+std::string resolveDatabaseFile(const std::string& path, FailureSite openSite, FileCalls& calls) {
+  return resolved(path, &openSite, calls);
+}
 
-std::string databaseFile(const std::string& name, const char* extension) {
-  const std::string path = resolveDatabaseFile(name + extension, openSiteOf(extension));
-  if (fileExists(path)) return path;
+std::string databaseFile(const std::string& name, const char* extension, FileCalls& calls) {
+  const std::string path = resolveDatabaseFile(name + extension, openSiteOf(extension), calls);
+  if (fileExists(path, calls)) return path;
   for (const std::string_view other : kExtensions) {
     if (other == extension) continue;
-    const std::string beside = resolveDatabaseFile(name + std::string(other), openSiteOf(other));
-    if (!fileExists(beside)) continue;
+    const std::string beside = resolveDatabaseFile(name + std::string(other), openSiteOf(other), calls);
+    if (!fileExists(beside, calls)) continue;
     const std::string_view itsExtension = std::string_view(beside).substr(beside.size() - other.size());
     return beside.substr(0, beside.size() - other.size()) + inCaseOf(extension, itsExtension);
   }
   return path;
 }
 
-DatabaseFileNames databaseFileNames(const std::string& name) {
-  return {databaseFile(name, ".HDR"), databaseFile(name, ".INX"), databaseFile(name, ".DTA")};
+DatabaseFileNames databaseFileNames(const std::string& name, FileCalls& calls) {
+  return {databaseFile(name, ".HDR", calls), databaseFile(name, ".INX", calls), databaseFile(name, ".DTA", calls)};
 }
 
 }  // namespace tablorix

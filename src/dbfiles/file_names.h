@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -16,23 +17,23 @@ std::string withoutFileExtension(std::string name);
 // one running the program, nor root, nor the owner of the directory it stands in) is refused
 // at openSite (ForeignCaseMatch): in a directory others may write to, it may have been planted
 // to receive what was meant for a file of that name.
-std::string resolveDatabaseFile(const std::string& path, FailureSite openSite);
+std::string resolveDatabaseFile(const std::string& path, FailureSite openSite, FileCalls& calls);
 
 // Whether a name stands at path (a link counts, whatever it leads to).
-bool fileExists(const std::string& path);
+bool fileExists(const std::string& path, FileCalls& calls);
 // The file path names in some letter case, whoever owns it; empty when there is none.
-std::string existingInAnyCase(const std::string& path);
+std::string existingInAnyCase(const std::string& path, FileCalls& calls);
 
 // The file of a database with one of the extensions ".HDR", ".INX", ".DTA", resolved as above.
 // One that is not there is named as the database's other files are, in their directory and
 // their case (ADDRESS.INX beside ADDRESS.HDR, address.inx beside address.hdr), so that a file a
 // command makes belongs with them; the name as given when there is none of them either.
-std::string databaseFile(const std::string& name, const char* extension);
+std::string databaseFile(const std::string& name, const char* extension, FileCalls& calls);
 
 // The three files of a database, named as databaseFile names them.
 struct DatabaseFileNames {
   std::string header, index, data;
 };
-DatabaseFileNames databaseFileNames(const std::string& name);
+DatabaseFileNames databaseFileNames(const std::string& name, FileCalls& calls);
 
 }  // namespace tablorix

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,29 +12,34 @@
 
 namespace tablorix {
 
-long fileLength(const RecordFile& f) {
-  if (f.missing) return 0;
-  struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).open, f.path);
-  return static_cast<long>(st.st_size);
+long fileLength(const RecordFile& f) { return contentLength(f); }
+
+MappedFile::MappedFile(const RecordFile& f) : calls_(f.calls), size_(static_cast<size_t>(fileLength(f))) {
+  if (size_ == 0) return;
+  void* p = calls_->mmap(size_, f.fd.get());
+  if (p == MAP_FAILED) fail(errno, sitesOf(f.role).read, f.path);
+  data_ = static_cast<const char*>(p);
 }
 
-MappedFile::MappedFile(const RecordFile& f) : MappedFile(f.fd.get(), fileLength(f), sitesOf(f.role).read, f.path) {}
-
 MappedFile::MappedFile(int fd, long length, FailureSite readSite, const std::string& path)
-    : size_(static_cast<size_t>(length)) {
+    : calls_(nullptr), size_(static_cast<size_t>(length)) {
   if (size_ == 0) return;
-  void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) fail(errno, readSite, path);
   data_ = static_cast<const char*>(p);
 }
 
 MappedFile::~MappedFile() {
-  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+  if (data_ == nullptr) return;
+  if (calls_ != nullptr) {
+    calls_->munmap(const_cast<char*>(data_), size_);
+  } else {
+    ::munmap(const_cast<char*>(data_), size_);
+  }
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : calls_(other.calls_), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 void fillSideFile(RecordFile& f, const Text& bytes) {
   checkBeforeWrite(f, 1, bytes);

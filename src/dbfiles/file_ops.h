@@ -10,7 +10,8 @@
 
 namespace tablorix {
 
-// The length of the file; 0 for a missing one opened for reading.
+// The length of the file up to its end-of-file marks (contentLength); 0 for a missing one
+// opened for reading.
 long fileLength(const RecordFile& f);
 
 // The whole of a file mapped into memory for reading, unmapped when the owner goes: the commands
@@ -19,7 +20,8 @@ long fileLength(const RecordFile& f);
 class MappedFile {
  public:
   explicit MappedFile(const RecordFile& f);
-  // The first length bytes of the file open as fd; a failure names path, at readSite.
+  // The first length bytes of a file that is none of the database's (the rows an import
+  // reads), open as fd, mapped by the system's own calls; a failure names path, at readSite.
   MappedFile(int fd, long length, FailureSite readSite, const std::string& path);
   ~MappedFile();
   MappedFile(MappedFile&& other) noexcept;
@@ -29,6 +31,7 @@ class MappedFile {
   std::string_view bytes() const { return {data_, size_}; }
 
  private:
+  FileCalls* calls_;  // those of the database file mapped; null for another file
   const char* data_ = nullptr;
   size_t size_ = 0;
 };

@@ -84,13 +84,9 @@ void writeIndexJournal(RecordFile& f, const IndexTable& t, RecordFile* room) {
 }
 
 void copyIndexJournal(RecordFile& f, IndexTable& t) {
-  try {
-    copyJournalIntoIndex(f, t.entries);  // checked again: the journal took time
-  } catch (const Failure& x) {
-    // The file the name now leads to is another index, which the journal must not reach.
-    if (x.code == failure_code::FileReplaced) removeJournal(f);
-    throw;
-  }
+  // Checked again, the journal took time. Whatever stops the copy, the journal is the commit
+  // record and stays for the next opener.
+  copyJournalIntoIndex(f, t.entries);
   removeJournal(f);
   t.fileEndPos = t.endPos;
 }

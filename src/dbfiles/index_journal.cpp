@@ -40,7 +40,7 @@ Text trailerFor(std::string_view entries) {
 
 struct stat statusOf(const RecordFile& f, const std::string& path) {
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, site::IndexOpen, path);
+  if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, site::IndexOpen, path);
   return st;
 }
 

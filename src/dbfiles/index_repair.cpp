@@ -28,15 +28,17 @@ constexpr int kMaxRecords = kIndexLoadLimit - 1;
 
 struct DatabasePaths {
   std::string header, index, data;
-  explicit DatabasePaths(const std::string& name)
-      : header(databaseFile(name, ".HDR")), index(databaseFile(name, ".INX")), data(databaseFile(name, ".DTA")) {}
+  DatabasePaths(const std::string& name, FileCalls& calls)
+      : header(databaseFile(name, ".HDR", calls)),
+        index(databaseFile(name, ".INX", calls)),
+        data(databaseFile(name, ".DTA", calls)) {}
 };
 
 // The file whose mode and owner a new file in place of path takes: the one it replaces, else
 // another file of the database.
-std::string modelFor(const std::string& path, const DatabasePaths& paths) {
+std::string modelFor(const std::string& path, const DatabasePaths& paths, FileCalls& calls) {
   for (const std::string* p : {&path, &paths.data, &paths.index})
-    if (fileExists(*p)) return *p;
+    if (fileExists(*p, calls)) return *p;
   return paths.header;
 }
 
@@ -93,12 +95,12 @@ RebuildRefusal lockIndex(const DatabasePaths& paths, OldDatabase& old, FileCalls
 
 RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& paths, OldDatabase& old, FileCalls& calls) {
   if (const RebuildRefusal r = lockIndex(paths, old, calls); r != RebuildRefusal::None) return r;
-  if (hasStoppedPack(name)) {  // what a pack left is finished first, and the lock taken on its index
+  if (hasStoppedPack(name, calls)) {  // what a pack left is finished first, and the lock taken on its index
     finishStoppedPack(name, calls);
     old.finishedFirst = true;
     if (const RebuildRefusal r = lockIndex(paths, old, calls); r != RebuildRefusal::None) return r;
   }
-  old.fields = readFieldTable(paths.header);
+  old.fields = readFieldTable(paths.header, calls);
   if (!hasAcceptedFieldCount(old.fields)) return RebuildRefusal::FieldCount;
   if (firstBadWidth(old.fields)) return RebuildRefusal::FieldWidth;
   // The layout of a record 1 that is there; an empty index says nothing of its layout.
@@ -107,7 +109,8 @@ RebuildRefusal readOldDatabase(const std::string& name, const DatabasePaths& pat
     old.layout = probeIndexLayout(old.indexFile, old.fields.count, IndexLayout::Decimal);
   old.indexFile.recordLength = indexEntryLength(old.fields.count, old.layout);
   old.indexBytes = readWholeFile(old.indexFile, (kIndexLoadLimit + 1L) * old.indexFile.recordLength + 1);
-  old.index = indexOfFile(old.indexFile, old.fields, old.layout, indexLength, old.tail, old.tailBytes);
+  // Its length once its records are known: end-of-file marks after them are no bytes after it.
+  old.index = indexOfFile(old.indexFile, old.fields, old.layout, fileLength(old.indexFile), old.tail, old.tailBytes);
   old.data.emplace(openRecordFileForReading(paths.data, old.fields.recordLength, FileRole::Data, calls));
   return RebuildRefusal::None;
 }
@@ -125,7 +128,7 @@ struct MadeFiles {
 // A new file beside path, holding bytes, synced; InUse when another run is making it.
 RebuildRefusal writeSideFile(const std::string& path, const DatabasePaths& paths, FileRole role, const Text& bytes,
                              MadeFiles& made, std::optional<NewFile>& out) {
-  out.emplace(makeNewFile(sideFilePath(path), modelFor(path, paths), role, made.calls));
+  out.emplace(makeNewFile(sideFilePath(path), modelFor(path, paths, made.calls), role, made.calls));
   if (out->lock == LockResult::InUse) return RebuildRefusal::InUse;
   made.paths.push_back(sideFilePath(path));
   fillSideFile(out->file, bytes);
@@ -134,7 +137,7 @@ RebuildRefusal writeSideFile(const std::string& path, const DatabasePaths& paths
 
 // The backup of a database file about to be replaced; none for a missing one.
 std::string backUp(const std::string& path, FileRole role, MadeFiles& made) {
-  if (!fileExists(path)) return {};
+  if (!fileExists(path, made.calls)) return {};
   std::string backup = keepAsBackup(path, role, made.calls);
   made.paths.push_back(backup);
   return backup;
@@ -243,7 +246,7 @@ void keyTextsOf(const FieldTable& fields, std::string_view record, WorkingTexts&
 }
 
 RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
-  const DatabasePaths paths(name);
+  const DatabasePaths paths(name, calls);
   OldDatabase old;
   if (const RebuildRefusal refusal = readOldDatabase(name, paths, old, calls); refusal != RebuildRefusal::None)
     return {refusal};
@@ -268,7 +271,7 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
 }
 
 RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
-  const DatabasePaths paths(name);
+  const DatabasePaths paths(name, calls);
   OldDatabase old;
   if (const RebuildRefusal refusal = readOldDatabase(name, paths, old, calls); refusal != RebuildRefusal::None)
     return {refusal};
@@ -295,12 +298,12 @@ namespace {
 // Whether a file a rebuild left may be taken as the program's own: a plain file of the user
 // running the program, root, or the owner of the database's index or data file (whose owner
 // the rebuild's files take).
-bool leftByARebuild(const struct stat& left, const DatabasePaths& paths) {
+bool leftByARebuild(const struct stat& left, const DatabasePaths& paths, FileCalls& calls) {
   if (!S_ISREG(left.st_mode)) return false;
   bool anyFile = false;
   for (const std::string* p : {&paths.index, &paths.data}) {
     struct stat st {};
-    if (stat(p->c_str(), &st) != 0) continue;
+    if (calls.stat(p->c_str(), &st) != 0) continue;
     anyFile = true;
     if (trustedOwner(left.st_uid, st.st_uid)) return true;
   }
@@ -310,7 +313,7 @@ bool leftByARebuild(const struct stat& left, const DatabasePaths& paths) {
 // Whether the packed index names every record of the data file in place once, each as it
 // stands: then the data file is the rebuild's own.
 bool packedIndexFits(const DatabasePaths& paths, const std::string& packed, FileCalls& calls) {
-  const FieldTable fields = readFieldTable(paths.header);
+  const FieldTable fields = readFieldTable(paths.header, calls);
   if (!hasAcceptedFieldCount(fields) || firstBadWidth(fields)) return false;
   RecordFile indexFile = openRecordFileForReading(packed, 0, FileRole::Index, calls);
   IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
@@ -324,24 +327,24 @@ bool packedIndexFits(const DatabasePaths& paths, const std::string& packed, File
 
 }  // namespace
 
-bool hasStoppedPack(const std::string& name) {
-  const std::string packed = packedIndexPath(databaseFile(name, ".INX"));
+bool hasStoppedPack(const std::string& name, FileCalls& calls) {
+  const std::string packed = packedIndexPath(databaseFile(name, ".INX", calls));
   struct stat st {};
-  if (lstat(packed.c_str(), &st) != 0) {
+  if (calls.lstat(packed.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
     fail(errno, site::IndexOpen, packed);
   }
-  if (!leftByARebuild(st, DatabasePaths(name))) fail(failure_code::ForeignPack, site::IndexOpen, packed);
+  if (!leftByARebuild(st, DatabasePaths(name, calls), calls)) fail(failure_code::ForeignPack, site::IndexOpen, packed);
   return true;
 }
 
 void finishStoppedPack(const std::string& name, FileCalls& calls) {
-  if (!hasStoppedPack(name)) return;
-  const DatabasePaths paths(name);
+  if (!hasStoppedPack(name, calls)) return;
+  const DatabasePaths paths(name, calls);
   const std::string packed = packedIndexPath(paths.index), newData = sideFilePath(paths.data);
   struct stat left {};
-  const bool present = lstat(newData.c_str(), &left) == 0;
-  if (present && leftByARebuild(left, paths)) {
+  const bool present = calls.lstat(newData.c_str(), &left) == 0;
+  if (present && leftByARebuild(left, paths, calls)) {
     renameFile(newData, paths.data, FileRole::Data, calls);
   } else if (!packedIndexFits(paths, packed, calls)) {
     if (present) fail(failure_code::ForeignPack, site::IndexOpen, newData);

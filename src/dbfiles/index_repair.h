@@ -66,18 +66,18 @@ struct RebuildResult {
   std::optional<Failure> unfinished = {};
 };
 
-RebuildResult repairDatabase(const std::string& name, FileCalls& calls = systemFileCalls());
-RebuildResult packDatabase(const std::string& name, FileCalls& calls = systemFileCalls());
+RebuildResult repairDatabase(const std::string& name, FileCalls& calls);
+RebuildResult packDatabase(const std::string& name, FileCalls& calls);
 
 // Whether a rebuild stopped once its files were complete: its index stands under the packed
 // name. One that is no plain file, or is owned by neither the user, root nor the owner of the
 // index or the data file, is a failure (ForeignPack): it could put anything in.
-bool hasStoppedPack(const std::string& name);
+bool hasStoppedPack(const std::string& name, FileCalls& calls);
 // Puts the files of such a rebuild into place; does nothing when there is none. The caller
 // holds the database's lock, and takes it again on the index now in place. A new data file
 // that such a user did not leave is not taken: when the data file in place already fits the
 // packed index, the index goes in all the same; else that file is a failure (ForeignPack). A
 // packed index whose data file is gone is set aside as a backup, the database left as it is.
-void finishStoppedPack(const std::string& name, FileCalls& calls = systemFileCalls());
+void finishStoppedPack(const std::string& name, FileCalls& calls);
 
 }  // namespace tablorix

@@ -35,7 +35,7 @@ std::string indexRoomPath(const RecordFile& indexFile) { return indexFile.path +
 
 bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const IndexTable& t, int more) {
   struct stat index {};
-  if (fstat(indexFile.fd.get(), &index) != 0) return false;
+  if (indexFile.calls->fstat(indexFile.fd.get(), &index) != 0) return false;
   const long block = index.st_blksize > 0 ? static_cast<long>(index.st_blksize) : 4096;
   const long entries = static_cast<long>(t.endPos + more) * t.entryLength;
   const long indexNow = static_cast<long>(index.st_size);
@@ -52,7 +52,7 @@ bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const Index
 void releaseIndexRoom(RecordFile& room) {
   if (!room.fd.isOpen()) return;
   // Only the room itself: a name that leads elsewhere now is someone else's.
-  if (identityAt(room.path) == room.identity) room.calls->unlink(room.path.c_str());
+  if (identityAt(room.path, site::IndexWrite, *room.calls) == room.identity) room.calls->unlink(room.path.c_str());
   closeRecordFile(room);
 }
 

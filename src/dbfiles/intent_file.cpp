@@ -53,7 +53,7 @@ std::optional<Intent> parsed(const std::string& bytes) {
 
 uid_t ownerOf(const RecordFile& f) {
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, site::DataOpen, f.path);
+  if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, site::DataOpen, f.path);
   return st.st_uid;
 }
 

@@ -41,8 +41,8 @@ Text contentsWith(const RecordFile& f, size_t at, const Text& text, off_t size) 
 void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
   recordOffset(f, first);  // a number below 1 fails as the write would
   if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
-  const std::string* replaced = identityAt(f.path) != f.identity ? &f.path
-                                : !f.lockPath.empty() && identityAt(f.lockPath) != f.lockIdentity ? &f.lockPath
+  const std::string* replaced = identityAt(f.path, sitesOf(f.role).write, *f.calls) != f.identity ? &f.path
+                                : !f.lockPath.empty() && identityAt(f.lockPath, sitesOf(f.role).write, *f.calls) != f.lockIdentity ? &f.lockPath
                                                                                                   : nullptr;
   if (replaced == nullptr) return;
   throw Failure{failure_code::FileReplaced, sitesOf(f.role).write, *replaced, keepCopyBeside(f, first, text)};
@@ -52,7 +52,7 @@ std::string keepCopyBeside(const RecordFile& f, long first, const Text& text) {
   std::string made;
   try {
     struct stat st {};
-    if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
+    if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
     const Text contents = contentsWith(f, static_cast<size_t>(recordOffset(f, first)), text, st.st_size);
     RecordFile copy = newCopy(f);
     made = copy.path;

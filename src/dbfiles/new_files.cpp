@@ -19,9 +19,9 @@ namespace {
 // Names taken meanwhile by someone else are passed over, this many at most.
 constexpr int kBackupAttempts = 100;
 
-struct stat statusOf(const std::string& path, FailureSite site) {
+struct stat statusOf(const std::string& path, FailureSite site, FileCalls& calls) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) fail(errno, site, path);
+  if (calls.stat(path.c_str(), &st) != 0) fail(errno, site, path);
   return st;
 }
 
@@ -31,7 +31,7 @@ bool notPermitted(int error) { return error == EPERM || error == EINVAL; }
 // Gives the new file like's owner, group and permission bits, as far as the process may.
 void takeOwnerAndMode(RecordFile& f, const struct stat& like) {
   struct stat now {};
-  if (fstat(f.fd.get(), &now) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  if (f.calls->fstat(f.fd.get(), &now) != 0) fail(errno, sitesOf(f.role).write, f.path);
   bool groupKept = now.st_gid == like.st_gid;
   if (now.st_uid != like.st_uid || !groupKept) {
     if (f.calls->fchown(f.fd.get(), like.st_uid, like.st_gid) == 0) {
@@ -51,7 +51,7 @@ void takeOwnerAndMode(RecordFile& f, const struct stat& like) {
 // Removes what a run cut short left at path; InUse when a run still holds it.
 LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRole role, FileCalls& calls) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (calls.lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return LockResult::Locked;
     fail(errno, sitesOf(role).open, path);
   }
@@ -81,14 +81,15 @@ RecordFile createLike(const std::string& path, const struct stat& like, FileRole
 std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
 
 // The highest N of the backups PATH.~N~ there are; 0 for none.
-long highestBackupNumber(const std::string& path) {
+long highestBackupNumber(const std::string& path, FailureSite site, FileCalls& calls) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
-  DIR* d = opendir(directory.c_str());
-  if (d == nullptr) return 0;
+  // A directory that cannot be read could hide a backup that a new one would then replace.
+  DIR* d = calls.opendir(directory.c_str());
+  if (d == nullptr) fail(errno, site, directory);
   long highest = 0;
-  while (const dirent* e = readdir(d)) {
+  while (const dirent* e = calls.readdir(d)) {
     const std::string_view name = e->d_name;
     if (name.size() < prefix.size() + 2 || !name.starts_with(prefix) || name.back() != '~') continue;
     const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
@@ -96,7 +97,7 @@ long highestBackupNumber(const std::string& path) {
       continue;
     highest = std::max(highest, std::stol(std::string(digits)));
   }
-  closedir(d);
+  calls.closedir(d);
   return highest;
 }
 
@@ -129,7 +130,7 @@ bool copyAsBackup(const std::string& path, const std::string& backup, FileRole r
       return false;
     }
     if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
-    if (fileExists(backup)) {
+    if (fileExists(backup, calls)) {
       calls.unlink(making.c_str());
       return false;
     }
@@ -144,7 +145,7 @@ bool copyAsBackup(const std::string& path, const std::string& backup, FileRole r
 }  // namespace
 
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
-  const struct stat model = statusOf(like, sitesOf(role).open);
+  const struct stat model = statusOf(like, sitesOf(role).open, calls);
   if (removeLeftover(path, model.st_uid, role, calls) == LockResult::InUse) return {{}, LockResult::InUse};
   NewFile made;
   made.file = createLike(path, model, role, calls, &made.lock);
@@ -153,9 +154,9 @@ NewFile makeNewFile(const std::string& path, const std::string& like, FileRole r
 
 std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls, BackupKind kind) {
   // A copy a run cut short left unfinished, whichever way this one keeps its backup.
-  if (removeLeftover(copyBeingMade(path), statusOf(path, sitesOf(role).open).st_uid, role, calls) == LockResult::InUse)
+  if (removeLeftover(copyBeingMade(path), statusOf(path, sitesOf(role).open, calls).st_uid, role, calls) == LockResult::InUse)
     fail(EBUSY, sitesOf(role).write, copyBeingMade(path));
-  long n = highestBackupNumber(path);
+  long n = highestBackupNumber(path, sitesOf(role).open, calls);
   for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
     const std::string backup = backupName(path, ++n);
     if (kind == BackupKind::Copy) {

@@ -26,7 +26,7 @@ void syncDescriptor(FileCalls& calls, int fd, FileRole role, const std::string& 
 
 off_t fileSize(const RecordFile& f) {
   struct stat st {};
-  if (fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
+  if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
   return st.st_size;
 }
 
@@ -65,7 +65,7 @@ long recordOffset(const RecordFile& f, long n) {
 void syncDirectoryOf(FileCalls& calls, const std::string& path, FileRole role) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const FileDescriptor fd(calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  const FileHandle fd(calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), calls);
   if (!fd.isOpen()) fail(errno, sitesOf(role).sync, directory);
   syncDescriptor(calls, fd.get(), role, directory);
 }
@@ -113,18 +113,55 @@ Text readRecordsAt(const RecordFile& f, long first, long count) {
   return out;
 }
 
+namespace {
+
+// Where the run of end-of-file marks that ends the file begins: read back from the end a block
+// at a time, as far as the marks go.
+off_t endOfFileMarksFrom(const RecordFile& f, off_t size) {
+  char block[512];
+  off_t end = size;
+  while (end > 0) {
+    const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+    const std::span<char> bytes(block, static_cast<size_t>(end - from));
+    ssize_t r;
+    do {
+      r = f.calls->pread(f.fd.get(), bytes.data(), bytes.size(), from);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) fail(errno, sitesOf(f.role).read, f.path);
+    if (r != static_cast<ssize_t>(bytes.size())) return end;  // cut meanwhile: no marks are taken
+    const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](char c) { return c != kEndOfFileMark; });
+    end -= static_cast<off_t>(last - bytes.rbegin());
+    if (last != bytes.rend()) break;
+  }
+  return end;
+}
+
+}  // namespace
+
+long contentLength(const RecordFile& f) {
+  if (f.missing) return 0;
+  const off_t size = fileSize(f);
+  if (f.recordLength <= 0 || size == 0) return static_cast<long>(size);
+  const off_t marksFrom = endOfFileMarksFrom(f, size);
+  // The record the first mark stands in is kept whole when it holds anything else.
+  const off_t length = f.recordLength;
+  return static_cast<long>(std::min(size, (marksFrom + length - 1) / length * length));
+}
+
+long endOfFileMarks(const RecordFile& f) { return f.missing ? 0 : static_cast<long>(fileSize(f)) - contentLength(f); }
+
 Text readWholeFile(const RecordFile& f, long limit) {
-  Text all(f.missing ? 0 : static_cast<size_t>(std::min<off_t>(fileSize(f), limit)), '\0');
+  Text all(f.missing ? 0 : static_cast<size_t>(std::min(contentLength(f), limit)), '\0');
   readRecordsInto(f, 1, all);  // record 1 begins at byte 0 whatever the record length
   return all;
 }
 
 long wholeRecords(const RecordFile& f) {
-  return f.missing || f.recordLength <= 0 ? 0 : static_cast<long>(fileSize(f) / f.recordLength);
+  return f.missing || f.recordLength <= 0 ? 0 : contentLength(f) / f.recordLength;
 }
 
 long recordsHeld(const RecordFile& f) {
-  return f.missing || f.recordLength <= 0 ? 0 : static_cast<long>((fileSize(f) + f.recordLength - 1) / f.recordLength);
+  return f.missing || f.recordLength <= 0 ? 0 : (contentLength(f) + f.recordLength - 1) / f.recordLength;
 }
 
 Text readRecordAt(const RecordFile& f, long n) { return readRecordsAt(f, n, 1); }

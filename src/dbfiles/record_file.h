@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/file_descriptor.h"
 #include "common/text.h"
 #include "dbfiles/checked_open.h"
 #include "dbfiles/file_calls.h"
+#include "dbfiles/file_handle.h"
 
 namespace tablorix {
 
@@ -19,11 +19,11 @@ struct FileSites {
 FileSites sitesOf(FileRole role);
 
 struct RecordFile {
-  FileDescriptor fd;
+  FileHandle fd;
   int recordLength = 0;
   std::string path;  // the name the file was opened under
   FileRole role = FileRole::Data;
-  FileCalls* calls = &systemFileCalls();
+  FileCalls* calls = nullptr;  // those it was opened through
   bool missing = false;  // opened where no file was, and none made: reads as empty
   bool writable = false;  // opened for reading and writing
   FileIdentity identity;  // the file opened, which the path must still lead to when it is written
@@ -37,15 +37,12 @@ struct RecordFile {
 // the role's sites.
 // Opens the file for reading and writing, creating it empty (mode 0666 less the umask) when
 // absent, its directory entry synced.
-RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role,
-                          FileCalls& calls = systemFileCalls());
+RecordFile openRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
 // Opens the file for reading and writing; a missing file is not created: it comes back marked
 // missing, and closed.
-RecordFile openExistingRecordFile(const std::string& path, int recordLength, FileRole role,
-                                  FileCalls& calls = systemFileCalls());
+RecordFile openExistingRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
 // Opens the file for reading only; a missing file is not created and reads as an empty one.
-RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role,
-                                    FileCalls& calls = systemFileCalls());
+RecordFile openRecordFileForReading(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
 // Creates a new file under path, where no name may stand yet, for reading and writing, its
 // directory entry synced. A file made by an open that then fails is removed again.
 RecordFile createRecordFile(const std::string& path, int recordLength, FileRole role, FileCalls& calls);
@@ -59,9 +56,16 @@ Text readRecordAt(const RecordFile& f, long n);
 Text readRecordsAt(const RecordFile& f, long first, long count);
 // The same into a buffer of whole records (the index load reads straight into its table).
 void readRecordsInto(const RecordFile& f, long first, std::span<char> out);
-// Every byte of the file, at most limit of them.
+// The file's length as every reader takes it: up to the end of its last record that holds
+// anything but end-of-file marks (kEndOfFileMark), which DOS programs append after a data file's
+// last record or after an index. The next record is written where the marks stand. A file of
+// record length 0 or less is taken as long as it is.
+long contentLength(const RecordFile& f);
+// The bytes of end-of-file marks after the records, which contentLength leaves out.
+long endOfFileMarks(const RecordFile& f);
+// Every byte of the file up to its end-of-file marks, at most limit of them.
 Text readWholeFile(const RecordFile& f, long limit);
-// The whole records the file holds.
+// The whole records the file holds before its end-of-file marks.
 long wholeRecords(const RecordFile& f);
 // The records the file holds, a last partial one included: the number after the last of them
 // is the first that no record has.

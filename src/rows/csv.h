@@ -33,10 +33,6 @@ inline constexpr CsvFormat kTsv = {'\t', "\n", FieldEscapes::Backslashes};
 // CSV with another delimiter between its fields (";" as spreadsheets write it in much of Europe).
 inline constexpr CsvFormat csvWith(char delimiter) { return {delimiter, "\r\n", FieldEscapes::Quotes}; }
 
-// The end-of-file mark of DOS and CP/M files, Ctrl-Z: where the last ones stand at the end of a
-// file, reading ends before them.
-inline constexpr char kEndOfFileMark = '\x1A';
-
 struct CsvRecord {
   int line = 0;  // the 1-based line the record begins on
   std::vector<Text> fields;

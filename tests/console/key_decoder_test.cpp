@@ -42,10 +42,10 @@ struct BurstSource : ByteSource {
 
 std::vector<Key> decodeAll(const std::vector<std::string>& bursts, const CodePage& codePage = defaultCodePage()) {
   BurstSource source(bursts);
-  KeyDecoder d{{}, false, &codePage};
+  KeyDecoder d{{}, false, &codePage, {}, {}};
   std::vector<Key> keys;
   try {
-    while (!source.exhausted() || d.held) keys.push_back(decodeKey(d, source));
+    while (!source.exhausted() || d.held || !d.equivalentRest.empty()) keys.push_back(decodeKey(d, source));
   } catch (const NoMoreBytes&) {
     // the bytes ended inside something that is no key (a paste's marks)
   }
@@ -199,8 +199,7 @@ TEST(KeyDecoder, Utf8InputIsItsCodePage437Byte) {
       {"glyphs of control codes (smiley, arrow of Esc, note of Enter, Backspace's) are no characters",
        {"\xe2\x98\xba", "\xe2\x86\x90", "\xe2\x99\xaa", "\xe2\x97\x98"}, {kUnknown, kUnknown, kUnknown, kUnknown}},
       {"house is byte 127", {"\xe2\x8c\x82"}, {ch(0x7f)}},
-      {"euro sign has no glyph", {"\xe2\x82\xac"}, {kUnknown}},
-      {"a four-byte character has no glyph", {"\xf0\x9f\x98\x80"}, {kUnknown}},
+      {"a four-byte character has no glyph, nor an equivalent", {"\xf0\x9f\x98\x80"}, {kUnknown}},
       {"text mixes with glyphs", {"a\xc3\xbc" "b"}, {ch('a'), ch(0x81), ch('b')}},
       {"a stray continuation byte", {"\x80\x80x"}, {kUnknown, ch('x')}},
       {"an invalid lead byte", {"\xff"}, {kUnknown}},
@@ -221,7 +220,6 @@ TEST(KeyDecoder, Utf8InputIsTheCodePagesByte) {
     std::vector<Key> keys;
   } cases[] = {
       {850, "\xc3\xb8", {ch(0x9b)}},                  // o with a stroke
-      {437, "\xc3\xb8", {kUnknown}},
       {437, "\xc2\xa2", {ch(0x9b)}},                  // cent sign
       {1252, "\xe2\x82\xac", {ch(0x80)}},            // euro sign
       {858, "\xe2\x82\xac", {ch(0xd5)}},
@@ -232,6 +230,30 @@ TEST(KeyDecoder, Utf8InputIsTheCodePagesByte) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(decodeAll({c.typed}, *findCodePage(c.codePage)), c.keys) << c.codePage << " " << c.typed;
+}
+
+// A character the code page lacks is typed as its nearest equivalent, as --translit stores it
+// in an import: one key for each of the equivalent's characters, in turn, then the keys typed
+// after it. Only a character with no equivalent is no character.
+TEST(KeyDecoder, CharactersTheCodePageLacksAreTypedAsTheirEquivalents) {
+  if (!Transliteration(defaultCodePage()).available()) GTEST_SKIP() << "the C library cannot transliterate";
+  const struct {
+    const char* name;
+    int codePage;
+    std::vector<std::string> bursts;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"L with a stroke", 437, {"\xc5\x81"}, {ch('L')}},
+      {"quotation marks", 437, {"\xe2\x80\x9c" "a\xe2\x80\x9d"}, {ch('"'), ch('a'), ch('"')}},
+      {"euro sign, three characters then the next key", 437, {"\xe2\x82\xac", "x"}, {ch('E'), ch('U'), ch('R'), ch('x')}},
+      {"o with a stroke, which 850 has", 437, {"\xc3\xb8"}, {ch('o')}},
+      {"the equivalent is in the code page's own bytes", 850, {"\xc5\x81\xc3\xb8"}, {ch('L'), ch(0x9b)}},
+      {"a combining accent is dropped", 437, {"e\xcc\x81" "f"}, {ch('e'), ch('f')}},
+      {"no equivalent", 437, {"\xe2\x98\x83"}, {kUnknown}},
+      {"an equivalent in a paste", 437, {"\x1b[200~\xe2\x82\xac!\x1b[201~"}, {ch('E'), ch('U'), ch('R'), ch('!')}},
+      {"Alt with a character the code page lacks is no key at all", 437, {"\x1b\xe2\x82\xac", "y"}, {kUnknown, ch('y')}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bursts, *findCodePage(c.codePage)), c.keys) << c.name;
 }
 
 // Between the marks of a bracketed paste only characters are typed: its line ends, tabs,

@@ -29,7 +29,7 @@ int run(const std::string& command, const std::string& name, RowFormat format = 
   line.withDeleted = format == RowFormat::Json;
   line.operands = {name};
   StringOutput out, err;
-  const int status = runDataCommand(line, out, err);
+  const int status = runDataCommand(line, out, err, systemFileCalls());
   EXPECT_TRUE(status >= 0 && status <= 2) << status;
   // A refusal or failure says why; the check's findings go with its results.
   if (status != 0) {
@@ -44,7 +44,7 @@ void checkExportAndRepair(const FileDir& d, const std::string& what) {
   for (const RowFormat f : {RowFormat::Csv, RowFormat::Json}) run("export", d.sales(), f);
   if (run("repair", d.sales()) != 0) return;
   // Repaired, the database checks clean: the data file's odd length included.
-  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings) ADD_FAILURE() << f.file << ": " << f.text;
+  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings) ADD_FAILURE() << f.file << ": " << f.text;
 }
 
 TEST(CommandsOnTheFuzzCorpus, HeadersAreCheckedExportedAndRepaired) {

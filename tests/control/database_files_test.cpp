@@ -255,7 +255,7 @@ TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
       EXPECT_FALSE(h.fileExists(left)) << left;
     // The error report's location: 2xx for the index file's sites.
     const bool indexFailed = crash.crashed || r.fatalMessage.find("occurred at line 2") != std::string::npos;
-    for (const CheckFinding& f : checkDatabase((h.dir.path / "SALES").string(), defaultCodePage()).findings) {
+    for (const CheckFinding& f : checkDatabase((h.dir.path / "SALES").string(), defaultCodePage(), systemFileCalls()).findings) {
       if (indexFailed && f.text.ends_with("named by no entry")) continue;  // for --check and --repair to find
       ADD_FAILURE() << f.file << ": " << f.text;
     }
@@ -269,7 +269,7 @@ TEST(DatabaseFiles, AReaderFindingARewriteCutShortIsRefusedAndTheNextEditorFinis
   // old, part new.
   std::string index = reader.readFile("SALES.INX");
   index[8] = '/';
-  writeJournal(openRecordFile((reader.dir.path / "SALES.INX").string(), 0, FileRole::Index), index);
+  writeJournal(openRecordFile((reader.dir.path / "SALES.INX").string(), 0, FileRole::Index, systemFileCalls()), index);
   const std::string journal = reader.readFile("SALES.INX.JOURNAL");
   const std::string old = reader.readFile("SALES.INX");
   reader.program.readOnly = true;

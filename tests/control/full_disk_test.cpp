@@ -53,7 +53,7 @@ struct DiskHarness {
   std::string name() const { return (disk.path / "SALES").string(); }
   // Every whole record of the data file named by an entry, and nothing else wrong.
   void expectSound() const {
-    for (const CheckFinding& f : checkDatabase(name(), defaultCodePage()).findings)
+    for (const CheckFinding& f : checkDatabase(name(), defaultCodePage(), systemFileCalls()).findings)
       ADD_FAILURE() << f.file << ": " << f.text;
   }
 };

@@ -110,7 +110,7 @@ TEST(ReadOnly, ReadersShareTheDatabaseAndAnEditorHoldsItAlone) {
   const std::string name = (files.dir.path / "SALES").string();
   const auto holding = [&](bool readOnly) {
     auto holder = std::make_unique<Harness>();
-    loadReportedDatabase(holder->program.console, holder->program.db, name, OpenOptions{IndexLayout::Decimal, readOnly});
+    loadReportedDatabase(holder->program.console, holder->program.db, name, OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly});
     return holder;
   };
   {

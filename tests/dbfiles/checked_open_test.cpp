@@ -146,7 +146,7 @@ TEST(CheckedOpen, ALinkAnotherUserPointsElsewhereDuringTheOpenNeverOpensTheVicti
   int opened = 0, refused = 0;
   for (int i = 0; i < 100000 && (opened < 500 || refused < 500); ++i) {
     try {
-      const CheckedFile f = openCheckedFile(name, O_RDWR, site::DataOpen);
+      const CheckedFile f = openCheckedFile(name, O_RDWR, site::DataOpen, systemFileCalls());
       ++opened;
       struct stat st {};
       fstat(f.fd.get(), &st);

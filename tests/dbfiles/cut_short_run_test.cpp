@@ -33,7 +33,7 @@ TEST(CutShortRun, AReaderLeavesAnImportCutShortAloneAndReadsTheIndexAsItWas) {
   CutShortImport cut;
   const std::string withRows = cut.d.read("SALES.DTA");
   LoadedDatabase reader;
-  load(reader, cut.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(reader, cut.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(reader.refusal, LoadRefusal::None);
   EXPECT_EQ(reader.db.index.endPos, 4);
   closeRecordFile(reader.db.indexFile);
@@ -54,7 +54,7 @@ TEST(CutShortRun, AReaderIsRefusedAHalfMadeDatabaseThatTheEditorRemoves) {
     RecordFile intent = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Create, -1, 100, 100}, {}, systemFileCalls());
   }
   LoadedDatabase reader;
-  load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedCreate);
   closeRecordFile(reader.db.indexFile);
   EXPECT_TRUE(d.exists("SALES.HDR"));
@@ -74,7 +74,7 @@ TEST(CutShortRun, AnIntentARunStillHoldsIsLeftToIt) {
   load(editor, d.sales());
   EXPECT_EQ(editor.refusal, LoadRefusal::InUse);
   closeRecordFile(editor.db.indexFile);
-  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).inUse);
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).inUse);
   EXPECT_EQ(d.read("SALES.DTA"), data);
   EXPECT_TRUE(d.exists("SALES.DTA.INTENT"));
 }
@@ -113,7 +113,7 @@ TEST(CutShortRun, TheRoomAnEditorLeftIsRemovedByTheNextOpener) {
     ASSERT_TRUE(reserveIndexRoom(room, stopped.db.indexFile, stopped.db.index));
   }  // the program stopped without leaving the database
   EXPECT_TRUE(d.exists("SALES.INX.ROOM"));
-  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).findings.empty());
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty());
   LoadedDatabase next;
   load(next, d.sales());
   EXPECT_FALSE(d.exists("SALES.INX.ROOM"));

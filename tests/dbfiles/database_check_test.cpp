@@ -136,7 +136,7 @@ const std::vector<DamageCase>& damageCases() {
          importedRecords(d);
          std::string inx = d.read("SALES.INX");
          inx.replace(3 * 8, 8, entry("AdAk", 4) + entry("BaBo", 5) + endMarker(8));
-         writeJournal(openRecordFile(d.path("SALES.INX"), 0, FileRole::Index), inx);
+         writeJournal(openRecordFile(d.path("SALES.INX"), 0, FileRole::Index, systemFileCalls()), inx);
          keptIntent(d, 3 * 19);
        },
        {"SALES.INX.JOURNAL: a rewrite of the index stopped after its journal was complete; the next editor, "
@@ -186,7 +186,7 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
       return all;
     };
     const std::string before = files();
-    const CheckReport r = checkDatabase(d.sales(), defaultCodePage());
+    const CheckReport r = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
     EXPECT_FALSE(r.inUse);
     EXPECT_EQ(reportLines(d, r), c.findings);
     EXPECT_EQ(files(), before);
@@ -200,7 +200,7 @@ TEST(DatabaseCheck, TellsWhatToDoOfAPackCutShortThatAnotherUserLeft) {
   writeDatabase(d.path(""), threeRecords());
   d.write("SALES.INX.PACKED", d.read("SALES.INX"));
   chown(d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
-  EXPECT_EQ(reportLines(d, checkDatabase(d.sales(), defaultCodePage())),
+  EXPECT_EQ(reportLines(d, checkDatabase(d.sales(), defaultCodePage(), systemFileCalls())),
             std::vector<std::string>{std::string("SALES.INX.PACKED: ") + failure_code::ForeignPack.reason});
 }
 
@@ -209,7 +209,7 @@ TEST(DatabaseCheck, CreatesNoMissingFile) {
   writeDatabase(d.path(""), threeRecords());
   std::filesystem::remove(d.path("SALES.INX"));
   std::filesystem::remove(d.path("SALES.DTA"));
-  checkDatabase(d.sales(), defaultCodePage());
+  checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
   EXPECT_FALSE(d.exists("SALES.INX"));
   EXPECT_FALSE(d.exists("SALES.DTA"));
 }
@@ -219,25 +219,25 @@ TEST(DatabaseCheck, IsRefusedWhileTheEditorHoldsTheDatabaseAndSharesWithReaders)
   writeDatabase(d.path(""), threeRecords());
   LoadedDatabase editor;
   load(editor, d.sales());
-  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).inUse);
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).inUse);
   closeRecordFile(editor.db.indexFile);
   LoadedDatabase reader;
-  load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
-  EXPECT_FALSE(checkDatabase(d.sales(), defaultCodePage()).inUse);
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  EXPECT_FALSE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).inUse);
 }
 
 TEST(DatabaseCheck, ShowsKeysInTheCodePage) {
   FileDir d;
   writeDatabase(d.path(""), threeRecords());
   replaceEntry(d, 1, entry("\x94\x81" "Bo", 1));
-  const CheckReport r = checkDatabase(d.sales(), *findCodePage(850));
+  const CheckReport r = checkDatabase(d.sales(), *findCodePage(850), systemFileCalls());
   ASSERT_EQ(r.findings.size(), 1u);
   EXPECT_EQ(r.findings[0].text, "entry 1: key \"öüBo\" disagrees with record 1, whose key is \"SmBo\"");
 }
 
 TEST(DatabaseCheck, AHeaderThatCannotBeOpenedIsAFailure) {
   FileDir d;
-  EXPECT_EQ(failureOf([&] { checkDatabase(d.sales(), defaultCodePage()); }), failedAt(ENOENT, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()); }), failedAt(ENOENT, site::HeaderOpen));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   FileDir d;
-  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}, systemFileCalls()).refusal, CreateRefusal::None);
   EXPECT_EQ(d.read("SALES.HDR"), headerFile({{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}));
   EXPECT_EQ(d.read("SALES.INX"), "\\     0000");
   EXPECT_EQ(d.read("SALES.DTA"), "");
@@ -25,7 +25,7 @@ TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   EXPECT_EQ(loaded.db.index.endPos, 1);
   EXPECT_EQ(loaded.db.fields.recordLength, 36);
   closeRecordFile(loaded.db.indexFile);
-  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).findings.empty());
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty());
   EXPECT_FALSE(d.exists("SALES.DTA.INTENT"));
 }
 
@@ -53,7 +53,7 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
   };
   for (const auto& c : cases) {
     FileDir d;
-    const CreateResult r = createDatabase(d.sales(), c.fields);
+    const CreateResult r = createDatabase(d.sales(), c.fields, systemFileCalls());
     EXPECT_EQ(r.refusal, c.refusal) << c.fields.size();
     EXPECT_EQ(r.field, c.field) << c.fields.size();
     EXPECT_EQ(r.sameAs, c.sameAs) << c.fields.size();
@@ -62,14 +62,14 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
   FileDir d;
   std::vector<NewField> widest;
   for (int i = 10; i < 32; ++i) widest.push_back({"TWELVE CHA" + std::to_string(i), 65});
-  EXPECT_EQ(createDatabase(d.sales(), widest).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), widest, systemFileCalls()).refusal, CreateRefusal::None);
 }
 
 TEST(Create, RefusesWhenAFileOfTheNameExistsInAnyLetterCase) {
   for (const char* existing : {"SALES.HDR", "sales.inx", "Sales.Dta"}) {
     FileDir d;
     d.write(existing, "x");
-    const CreateResult r = createDatabase(d.sales(), {{"NAME", 5}});
+    const CreateResult r = createDatabase(d.sales(), {{"NAME", 5}}, systemFileCalls());
     EXPECT_EQ(r.refusal, CreateRefusal::Exists) << existing;
     EXPECT_EQ(r.existing, d.path(existing));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.dir.path), {}), 1) << existing;
@@ -119,9 +119,9 @@ TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
   plan.failing = FaultPlan::Call::Unlink;
   EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), kFields, plan); }), failedAt(ENOSPC, site::IndexWrite));
   EXPECT_TRUE(d.exists("SALES.DTA.INTENT"));
-  EXPECT_EQ(createDatabase(d.sales(), kFields).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), kFields, systemFileCalls()).refusal, CreateRefusal::None);
   FileDir reference;
-  createDatabase(reference.sales(), kFields);
+  createDatabase(reference.sales(), kFields, systemFileCalls());
   EXPECT_EQ(filesIn(d), filesIn(reference));
 }
 
@@ -130,7 +130,7 @@ TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
 // whole database; after the commit the database stands and a second --create is refused.
 TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
   FileDir reference;
-  ASSERT_EQ(createDatabase(reference.sales(), kFields).refusal, CreateRefusal::None);
+  ASSERT_EQ(createDatabase(reference.sales(), kFields, systemFileCalls()).refusal, CreateRefusal::None);
   const std::string whole = filesIn(reference);
   int undone = 0, stood = 0;
   for (const bool afterTheCall : {false, true}) {
@@ -158,7 +158,7 @@ TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
           EXPECT_EQ(filesIn(d), intentLeft ? "" : whole);
         } else {
           const bool madeAnew = intentLeft || filesIn(d).empty();
-          const CreateRefusal again = createDatabase(d.sales(), kFields).refusal;
+          const CreateRefusal again = createDatabase(d.sales(), kFields, systemFileCalls()).refusal;
           EXPECT_EQ(again, madeAnew ? CreateRefusal::None : CreateRefusal::Exists);
           ++(again == CreateRefusal::None ? undone : stood);
           EXPECT_EQ(filesIn(d), whole);

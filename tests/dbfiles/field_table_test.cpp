@@ -12,7 +12,7 @@ namespace {
 
 FieldTable readHeader(const FileDir& d, const std::string& header) {
   d.write("SALES.HDR", header);
-  return readFieldTable(d.path("SALES.HDR"));
+  return readFieldTable(d.path("SALES.HDR"), systemFileCalls());
 }
 
 TEST(FieldTable, ReadsNamesWidthsStartsAndLastColumns) {
@@ -150,22 +150,22 @@ TEST(FieldTable, BadHeadersAreFailures) {
 
 TEST(FieldTable, AHeaderThatCannotBeReadIsAFailure) {
   FileDir missing;
-  EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR")); }), failedAt(ENOENT, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(missing.path("SALES.HDR"), systemFileCalls()); }), failedAt(ENOENT, site::HeaderOpen));
   try {
-    readFieldTable(missing.path("SALES.HDR"));
+    readFieldTable(missing.path("SALES.HDR"), systemFileCalls());
   } catch (const Failure& f) {
     EXPECT_EQ(f.file, missing.path("SALES.HDR"));
   }
 
   FileDir directory;
   std::filesystem::create_directory(directory.dir.path / "SALES.HDR");
-  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR")); }), failedAt(failure_code::NotARegularFile, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(directory.path("SALES.HDR"), systemFileCalls()); }), failedAt(failure_code::NotARegularFile, site::HeaderOpen));
 
   FileDir unreadable;
   unreadable.write("SALES.HDR", headerFile({{"A", 5}}));
   chmod(unreadable.path("SALES.HDR").c_str(), 0200);
   ObeyFilePermissions obey;
-  EXPECT_EQ(failureOf([&] { readFieldTable(unreadable.path("SALES.HDR")); }), failedAt(EACCES, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { readFieldTable(unreadable.path("SALES.HDR"), systemFileCalls()); }), failedAt(EACCES, site::HeaderOpen));
 }
 
 }  // namespace

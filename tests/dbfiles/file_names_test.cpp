@@ -27,29 +27,29 @@ TEST(FileNames, AnExactNameIsTakenAsItIs) {
   touch(d.path / "SALES.HDR");
   touch(d.path / "sales.hdr");
   const std::string exact = (d.path / "SALES.HDR").string();
-  EXPECT_EQ(resolveDatabaseFile(exact, site::DataOpen), exact);
+  EXPECT_EQ(resolveDatabaseFile(exact, site::DataOpen, systemFileCalls()), exact);
 }
 
 TEST(FileNames, EachPartOfThePathMatchesRegardlessOfCase) {
   TempDir d;
   touch(d.path / "Data" / "sales.hdr");
-  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.HDR").string(), site::DataOpen),
+  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.HDR").string(), site::DataOpen, systemFileCalls()),
             (d.path / "Data" / "sales.hdr").string());
-  EXPECT_EQ(databaseFile((d.path / "DATA" / "SALES").string(), ".HDR"), (d.path / "Data" / "sales.hdr").string());
+  EXPECT_EQ(databaseFile((d.path / "DATA" / "SALES").string(), ".HDR", systemFileCalls()), (d.path / "Data" / "sales.hdr").string());
   // The whole path as the program's upper-casing leaves it.
   const std::string upper = upperCasedLetters((d.path / "data" / "sales.hdr").string());
-  EXPECT_EQ(resolveDatabaseFile(upper, site::DataOpen), (d.path / "Data" / "sales.hdr").string());
+  EXPECT_EQ(resolveDatabaseFile(upper, site::DataOpen, systemFileCalls()), (d.path / "Data" / "sales.hdr").string());
 }
 
 TEST(FileNames, ANameThatDoesNotExistKeepsTheProgramsSpelling) {
   TempDir d;
   fs::create_directory(d.path / "data");
-  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.INX").string(), site::DataOpen),
+  EXPECT_EQ(resolveDatabaseFile((d.path / "DATA" / "SALES.INX").string(), site::DataOpen, systemFileCalls()),
             (d.path / "data" / "SALES.INX").string());
-  EXPECT_EQ(resolveDatabaseFile((d.path / "NONE" / "SALES.INX").string(), site::DataOpen),
+  EXPECT_EQ(resolveDatabaseFile((d.path / "NONE" / "SALES.INX").string(), site::DataOpen, systemFileCalls()),
             (d.path / "NONE" / "SALES.INX").string());
-  EXPECT_EQ(resolveDatabaseFile("NO-SUCH-DATABASE.HDR", site::DataOpen), "NO-SUCH-DATABASE.HDR");
-  EXPECT_EQ(resolveDatabaseFile("", site::DataOpen), "");
+  EXPECT_EQ(resolveDatabaseFile("NO-SUCH-DATABASE.HDR", site::DataOpen, systemFileCalls()), "NO-SUCH-DATABASE.HDR");
+  EXPECT_EQ(resolveDatabaseFile("", site::DataOpen, systemFileCalls()), "");
 }
 
 TEST(FileNames, OfSeveralMatchesTheFirstInByteOrderIsTaken) {
@@ -57,7 +57,7 @@ TEST(FileNames, OfSeveralMatchesTheFirstInByteOrderIsTaken) {
   touch(d.path / "sales.HDR");
   touch(d.path / "Sales.hdr");
   touch(d.path / "saLES.hdr");
-  EXPECT_EQ(resolveDatabaseFile((d.path / "SALES.HDR").string(), site::DataOpen), (d.path / "Sales.hdr").string());
+  EXPECT_EQ(resolveDatabaseFile((d.path / "SALES.HDR").string(), site::DataOpen, systemFileCalls()), (d.path / "Sales.hdr").string());
 }
 
 TEST(FileNames, ARelativeNameIsLookedForInTheCurrentDirectory) {
@@ -65,8 +65,8 @@ TEST(FileNames, ARelativeNameIsLookedForInTheCurrentDirectory) {
   touch(d.path / "sales.dta");
   const fs::path previous = fs::current_path();
   fs::current_path(d.path);
-  const std::string resolved = resolveDatabaseFile("SALES.DTA", site::DataOpen);
-  const std::string missing = resolveDatabaseFile("SALES.INX", site::DataOpen);
+  const std::string resolved = resolveDatabaseFile("SALES.DTA", site::DataOpen, systemFileCalls());
+  const std::string missing = resolveDatabaseFile("SALES.INX", site::DataOpen, systemFileCalls());
   fs::current_path(previous);
   EXPECT_EQ(resolved, "sales.dta");
   EXPECT_EQ(missing, "SALES.INX");
@@ -77,7 +77,7 @@ TEST(FileNames, OnlyLettersA_ZMatchTheirOtherCase) {
   touch(d.path / "caf\xe9.hdr");
   // Code 233 is no letter to the matching; the upper-casing rule's code 201 does not find it.
   const std::string name = (d.path / "CAF\xc9.HDR").string();
-  EXPECT_EQ(resolveDatabaseFile(name, site::DataOpen), name);
+  EXPECT_EQ(resolveDatabaseFile(name, site::DataOpen, systemFileCalls()), name);
 }
 
 TEST(FileNames, ATrailingExtensionInAnyCaseIsTakenOffTheName) {
@@ -109,11 +109,11 @@ TEST(FileNames, AFileToMakeIsNamedAsTheDatabasesOtherFiles) {
   for (const auto& c : cases) {
     TempDir d;
     for (const char* f : c.onDisk) touch(d.path / f);
-    EXPECT_EQ(databaseFile((d.path / "address").string(), c.extension), (d.path / c.expected).string()) << c.expected;
+    EXPECT_EQ(databaseFile((d.path / "address").string(), c.extension, systemFileCalls()), (d.path / c.expected).string()) << c.expected;
   }
   TempDir d;
   touch(d.path / "Data" / "address.dta");
-  const DatabaseFileNames names = databaseFileNames((d.path / "DATA" / "ADDRESS").string());
+  const DatabaseFileNames names = databaseFileNames((d.path / "DATA" / "ADDRESS").string(), systemFileCalls());
   EXPECT_EQ(names.header, (d.path / "Data" / "address.hdr").string());
   EXPECT_EQ(names.index, (d.path / "Data" / "address.inx").string());
   EXPECT_EQ(names.data, (d.path / "Data" / "address.dta").string());
@@ -128,23 +128,23 @@ TEST(FileNames, AMatchOnlyInAnotherCaseOwnedByAnotherUserIsRefused) {
   chmod(d.path.c_str(), 01777);
   touch(d.path / "db.dta");
   chown((d.path / "db.dta").c_str(), 1000, 1000);
-  EXPECT_EQ(failureOf([&] { resolveDatabaseFile((d.path / "DB.DTA").string(), site::DataOpen); }),
+  EXPECT_EQ(failureOf([&] { resolveDatabaseFile((d.path / "DB.DTA").string(), site::DataOpen, systemFileCalls()); }),
             failedAt(failure_code::ForeignCaseMatch, site::DataOpen));
-  EXPECT_EQ(failureOf([&] { databaseFile((d.path / "DB").string(), ".DTA"); }),
+  EXPECT_EQ(failureOf([&] { databaseFile((d.path / "DB").string(), ".DTA", systemFileCalls()); }),
             failedAt(failure_code::ForeignCaseMatch, site::DataOpen));
   // Named exactly, it is the file asked for.
-  EXPECT_EQ(resolveDatabaseFile((d.path / "db.dta").string(), site::DataOpen), (d.path / "db.dta").string());
+  EXPECT_EQ(resolveDatabaseFile((d.path / "db.dta").string(), site::DataOpen, systemFileCalls()), (d.path / "db.dta").string());
   // In that user's own directory the file is that user's to give.
   fs::create_directory(d.path / "theirs");
   chown((d.path / "theirs").c_str(), 1000, 1000);
   touch(d.path / "theirs" / "db.dta");
   chown((d.path / "theirs" / "db.dta").c_str(), 1000, 1000);
-  EXPECT_EQ(resolveDatabaseFile((d.path / "theirs" / "DB.DTA").string(), site::DataOpen),
+  EXPECT_EQ(resolveDatabaseFile((d.path / "theirs" / "DB.DTA").string(), site::DataOpen, systemFileCalls()),
             (d.path / "theirs" / "db.dta").string());
   // A directory on the way is held to the same rule.
   fs::create_directory(d.path / "planted");
   chown((d.path / "planted").c_str(), 1000, 1000);
-  EXPECT_EQ(failureOf([&] { resolveDatabaseFile((d.path / "PLANTED" / "DB.HDR").string(), site::HeaderOpen); }),
+  EXPECT_EQ(failureOf([&] { resolveDatabaseFile((d.path / "PLANTED" / "DB.HDR").string(), site::HeaderOpen, systemFileCalls()); }),
             failedAt(failure_code::ForeignCaseMatch, site::HeaderOpen));
 }
 

@@ -36,7 +36,7 @@ TEST(IndexProbe, ChoosesTheLayoutFromTheFirstRecord) {
   for (const auto& c : cases) {
     FileDir d;
     if (std::string(c.what) != "missing") d.write("SALES.INX", c.index);
-    RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index);
+    RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index, systemFileCalls());
     EXPECT_EQ(probeIndexLayout(f, 2, c.start), c.layout) << c.what;
     EXPECT_EQ(f.recordLength, c.entryLength) << c.what;
     EXPECT_EQ(indexEntryLength(2, c.layout), c.entryLength) << c.what;
@@ -135,7 +135,7 @@ TEST(IndexLoad, AMissingIndexIsRefusedAndNotMade) {
     FileDir d;
     d.write("SALES.HDR", headerFile(kSalesFields));
     LoadedDatabase l;
-    load(l, d.sales(), OpenOptions{IndexLayout::Decimal, readOnly});
+    load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly});
     EXPECT_EQ(l.refusal, LoadRefusal::MissingIndex) << readOnly;
     EXPECT_FALSE(l.steps.headerWasRead) << readOnly;  // refused before the counts
     EXPECT_EQ(l.db.indexFile.path, d.path("SALES.INX")) << readOnly;  // as the program spells it
@@ -148,7 +148,7 @@ TEST(IndexLoad, AMissingIndexIsRefusedAndNotMade) {
 TEST(IndexLoad, AnIndexThatShrinksAfterTheProbeIsRefused) {
   FileDir d;
   write(d, sales(3));
-  RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index);
+  RecordFile f = openRecordFile(d.path("SALES.INX"), 0, FileRole::Index, systemFileCalls());
   IndexTable t = makeIndexTable(2, probeIndexLayout(f, 2, IndexLayout::Decimal));
   fs::resize_file(d.dir.path / "SALES.INX", 0);
   RecordedSteps steps;
@@ -246,7 +246,7 @@ TEST(IndexFile, AFailingCallOfTheLoadIsAFailureAndChangesNothing) {
       const std::string index = d.read("SALES.INX");
       FaultPlan plan = c.plan;
       LoadedDatabase l;
-      EXPECT_EQ(failureOf([&] { load(l, d.sales(), OpenOptions{IndexLayout::Decimal, readOnly, &plan}); }), c.failure)
+      EXPECT_EQ(failureOf([&] { load(l, d.sales(), OpenOptions{plan, IndexLayout::Decimal, readOnly}); }), c.failure)
           << c.what << readOnly;
       EXPECT_EQ(d.read("SALES.INX"), index) << c.what << readOnly;
       EXPECT_FALSE(d.exists("SALES.INX.JOURNAL")) << c.what << readOnly;
@@ -284,7 +284,7 @@ TEST(IndexLock, ASecondLoadOfTheSameDatabaseIsRefused) {
 TEST(IndexLock, ReadersShareTheLockAndAWriterHoldsItAlone) {
   FileDir d;
   write(d, sales(2));
-  const OpenOptions reading{IndexLayout::Decimal, true};
+  const OpenOptions reading{systemFileCalls(), IndexLayout::Decimal, true};
   LoadedDatabase reader, secondReader, writer;
   load(reader, d.sales(), reading);
   load(secondReader, d.sales(), reading);
@@ -305,7 +305,7 @@ TEST(ReadOnly, NoFileIsWrittenOrCreated) {
   d.write("SALES.HDR", headerFile(kSalesFields));
   d.write("SALES.INX", decimalEntry(1) + endMarker(8));
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   openDataFile(l.db, d.sales(), true);
   EXPECT_FALSE(d.exists("SALES.DTA"));
@@ -319,7 +319,7 @@ TEST(ReadOnly, NoFileIsWrittenOrCreated) {
   FileDir none;
   none.write("SALES.HDR", headerFile(kSalesFields));
   LoadedDatabase missing;
-  load(missing, none.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(missing, none.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_FALSE(none.exists("SALES.INX"));
 }
 

@@ -1,3 +1,4 @@
+#include "common/file_descriptor.h"
 #include "dbfiles/index_repair.h"
 
 #include <fcntl.h>
@@ -87,7 +88,7 @@ bool onlyTheDatabaseAndBackups(const FileDir& d) {
 
 std::vector<std::string> findings(const FileDir& d) {
   std::vector<std::string> lines;
-  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings)
+  for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings)
     lines.push_back(fs::path(f.file).filename().string() + ": " + f.text);
   return lines;
 }
@@ -96,7 +97,7 @@ TEST(Repair, KeepsTheSoundEntriesInTheirOrderAndGivesEveryRecordOneEntry) {
   FileDir d;
   writeDamaged(d);
   const std::string oldIndex = d.read("SALES.INX"), data = d.read("SALES.DTA");
-  const RebuildResult r = repairDatabase(d.sales());
+  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(r.refusal, RebuildRefusal::None);
   EXPECT_TRUE(r.changed);
   // Entry 1 re-keyed, entry 2 as it was, then the records no entry named in record order: a
@@ -122,7 +123,7 @@ TEST(Repair, LeavesOutWhatNamesNoRecordAndMakesTheRestAgreeWithTheirRecords) {
                            record("Brown", "Boise"));
   d.write("SALES.INX", entry("AdAk", 4) + entry("SmXX", 1) + entry("JoDe", 9) + entry("AdAk", 4) + entry("XXXX", 0) +
                            entry("/oDe", 2) + entry("BrBr", 3) + "ZzZz9e99" + kMarker);
-  const RebuildResult r = repairDatabase(d.sales());
+  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(d.read("SALES.INX"),
             entry("AdAk", 4) + entry("SmBo", 1) + entry("JoDe", 2) + entry("/rBr", 3) + entry("BrBo", 5) + kMarker);
   EXPECT_EQ(std::vector<int>({r.entries, r.live, r.kept, r.mended, r.added, r.leftOut}), std::vector<int>({5, 4, 4, 3, 1, 4}));
@@ -132,12 +133,12 @@ TEST(Repair, LeavesOutWhatNamesNoRecordAndMakesTheRestAgreeWithTheirRecords) {
 TEST(Repair, KeepsTheLayoutOfTheOldIndexAndMakesAMissingOneDecimal) {
   FileDir d;
   writeDamaged(d, IndexLayout::Binary);
-  EXPECT_EQ(repairDatabase(d.sales()).layout, IndexLayout::Binary);
+  EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).layout, IndexLayout::Binary);
   EXPECT_EQ(d.read("SALES.INX"), "SmBo" + binaryNumber(1) + "/rXX" + binaryNumber(3) + "JoDe" + binaryNumber(2) + "/   " +
                                      binaryNumber(4) + " BRe" + binaryNumber(5) + endMarker(6));
 
   fs::remove(d.path("SALES.INX"));
-  const RebuildResult r = repairDatabase(d.sales());
+  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(r.layout, IndexLayout::Decimal);
   EXPECT_TRUE(r.indexMissing);
   EXPECT_EQ(r.indexBackup, "");
@@ -155,7 +156,7 @@ TEST(Repair, AnIndexWithoutEndMarkerKeepsItsSoundEntries) {
   FileDir d;
   writeDamaged(d);
   d.write("SALES.INX", entry("JoDe", 2) + entry("SmBo", 1) + "SmB");  // cut inside its third entry
-  repairDatabase(d.sales());
+  repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(d.read("SALES.INX"),
             entry("JoDe", 2) + entry("SmBo", 1) + entry("/   ", 3) + entry("/   ", 4) + entry(" BRe", 5) + kNewMarker);
 }
@@ -164,7 +165,7 @@ TEST(Repair, PadsADataFileCutInsideARecordAndKeepsItAsItWas) {
   FileDir d;
   writeSoundCutShort(d);
   const std::string index = d.read("SALES.INX"), data = d.read("SALES.DTA");
-  const RebuildResult r = repairDatabase(d.sales());
+  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(r.paddedBytes, 7);
   EXPECT_EQ(d.read("SALES.DTA"), data + std::string(7, '\0'));
   EXPECT_EQ(d.read("SALES.INX"), index);
@@ -177,7 +178,7 @@ TEST(Repair, PadsADataFileCutInsideARecordAndKeepsItAsItWas) {
   // With the index mended as well, both files change places at once.
   FileDir both;
   writeCutShort(both);
-  const RebuildResult cut = repairDatabase(both.sales());
+  const RebuildResult cut = repairDatabase(both.sales(), systemFileCalls());
   EXPECT_EQ(both.read("SALES.INX"), entry("AdAk", 3) + entry("JoDe", 2) + entry("SmBo", 1) + entry("BrBo", 4) + kMarker);
   EXPECT_EQ(both.read("SALES.DTA").size(), 4u * 19);
   EXPECT_FALSE(cut.unfinished);
@@ -189,7 +190,7 @@ TEST(Pack, WritesTheLiveRecordsInIndexOrderNumberedSo) {
   FileDir d;
   writeCutShort(d);
   const std::string oldIndex = d.read("SALES.INX"), oldData = d.read("SALES.DTA");
-  const RebuildResult r = packDatabase(d.sales());
+  const RebuildResult r = packDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(r.entries, 4);
   EXPECT_EQ(r.dropped, 0);
   EXPECT_EQ(d.read("SALES.DTA"), record("Adams", "Akron") + record("Jones", "Denver") + record("Smith", "Boston") +
@@ -204,7 +205,7 @@ TEST(Pack, WritesTheLiveRecordsInIndexOrderNumberedSo) {
 TEST(Pack, DropsTheDeletedRecordsAndHoles) {
   FileDir d;
   writeDamaged(d);
-  const RebuildResult r = packDatabase(d.sales());
+  const RebuildResult r = packDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(r.refusal, RebuildRefusal::None);
   EXPECT_EQ(r.entries, 3);
   EXPECT_EQ(r.dropped, 2);
@@ -243,7 +244,7 @@ TEST(RepairAndPack, LeaveADatabaseThatNeedsNothingUntouched) {
       EXPECT_EQ(namesIn(*dir), names);
     }
   }
-  EXPECT_TRUE(packDatabase(sorted.sales()).changed);
+  EXPECT_TRUE(packDatabase(sorted.sales(), systemFileCalls()).changed);
   EXPECT_EQ(sorted.read("SALES.DTA"), record("Adams", "Akron") + record("Smith", "Boston"));
 }
 
@@ -253,13 +254,13 @@ TEST(RepairAndPack, KeepEveryBackupUnderANewNumber) {
   d.write("SALES.INX.BAK", "an earlier version's backup");
   d.write("SALES.INX.~x~", "not a numbered backup");
   const std::string first = d.read("SALES.INX");
-  EXPECT_EQ(repairDatabase(d.sales()).indexBackup, d.path("SALES.INX.~1~"));
+  EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).indexBackup, d.path("SALES.INX.~1~"));
   const std::string second = entry("SmXX", 1) + d.read("SALES.INX").substr(8);
   d.write("SALES.INX", second);
-  EXPECT_EQ(repairDatabase(d.sales()).indexBackup, d.path("SALES.INX.~2~"));
+  EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).indexBackup, d.path("SALES.INX.~2~"));
   d.write("SALES.INX.~7~", "a backup of long ago");
   const std::string third = d.read("SALES.INX"), data = d.read("SALES.DTA");
-  const RebuildResult pack = packDatabase(d.sales());
+  const RebuildResult pack = packDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(pack.indexBackup, d.path("SALES.INX.~8~"));
   EXPECT_EQ(pack.dataBackup, d.path("SALES.DTA.~1~"));
   EXPECT_EQ(d.read("SALES.INX.~1~"), first);
@@ -282,28 +283,28 @@ TEST(RepairAndPack, RefuseWhatTheyCannotRebuild) {
   {
     LoadedDatabase editor;
     load(editor, d.sales());
-    EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::InUse);
-    EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::InUse);
+    EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::InUse);
+    EXPECT_EQ(packDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::InUse);
   }
   d.write("SALES.HDR", "");
-  EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::FieldCount);
+  EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::FieldCount);
   d.write("SALES.HDR", headerFile({{"NAME", 66}}));
-  EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::FieldWidth);
+  EXPECT_EQ(packDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::FieldWidth);
   d.write("SALES.HDR", headerFile({{"N", 1}}));
   // Every record needs an entry, the deleted ones too: 4000 are too many for repair, and pack
   // keeps 3999 of them.
   d.write("SALES.DTA", std::string(3999 * 2, 'x') + "/ ");
-  const RebuildResult tooMany = repairDatabase(d.sales());
+  const RebuildResult tooMany = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_EQ(tooMany.refusal, RebuildRefusal::TooManyRecords);
   EXPECT_EQ(tooMany.records, 4000);
   EXPECT_TRUE(onlyTheDatabaseAndBackups(d));
-  EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::None);
+  EXPECT_EQ(packDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::None);
   EXPECT_EQ(d.read("SALES.DTA").size(), 3999u * 2);
   d.write("SALES.DTA", std::string(4000 * 2, 'x'));
-  EXPECT_EQ(packDatabase(d.sales()).refusal, RebuildRefusal::TooManyRecords);
+  EXPECT_EQ(packDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::TooManyRecords);
   // A name with no database makes nothing.
   FileDir empty;
-  EXPECT_EQ(failureOf([&] { repairDatabase(empty.path("TYPO")); }), failedAt(ENOENT, site::HeaderOpen));
+  EXPECT_EQ(failureOf([&] { repairDatabase(empty.path("TYPO"), systemFileCalls()); }), failedAt(ENOENT, site::HeaderOpen));
   EXPECT_EQ(namesIn(empty), std::set<std::string>{});
 }
 
@@ -314,10 +315,10 @@ TEST(RepairAndPack, AJournalOfARewriteCutShortIsAppliedFirst) {
   const std::string journaled = entry("SmBo", 1) + entry("/rXX", 3) + entry("JoDe", 2) + kMarker;
   FileDir made;
   made.write("SALES.INX", "");
-  RecordFile madeIndex = openRecordFile(made.path("SALES.INX"), 8, FileRole::Index);
+  RecordFile madeIndex = openRecordFile(made.path("SALES.INX"), 8, FileRole::Index, systemFileCalls());
   writeJournal(madeIndex, journaled);
   d.write("SALES.INX.JOURNAL", made.read("SALES.INX.JOURNAL"));
-  const RebuildResult r = repairDatabase(d.sales());
+  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_TRUE(r.finishedFirst);
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
   EXPECT_EQ(d.read("SALES.INX"), journaled.substr(0, 24) + entry("/   ", 4) + entry(" BRe", 5) + kMarker);
@@ -331,7 +332,7 @@ TEST(RepairAndPack, ANewFileAnotherRunIsMakingIsInUse) {
   d.write("SALES.INX.NEW", "being written");
   const FileDescriptor other(open(d.path("SALES.INX.NEW").c_str(), O_RDONLY));
   ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(repairDatabase(d.sales()).refusal, RebuildRefusal::InUse);
+  EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::InUse);
   EXPECT_EQ(d.read("SALES.INX.NEW"), "being written");
   EXPECT_FALSE(d.exists("SALES.INX"));
 }
@@ -466,7 +467,7 @@ class RebuildSteps : public ::testing::TestWithParam<Sweep> {
   // What a run that stopped leaves: the old database or the new one, once whoever opens it
   // next has finished a pack whose files were complete; the next run completes it.
   bool leftTheOldOrTheNew(const FileDir& d) {
-    finishStoppedPack(d.sales());
+    finishStoppedPack(d.sales(), systemFileCalls());
     const std::string now = database(d);
     EXPECT_TRUE(now == before || now == after);
     GetParam().op->run(d.sales(), systemFileCalls());
@@ -533,7 +534,7 @@ TEST_P(RebuildSteps, AnyCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
     SCOPED_TRACE(what);
     FileDir d;
     EXPECT_EQ(runOn(d, plan), EIO);
-    finishStoppedPack(d.sales());
+    finishStoppedPack(d.sales(), systemFileCalls());
     if (database(d) == before) {
       ++oldSeen;
       for (const std::string& name : namesIn(d)) EXPECT_TRUE(startNames.contains(name)) << name << " left behind";
@@ -553,7 +554,7 @@ struct StoppedPack {
   StoppedPack() {
     FileDir packed;
     writeDamaged(packed);
-    packDatabase(packed.sales());
+    packDatabase(packed.sales(), systemFileCalls());
     after = database(packed);
     packedData = packed.read("SALES.DTA");
     writeDamaged(d);
@@ -579,7 +580,7 @@ TEST(StoppedPack, TheEditorFinishesItUnderTheLockOfTheNewIndex) {
 TEST(StoppedPack, AReaderIsRefusedAndNothingMoves) {
   StoppedPack s;
   LoadedDatabase reader;
-  load(reader, s.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(reader, s.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
   EXPECT_EQ(database(s.d), s.before);
   EXPECT_TRUE(s.d.exists("SALES.INX.PACKED"));
@@ -593,7 +594,7 @@ TEST(StoppedPack, AFailureAfterItsFilesWereCompleteIsFinishedByTheNextRepair) {
   ASSERT_TRUE(r.unfinished);
   EXPECT_EQ(r.unfinished->file, d.path("SALES.DTA"));
   EXPECT_TRUE(d.exists("SALES.INX.PACKED"));
-  const RebuildResult next = repairDatabase(d.sales());
+  const RebuildResult next = repairDatabase(d.sales(), systemFileCalls());
   EXPECT_TRUE(next.finishedFirst);
   EXPECT_FALSE(next.changed);
   StoppedPack s;
@@ -609,10 +610,10 @@ TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
     chown(s.d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
     for (const bool readOnly : {false, true}) {
       LoadedDatabase opener;
-      EXPECT_EQ(failureOf([&] { load(opener, s.d.sales(), OpenOptions{IndexLayout::Decimal, readOnly}); }),
+      EXPECT_EQ(failureOf([&] { load(opener, s.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly}); }),
                 failedAt(failure_code::ForeignPack, site::IndexOpen));
     }
-    EXPECT_EQ(failureOf([&] { repairDatabase(s.d.sales()); }), failedAt(failure_code::ForeignPack, site::IndexOpen));
+    EXPECT_EQ(failureOf([&] { repairDatabase(s.d.sales(), systemFileCalls()); }), failedAt(failure_code::ForeignPack, site::IndexOpen));
     EXPECT_EQ(database(s.d), s.before);
     fs::remove(s.d.path("SALES.INX.PACKED"));
     LoadedDatabase editor;
@@ -626,7 +627,7 @@ TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
     StoppedPack s;
     chown(s.d.path("SALES.DTA.NEW").c_str(), 1000, 1000);
     try {
-      finishStoppedPack(s.d.sales());
+      finishStoppedPack(s.d.sales(), systemFileCalls());
       ADD_FAILURE() << "taken";
     } catch (const Failure& f) {
       EXPECT_EQ(f.code, failure_code::ForeignPack);
@@ -634,7 +635,7 @@ TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
     }
     EXPECT_EQ(database(s.d), s.before);
     fs::remove(s.d.path("SALES.DTA.NEW"));
-    finishStoppedPack(s.d.sales());
+    finishStoppedPack(s.d.sales(), systemFileCalls());
     EXPECT_EQ(database(s.d), s.before);
     EXPECT_FALSE(s.d.exists("SALES.INX.PACKED"));
     EXPECT_TRUE(s.d.exists("SALES.INX.PACKED.~1~"));
@@ -646,7 +647,7 @@ TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
     s.d.write("SALES.DTA", s.packedData);
     s.d.write("SALES.DTA.NEW", "planted");
     chown(s.d.path("SALES.DTA.NEW").c_str(), 1000, 1000);
-    finishStoppedPack(s.d.sales());
+    finishStoppedPack(s.d.sales(), systemFileCalls());
     EXPECT_EQ(database(s.d), s.after);
     EXPECT_EQ(s.d.read("SALES.DTA.NEW"), "planted");
   }

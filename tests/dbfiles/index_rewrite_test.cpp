@@ -110,7 +110,7 @@ void expectReaderSeesNoMix(const FileDir& d, const CrashCase& c, const std::stri
   const bool hadJournal = d.exists("SALES.INX.JOURNAL");
   const std::string journal = d.read("SALES.INX.JOURNAL");
   LoadedDatabase reader;
-  load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   if (reader.refusal != LoadRefusal::UnfinishedRewrite) {
     ASSERT_EQ(reader.refusal, LoadRefusal::None) << what;
     const std::string& loaded = reader.db.index.entries;
@@ -166,7 +166,7 @@ TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
       FaultPlan crashAgain = crashAt(recovery);
       LoadedDatabase next;
       try {
-        load(next, s.d.sales(), OpenOptions{IndexLayout::Decimal, false, &crashAgain});
+        load(next, s.d.sales(), OpenOptions{crashAgain, IndexLayout::Decimal, false});
       } catch (const SimulatedCrash&) {
         EXPECT_TRUE(recovery.write != 0 || recovery.sync != 0) << what;
       }
@@ -447,7 +447,7 @@ TEST(IndexJournal, AReaderIsRefusedAndTheEditorFinishesTheRewrite) {
   CutShort cut;
   const std::string journal = cut.d.read("SALES.INX.JOURNAL");
   LoadedDatabase reader;
-  load(reader, cut.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(reader, cut.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
   EXPECT_FALSE(reader.steps.headerWasRead);
   EXPECT_EQ(cut.d.read("SALES.INX.JOURNAL"), journal);
@@ -473,7 +473,7 @@ TEST(IndexJournal, AFailureWhileTheRewriteIsFinishedLeavesItToTheNextOpen) {
     const std::string journal = cut.d.read("SALES.INX.JOURNAL");
     FaultPlan plan = c.plan;
     LoadedDatabase failing;
-    EXPECT_EQ(failureOf([&] { load(failing, cut.d.sales(), OpenOptions{IndexLayout::Decimal, false, &plan}); }),
+    EXPECT_EQ(failureOf([&] { load(failing, cut.d.sales(), OpenOptions{plan, IndexLayout::Decimal, false}); }),
               c.failure)
         << c.what;
     closeRecordFile(failing.db.indexFile);
@@ -502,7 +502,7 @@ TEST(IndexJournal, AJournalCutShortOrDamagedIsNotUsed) {
     cut.d.write("SALES.INX.JOURNAL", spoil(cut.d.read("SALES.INX.JOURNAL")));
     cut.d.write("SALES.INX", cut.old);  // as it was when the journal was being written
     LoadedDatabase reader;
-    load(reader, cut.d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(reader, cut.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     EXPECT_EQ(reader.refusal, LoadRefusal::None) << what;
     EXPECT_EQ(reader.db.index.entries, cut.old) << what;
     closeRecordFile(reader.db.indexFile);
@@ -622,6 +622,58 @@ TEST(IndexRewrite, ACopyKeptEarlierIsNotOverwritten) {
   }
   EXPECT_EQ(s.d.read("SALES.INX.SAVED"), "earlier");
   EXPECT_EQ(s.d.read("SALES.INX.SAVED.2"), s.index().entries);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// Looking at a name fails (a disk error, a directory that may no longer be searched) from the
+// at-th look on.
+struct FailingLook final : FileCalls {
+  int at = 1;
+  int error = EIO;
+  int looks = 0;
+  int stat(const char* path, struct stat* out) override {
+    if (++looks >= at) {
+      errno = error;
+      return -1;
+    }
+    return FileCalls::stat(path, out);
+  }
+};
+
+TEST(IndexRewrite, ANameThatCannotBeLookedAtIsAFailureOfItsOwnNeverAFileReplaced) {
+  for (const int error : {EIO, EACCES}) {
+    for (const int at : {1, 2, 3}) {  // the look before the journal, and those before the copy
+      LoadedSales s(sales(3));
+      markEntryDeleted(s.index(), 2);
+      const std::string old = s.d.read("SALES.INX");
+      FailingLook look;
+      look.at = at;
+      look.error = error;
+      s.l.db.indexFile.calls = &look;
+      try {
+        rewriteIndexFile(s.l.db.indexFile, s.index());
+        ADD_FAILURE() << at << ": written";
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.code, error) << at;
+        EXPECT_EQ(f.keptIn, "") << at;
+      }
+      EXPECT_FALSE(s.d.exists("SALES.INX.SAVED")) << at;
+      // The journal, once written, is the rewrite's commit record: it stays, and the next
+      // opener finishes the rewrite.
+      s.l.db = Database{};
+      LoadedDatabase next;
+      load(next, s.d.sales());
+      ASSERT_EQ(next.refusal, LoadRefusal::None) << at;
+      EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL")) << at;
+      const bool committed = s.d.read("SALES.INX") != old;
+      EXPECT_EQ(isDeleted(entryAt(next.db.index, 2)), committed) << at;
+    }
+  }
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ bool backupsAre(const FileDir& d, const std::string& index) {
 // Loads SALES to edit with these calls, sorts it by name; the result.
 SortResult sortByName(const FileDir& d, FileCalls& calls = systemFileCalls()) {
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, false, &calls});
+  load(l, d.sales(), OpenOptions{calls, IndexLayout::Decimal, false});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   openDataFile(l.db, d.sales(), true);
   const MappedFile data(l.db.dataFile);
@@ -144,7 +144,7 @@ TEST(SortIndex, RewritesOnlyTheIndexAndKeepsTheOldOne) {
     FileDir d;
     writeUnsorted(d, layout);
     const std::string inx = d.read("SALES.INX"), dta = d.read("SALES.DTA");
-    const size_t findings = checkDatabase(d.sales(), defaultCodePage()).findings.size();  // the bytes after
+    const size_t findings = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.size();  // the bytes after
     const size_t e = layout == IndexLayout::Decimal ? 10 : 8;
     const SortResult result = sortByName(d);
     EXPECT_TRUE(result.changed);
@@ -156,7 +156,7 @@ TEST(SortIndex, RewritesOnlyTheIndexAndKeepsTheOldOne) {
     EXPECT_EQ(result.backup, d.path("SALES.INX.~1~"));
     EXPECT_EQ(d.read("SALES.INX.~1~"), inx);
     EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
-    EXPECT_EQ(checkDatabase(d.sales(), defaultCodePage()).findings.size(), findings);
+    EXPECT_EQ(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.size(), findings);
     // Sorted already: nothing is written, and no backup is made.
     const std::string sorted = d.read("SALES.INX");
     EXPECT_FALSE(sortByName(d).changed);

@@ -1,3 +1,4 @@
+#include "common/file_descriptor.h"
 #include "dbfiles/new_files.h"
 
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dbfiles/unit_support.h"
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 TEST(RecordFile, IsCreatedEmptyWithTheUsersPermissions) {
   TempDir d;
   const mode_t previous = umask(027);
-  RecordFile f = openRecordFile((d.path / "NEW.DTA").string(), 10, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "NEW.DTA").string(), 10, FileRole::Data, systemFileCalls());
   umask(previous);
   struct stat st {};
   ASSERT_EQ(stat((d.path / "NEW.DTA").c_str(), &st), 0);
@@ -42,7 +43,7 @@ TEST(RecordFile, ACreatedFileHasItsDirectoryEntrySynced) {
 
 TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   TempDir d;
-  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "R").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(readRecordAt(f, 1), std::string(4, '\0'));
   writeRecordAt(f, 2, "ab");
   EXPECT_EQ(fs::file_size(d.path / "R"), 8u);
@@ -57,10 +58,53 @@ TEST(RecordFile, ReadsPastTheEndAsCodeZeroAndWritesExtendTheFile) {
   EXPECT_EQ(buffer, "5678" + std::string(8, '\0'));
 }
 
+// The end-of-file marks DOS programs append: taken off after the last record that holds anything
+// else, never out of one.
+TEST(RecordFile, EndOfFileMarksAfterTheRecordsAreNoPartOfTheFile) {
+  const std::string z(1, kEndOfFileMark);
+  struct Case {
+    std::string bytes;
+    long length, whole, held;
+  } const cases[] = {
+      {"abcd" + z, 4, 1, 1},
+      {"abcd" + z + z + z, 4, 1, 1},
+      {"abcd" + std::string(8, kEndOfFileMark), 4, 1, 1},   // padded over two records' room
+      {"abcd" + std::string(1000, kEndOfFileMark), 4, 1, 1},  // more than one block read back
+      {"abcdab" + z, 7, 1, 2},                                // a record cut short keeps its marks
+      {"abc" + z, 4, 1, 1},                                   // a whole record ending in one is a record
+      {"abc" + z + z, 4, 1, 1},
+      {z, 0, 0, 0},
+      {"abcdefgh", 8, 2, 2},
+      {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    const std::string path = (d.path / "R").string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const RecordFile f = openRecordFileForReading(path, 4, FileRole::Data, systemFileCalls());
+    SCOPED_TRACE(c.bytes.substr(0, 12));
+    EXPECT_EQ(contentLength(f), c.length);
+    EXPECT_EQ(endOfFileMarks(f), static_cast<long>(c.bytes.size()) - c.length);
+    EXPECT_EQ(wholeRecords(f), c.whole);
+    EXPECT_EQ(recordsHeld(f), c.held);
+    EXPECT_EQ(readWholeFile(f, 1 << 20), c.bytes.substr(0, static_cast<size_t>(c.length)));
+  }
+}
+
+TEST(RecordFile, TheNextRecordIsWrittenWhereTheMarkStood) {
+  TempDir d;
+  const std::string path = (d.path / "R").string();
+  std::ofstream(path, std::ios::binary) << "abcd" << kEndOfFileMark;
+  RecordFile f = openRecordFile(path, 4, FileRole::Data, systemFileCalls());
+  writeRecordAt(f, recordsHeld(f) + 1, "efg");
+  EXPECT_EQ(readWholeFile(f, 100), "abcdefg ");
+  EXPECT_EQ(endOfFileMarks(f), 0);
+}
+
 TEST(RecordFile, RecordNumbersBelowOneFailAtTheFilesSite) {
   TempDir d;
-  RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index);
-  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
+  RecordFile index = openRecordFile((d.path / "I").string(), 4, FileRole::Index, systemFileCalls());
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(failureOf([&] { readRecordAt(index, 0); }), failedAt(failure_code::BadRecordNumber, site::IndexRecordNumber));
   EXPECT_EQ(failureOf([&] { writeRecordAt(data, -1, "x"); }), failedAt(failure_code::BadRecordNumber, site::DataRecordNumber));
   EXPECT_EQ(fs::file_size(d.path / "D"), 0u);
@@ -70,13 +114,13 @@ TEST(RecordFile, AFailureNamesTheFile) {
   TempDir d;
   const std::string missing = (d.path / "NONE" / "X.INX").string();
   try {
-    openRecordFile(missing, 4, FileRole::Index);
+    openRecordFile(missing, 4, FileRole::Index, systemFileCalls());
     ADD_FAILURE() << "opened a file in a missing directory";
   } catch (const Failure& f) {
     EXPECT_EQ(f.code, ENOENT);
     EXPECT_EQ(f.file, missing);
   }
-  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data);
+  RecordFile data = openRecordFile((d.path / "D").string(), 4, FileRole::Data, systemFileCalls());
   try {
     readRecordAt(data, 0);
     ADD_FAILURE() << "read record 0";
@@ -88,7 +132,7 @@ TEST(RecordFile, AFailureNamesTheFile) {
 TEST(RecordFile, AFailingReadEndsInTheErrorReport) {
   // Offset 0 of the program's own memory is never mapped: every read there fails.
   RecordFile f;
-  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index); }).first != 0) {
+  if (failureOf([&] { f = openRecordFile("/proc/self/mem", 4, FileRole::Index, systemFileCalls()); }).first != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read from";
   }
   EXPECT_EQ(failureOf([&] { readRecordAt(f, 1); }), failedAt(EIO, site::IndexRead));
@@ -134,9 +178,9 @@ TEST(RecordFile, EachCallThatFailsIsAFailureAtTheFilesSite) {
 
 TEST(RecordFile, TheOwnerClosesTheFile) {
   TempDir d;
-  RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data);
+  RecordFile f = openRecordFile((d.path / "A").string(), 4, FileRole::Data, systemFileCalls());
   const int first = f.fd.get();
-  f = openRecordFile((d.path / "B").string(), 4, FileRole::Data);
+  f = openRecordFile((d.path / "B").string(), 4, FileRole::Data, systemFileCalls());
   EXPECT_EQ(f.path, (d.path / "B").string());
   if (f.fd.get() != first) {
     EXPECT_EQ(fcntl(first, F_GETFD), -1);

@@ -240,7 +240,7 @@ struct LoadedDatabase {
   RecordedSteps steps;
   LoadRefusal refusal = LoadRefusal::None;
 };
-inline void load(LoadedDatabase& l, const std::string& name, OpenOptions options = {}) {
+inline void load(LoadedDatabase& l, const std::string& name, OpenOptions options = OpenOptions{systemFileCalls()}) {
   l.steps = RecordedSteps{};
   l.refusal = loadDatabase(l.db, name, options, l.steps);
 }

@@ -2,6 +2,7 @@
 // index on leaving the database, also when the window changes size or the terminal goes away.
 #include <signal.h>
 
+#include "common/transliteration.h"
 #include "e2e/e2e_fixture.h"
 
 namespace tablorix::e2e {
@@ -68,6 +69,21 @@ TEST_P(Editing, LostTerminalWithoutHangUpSignalRewritesTheIndex) {
   ASSERT_TRUE(status.has_value()) << "the program did not end after its terminal went away";
   EXPECT_EQ(*status, 128 + SIGHUP) << "counted as a hang-up";
   expectRecordTwoChanged();
+}
+
+// A typed character the code page lacks is stored as its nearest equivalent, as an import with
+// --translit stores it; one without an equivalent is refused and the rest goes on.
+TEST_P(Editing, CharactersTheCodePageLacksAreStoredAsTheirEquivalents) {
+  if (!Transliteration(defaultCodePage()).available()) GTEST_SKIP() << "the C library cannot transliterate";
+  openPeople();
+  pane->type("\u0141\u201C\u2603\u20AC");  // L with a stroke, a quotation mark, a snowman, the euro sign
+  ASSERT_TRUE(pane->waitForRow(3, "L\"EUR Beta Gamma"));
+  ASSERT_TRUE(pane->waitForCursor(3, 19));
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
+  endThroughMenu(0);
+  EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 1),
+            testing::dataRecord(kPeopleFields, {"L\"EUR Beta Gamma", "Boston", "555-0101"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Editing, ::testing::ValuesIn(kTerminalTypes), termName);

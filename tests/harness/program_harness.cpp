@@ -32,6 +32,7 @@ std::vector<std::string> screenLines(const TextScreen& s) {
 
 Harness::Harness() {
   program.console.backend = &backend;
+  program.fileCalls = &systemFileCalls();
   backend.keepScreens = true;
 }
 

@@ -47,6 +47,19 @@ TEST(Adding, ANewRecordNeverWritesOverOneThatExists) {
   EXPECT_EQ(h.readFile("SALES.INX").substr(2 * 8), "Gr  0004Wh  0005" + endMarker(8));
 }
 
+// A data file as DOS programs leave it, an end-of-file mark after its last record: the new
+// record is written where the mark stood, not after it.
+TEST(Adding, ANewRecordTakesThePlaceOfAnEndOfFileMark) {
+  Harness h;
+  writeSales(h, threeSales());
+  const std::string data = h.readFile("SALES.DTA");
+  h.writeFile("SALES.DTA", data + kEndOfFileMark);
+  const RunResult r = h.run({"sales"}, {"F2", "Green", "PgDn", "Esc", "Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  EXPECT_EQ(h.readFile("SALES.DTA"), data + dataRecord(kSalesFields, {"Green"}));
+  EXPECT_EQ(h.readFile("SALES.INX").substr(3 * 8), "Gr  0004" + endMarker(8));
+}
+
 TEST(Adding, StoppingWithoutAnAcceptedChangeAppendsNothing) {
   const std::vector<std::string> cases[] = {
       {"F2", "Typed", "Esc"},  // Esc drops what was typed

@@ -32,7 +32,7 @@ void writeStart(const FileDir& d, bool withData) {
     writeDatabase(d.path(""), threeSales());
     return;
   }
-  ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+  ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
   std::filesystem::remove(d.path("SALES.DTA"));
 }
 
@@ -105,7 +105,7 @@ TEST(ImportFaults, AFailingCallLeavesTheFilesAsTheyWereOrTheImportComplete) {
 // The next opener finds the intent while the import is not committed; --check says what that
 // opener will do and reports nothing else.
 void expectCheckTellsWhatIsPending(const FileDir& d) {
-  const CheckReport report = checkDatabase(d.sales(), defaultCodePage());
+  const CheckReport report = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
   if (!d.exists("SALES.DTA.INTENT") && !d.exists("SALES.INX.JOURNAL")) {
     EXPECT_TRUE(report.findings.empty()) << report.findings[0].text;
     return;
@@ -143,7 +143,7 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
         const std::string now = state(d);
         EXPECT_TRUE(now == ref.before || now == ref.after);
         ++(now == ref.before ? undone : completed);
-        EXPECT_EQ(repairDatabase(repaired.sales()).refusal, RebuildRefusal::None);
+        EXPECT_EQ(repairDatabase(repaired.sales(), systemFileCalls()).refusal, RebuildRefusal::None);
         const auto data = [](const FileDir& dir) { return dir.exists("SALES.DTA") ? dir.read("SALES.DTA") : "-"; };
         EXPECT_EQ(data(repaired), data(d));
         EXPECT_FALSE(repaired.exists("SALES.DTA.INTENT"));

@@ -36,9 +36,9 @@ struct Exported {
 
 Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage& cp = defaultCodePage()) {
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data));
+  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data, systemFileCalls()));
   StringOutput out;
   Exported e;
   exportRecords(l.db, data.bytes(), cp, options, out);

@@ -231,12 +231,12 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   inx[2 * 8] = kEndMarkerStandIn;  // as adding keys a first field that begins with "\"
   d.write("SALES.INX", inx);
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     StringOutput out;
     exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, false}, out);
     FileDir fresh;
-    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
     options.json = looksLikeJson(out.text);
     EXPECT_EQ(options.json, format == RowFormat::Json || format == RowFormat::JsonLines);
@@ -257,7 +257,7 @@ TEST(Import, ReadsALargeFileWithTheLinesCountedOn) {
     file += "\"N," + std::to_string(row) + "\",C" + std::to_string(row) + padding + ends[row % 3];
   for (const int bad : {0, 1900}) {
     FileDir d;
-    ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     std::string contents = file;
     if (bad != 0) contents.replace(contents.find("\"N," + std::to_string(bad) + "\""), 1, "x");
     const std::optional<ImportFault> fault = importInto(d.sales(), contents);
@@ -280,7 +280,7 @@ ImportRows rowsRead(const std::string& contents, const ImportOptions& options = 
                     const CodePage& cp = defaultCodePage()) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
-  return readImportRows(readFieldTable(d.path("SALES.HDR")), cp, contents, options, room);
+  return readImportRows(readFieldTable(d.path("SALES.HDR"), systemFileCalls()), cp, contents, options, room);
 }
 
 std::vector<std::pair<int, std::string>> faultsOf(const ImportRows& rows) {
@@ -386,7 +386,7 @@ TEST(Import, ReadsTheDelimiterItIsGiven) {
 // SALES's records as --export --with-deleted writes them.
 std::string exportedWithDeleted(const FileDir& d, RowFormat format) {
   LoadedDatabase l;
-  load(l, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   StringOutput out;
   exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, true}, out);
   return out.text;
@@ -404,14 +404,14 @@ TEST(Import, AnExportWithItsDeletedRecordsImportsBackAsTheSameExport) {
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     const std::string exported = exportedWithDeleted(d, format);
     FileDir fresh;
-    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
     options.json = format == RowFormat::Json || format == RowFormat::JsonLines;
     options.format = format == RowFormat::Tsv ? kTsv : kCsv;
     ASSERT_EQ(importInto(fresh.sales(), exported, options), std::nullopt) << exported;
     EXPECT_EQ(exportedWithDeleted(fresh, format), exported);
-    EXPECT_EQ(checkDatabase(fresh.sales(), defaultCodePage()).findings.size(), 0u) << exported;
-    const CheckReport report = checkDatabase(fresh.sales(), defaultCodePage());
+    EXPECT_EQ(checkDatabase(fresh.sales(), defaultCodePage(), systemFileCalls()).findings.size(), 0u) << exported;
+    const CheckReport report = checkDatabase(fresh.sales(), defaultCodePage(), systemFileCalls());
     EXPECT_EQ(report.live, 2);
     EXPECT_EQ(report.deleted, 3);
   }
@@ -440,11 +440,11 @@ TEST(Import, TheDeletedColumnMarksTheRowsItSays) {
     FileDir d;
     std::vector<NewField> fields;
     for (const FieldSpec& f : c.fields) fields.push_back({f.name, f.width});
-    ASSERT_EQ(createDatabase(d.sales(), fields).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(d.sales(), fields, systemFileCalls()).refusal, CreateRefusal::None);
     const std::optional<ImportFault> fault = importInto(d.sales(), c.contents);
     EXPECT_EQ(fault ? fault->text : "", c.refusal.value_or("")) << c.contents;
     EXPECT_EQ(d.read("SALES.DTA"), c.data) << c.contents;
-    for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage()).findings)
+    for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings)
       ADD_FAILURE() << c.contents << ": " << f.text;
   }
   // Where the first field takes no room, no key can mark the entry deleted.

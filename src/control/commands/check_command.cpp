@@ -9,11 +9,15 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runCheck(const CommandRun& r) {
-  const CheckReport report = checkDatabase(r.name, r.cp);
+  const CheckReport report = checkDatabase(r.name, r.cp, r.calls);
   if (report.inUse) return inUse(r);
   for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
   r.out << checkSummary(r.name, report) << "\n";
-  return {report.findings.empty() ? command_status::Success : command_status::Refused, {}};
+  CommandOutcome outcome{report.findings.empty() ? command_status::Success : command_status::Refused, {}};
+  if (r.line.verbose)
+    for (const std::string& file : report.endMarked)
+      outcome.messages.push_back({file, "ends in an end-of-file mark (Ctrl-Z) after its records, read as its end"});
+  return outcome;
 }
 
 }  // namespace

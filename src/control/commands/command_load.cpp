@@ -45,10 +45,10 @@ CommandOutcome inUse(const CommandRun& r) { return refusal(r.name, "in use by an
 
 std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly) {
   LoadSteps steps;
-  const LoadRefusal refused = loadDatabase(db, r.name, OpenOptions{IndexLayout::Decimal, readOnly}, steps);
+  const LoadRefusal refused = loadDatabase(db, r.name, OpenOptions{r.calls, IndexLayout::Decimal, readOnly}, steps);
   if (refused == LoadRefusal::None) return std::nullopt;
   if (refused == LoadRefusal::InUse) return inUse(r);
-  return refusal(concernsTheIndex(refused) ? db.indexFile.path : databaseFile(r.name, ".HDR"),
+  return refusal(concernsTheIndex(refused) ? db.indexFile.path : databaseFile(r.name, ".HDR", r.calls),
                  loadRefusalReason(refused, db.fields));
 }
 

@@ -151,7 +151,7 @@ CommandOutcome runCreate(const CommandRun& r) {
     fields.push_back({bytes.bytes, f.width});
   }
   const std::string name = newDatabaseName(r.name);
-  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields), given.fields);
+  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields, r.calls), given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
   return outcome;
 }

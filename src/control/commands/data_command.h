@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/text_output.h"
 #include "control/command_line.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -47,6 +48,7 @@ struct CommandRun {
   const CodePage& cp;
   TextOutput& out;          // its results
   const std::string& name;  // the database, as the first operand names it
+  FileCalls& calls;         // every call on the database's files
 };
 
 // The operands a command takes after the database name.

@@ -23,14 +23,14 @@ void writeMessage(TextOutput& err, const CommandMessage& m) {
   err << "tablorix: " << printableText(m.file) << (m.file.empty() ? "" : ": ") << printableText(m.reason) << "\n";
 }
 
-CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out) {
+CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {
   const CodePage* cp = findCodePage(line.codePage);
   if (cp == nullptr) return refusal("", "code page " + std::to_string(line.codePage) + " is not known");
   if (line.command == nullptr || line.operands.empty()) return refusal("", "no database command to run");
   // Named as the editor takes a name: the shell may have completed it to one of the files.
   const std::string name = withoutFileExtension(line.operands[0]);
   try {
-    return line.command->run(CommandRun{line, *cp, out, name});
+    return line.command->run(CommandRun{line, *cp, out, name, calls});
   } catch (const Failure& f) {
     // A failure that names no file (a number of the index out of range) is the database's.
     return failureOutcome(f.file.empty() ? Failure{f.code, f.location, name, f.keptIn} : f);
@@ -47,8 +47,8 @@ const DataCommand* dataCommandNamed(std::string_view name) {
   return found == std::end(kDataCommands) ? nullptr : *found;
 }
 
-int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err) {
-  CommandOutcome outcome = outcomeOf(line, out);
+int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls) {
+  CommandOutcome outcome = outcomeOf(line, out, calls);
   for (const CommandMessage& m : outcome.messages) writeMessage(err, m);
   // A command that tells nothing of its own: that it was done.
   if (outcome.summary.reason.empty() && outcome.status == command_status::Success && line.command != nullptr &&

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "control/commands/data_command.h"
+#include "dbfiles/file_calls.h"
 
 namespace tablorix {
 
@@ -14,6 +15,6 @@ const DataCommand* dataCommandNamed(std::string_view name);
 
 // Runs the line's command: results to out, messages to err ("tablorix: FILE: reason"); its exit
 // status.
-int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err);
+int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls);
 
 }  // namespace tablorix

@@ -99,7 +99,7 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
 }
 
 CommandOutcome runInfo(const CommandRun& r) {
-  const DatabaseInfo info = describeDatabase(r.name, r.cp);
+  const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
   if (r.line.infoAsJson) {
     writeJson(r, info);

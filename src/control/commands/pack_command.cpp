@@ -8,7 +8,7 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runPack(const CommandRun& r) {
-  const RebuildResult result = packDatabase(r.name);
+  const RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {

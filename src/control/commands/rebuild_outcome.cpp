@@ -6,7 +6,7 @@
 namespace tablorix {
 
 std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result) {
-  const std::string header = databaseFile(r.name, ".HDR");
+  const std::string header = databaseFile(r.name, ".HDR", r.calls);
   if (result.unfinished)
     return CommandOutcome{command_status::Failed,
                           {{result.unfinished->file, failureReason(*result.unfinished)},
@@ -22,7 +22,7 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildR
     case RebuildRefusal::FieldWidth:
       return refusal(header, "a field width outside " + allowedFieldWidths() + "; the index cannot be rebuilt");
     case RebuildRefusal::TooManyRecords:
-      return refusal(databaseFile(r.name, ".DTA"),
+      return refusal(databaseFile(r.name, ".DTA", r.calls),
                      std::to_string(result.records) + " records for the index to name; it names at most " +
                          std::to_string(kIndexLoadLimit - 1) + ", so nothing was written");
   }

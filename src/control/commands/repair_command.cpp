@@ -32,7 +32,7 @@ std::string mendsText(const RebuildResult& result) {
 }
 
 CommandOutcome runRepair(const CommandRun& r) {
-  const RebuildResult result = repairDatabase(r.name);
+  const RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {

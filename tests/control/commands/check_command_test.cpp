@@ -22,5 +22,22 @@ TEST(CheckCommand, PrintsAFindingALineAndTheSummary) {
   EXPECT_EQ(damaged.err, "");
 }
 
+// The end-of-file marks DOS programs append are no problem; -v says where they were read.
+TEST(CheckCommand, EndOfFileMarksAreNoProblemAndSaidUnderVerbose) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  d.write("SALES.DTA", d.read("SALES.DTA") + kEndOfFileMark);
+  d.write("SALES.INX", d.read("SALES.INX") + kEndOfFileMark);
+  const Ran quiet = run("check", {d.sales()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, d.sales() + ": ok; 3 entries (3 live, 0 deleted), 3 data records\n");
+  EXPECT_EQ(quiet.err, "");
+  const Ran told = run("check", {d.sales()}, [](CommandLine& l) { l.verbose = true; });
+  EXPECT_EQ(told.status, 0);
+  const std::string said = ": ends in an end-of-file mark (Ctrl-Z) after its records, read as its end\n";
+  EXPECT_EQ(told.err, "tablorix: " + d.path("SALES.DTA") + said + "tablorix: " + d.path("SALES.INX") + said +
+                          "tablorix: " + d.sales() + ": --check done\n");
+}
+
 }  // namespace
 }  // namespace tablorix::testing

@@ -22,7 +22,7 @@ inline Ran run(const char* command, std::vector<std::string> operands,
   if (options) options(line);
   StringOutput out, err;
   Ran r;
-  r.status = runDataCommand(line, out, err);
+  r.status = runDataCommand(line, out, err, systemFileCalls());
   r.out = out.text;
   r.err = err.text;
   return r;

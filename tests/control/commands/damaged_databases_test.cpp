@@ -18,7 +18,7 @@ std::string rec(const std::string& name, const std::string& city) { return dataR
 std::string e(const std::string& key, int n) { return key + decimalNumber(n); }
 
 const std::string S = rec("Smith", "Boston"), J = rec("Jones", "Denver"), A = rec("Adams", "Akron");
-const std::string DEL(19, '/'), HOLE(19, '\0');
+const std::string DEL(19, '/'), HOLE(19, '\0'), Z(1, kEndOfFileMark);
 const std::string M = endMarker(8), NM = "\\   0000";  // an end marker, and one written anew
 
 struct Case {
@@ -175,6 +175,14 @@ const std::vector<Case>& cases() {
        "",
        "tablorix: {D}SALES.INX: the index has no end marker among its first 4000 entries (--check tells more, "
        "--repair rebuilds it)\n", 1},
+      // As DOS programs leave files: an end-of-file mark (Ctrl-Z) after the last record and after
+      // the index, read as the end of each file and kept where no file is written.
+      {"end-of-file marks after the data and after the index", S + J + Z, e("SmBo", 1) + e("JoDe", 2) + M + Z + Z,
+       "{D}SALES: ok; 2 entries (2 live, 0 deleted), 2 data records\n",
+       kNothingToRepair, e("SmBo", 1) + e("JoDe", 2) + M + Z + Z, S + J + Z,
+       "{D}SALES: nothing to pack: no deleted record, and the records stand in index order; no file written\n",
+       e("SmBo", 1) + e("JoDe", 2) + M + Z + Z, S + J + Z,
+       "NAME,CITY\r\nSmith,Boston\r\nJones,Denver\r\n", "", 0},
       {"no index", S + DEL, std::nullopt,
        "{D}SALES.INX: missing; --repair makes it anew from the data file\n{D}SALES: 1 problem\n",
        "{D}SALES: index made from the data file: 2 entries (1 live, 1 deleted), decimal record numbers\n",

@@ -16,7 +16,7 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "{\"LASTNAME\":\"Smith\",\"CITY\":\"Boston\"}");
   {
     LoadedDatabase reader;
-    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     EXPECT_EQ(run("export", {d.sales()}).status, 0);
   }
   d.write("in.csv", "Ann,Rome\n");

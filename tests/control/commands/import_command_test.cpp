@@ -70,6 +70,21 @@ TEST(ImportCommand, TellsWhatItChangedAndWhatItAdded) {
   EXPECT_EQ(d.read("SALES.DTA").substr(5 * 36), dataRecord(kSalesFields, {"Lukasz", "L\xA2" "dz"}));
 }
 
+// The rows of an import into a data file that ends in end-of-file marks, as DOS programs leave
+// it, go where the marks stood.
+TEST(ImportCommand, WritesItsRowsWhereTheEndOfFileMarksStood) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  const std::string dta = d.read("SALES.DTA");
+  d.write("SALES.DTA", dta + std::string(3, kEndOfFileMark));
+  d.write("in.csv", "LASTNAME,CITY\nAnn,Rome\n");
+  const Ran r = run("import", {d.sales(), d.path("in.csv")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.read("SALES.DTA"), dta + dataRecord(kSalesFields, {"Ann", "Rome"}));
+  EXPECT_EQ(d.read("SALES.INX").substr(3 * 8), "AnRo0004" + endMarker(8));
+  EXPECT_EQ(run("check", {d.sales()}).status, 0);
+}
+
 // A file that is no CSV at all: what it holds reaches standard error only as printable text.
 TEST(ImportCommand, ShowsABinaryFilesBytesOnlyAsPrintableText) {
   FileDir d;

@@ -104,7 +104,7 @@ TEST(InfoCommand, SharesTheLockWithReadersOnly) {
   writeDatabase(d.path(""), threeSales());
   {
     LoadedDatabase reader;
-    load(reader, d.sales(), OpenOptions{IndexLayout::Decimal, true});
+    load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     EXPECT_EQ(info(d).status, 0);
   }
   LoadedDatabase editor;

@@ -71,7 +71,7 @@ TEST(RepairAndPackCommands, APackWhoseFilesCouldNotBePutInPlaceSaysWhatDoes) {
   const std::string name = "SALES";
   RebuildResult result;
   result.unfinished = Failure{EIO, site::DataWrite, "SALES.DTA"};
-  const std::optional<CommandOutcome> outcome = rebuildRefusal(CommandRun{line, defaultCodePage(), out, name}, result);
+  const std::optional<CommandOutcome> outcome = rebuildRefusal(CommandRun{line, defaultCodePage(), out, name, systemFileCalls()}, result);
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->status, 2);
   ASSERT_EQ(outcome->messages.size(), 2u);

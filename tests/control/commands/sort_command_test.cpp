@@ -48,7 +48,7 @@ TEST(SortCommand, TakesTheKeysAsNamedAndTheirSuffixesInAnyOrderAndCase) {
     EXPECT_EQ(r.status, 0) << c.keys[0] << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << c.keys[0];
     EXPECT_EQ(namesExported(d), c.names) << c.keys[0];
-    EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage()).findings.empty()) << c.keys[0];
+    EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty()) << c.keys[0];
   }
 }
 
