@@ -4,7 +4,7 @@
 // names a field there is. Over the record: whatever the expression is, matching ends; == and !=
 // of the same text disagree; and each field's own value, as the export writes it, is found by
 // FIELD==VALUE, FIELD=VALUE (unless VALUE begins with "=", which makes it ==) and FIELD~*^
-// (and not by FIELD!=VALUE), unless it holds a byte the code page has no character for.
+// (and not by FIELD!=VALUE).
 #include "common/utf8.h"
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Text> values;
   exportedValues(fields, cp, record, values);
   for (size_t i = 0; i < values.size(); ++i) {
-    if (values[i].find("\uFFFD") != std::string::npos) continue;  // a byte of no character, which none can type
     // The longest field's name before a sign is taken, which none of these names and signs
     // makes longer.
     for (const char* sign : {"==", "=", "~*^"}) {

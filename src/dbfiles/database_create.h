@@ -41,6 +41,13 @@ bool sameFieldName(std::string_view a, std::string_view b);
 // at either end, no comma, double quote or control character (codes 0-31).
 bool headerReadsBack(const Text& name);
 
+// The fields' refusal, if any: the first field whose width, name or count a database cannot
+// take, or whose name another field has.
+CreateResult checkNewFields(const std::vector<NewField>& fields);
+
+// The header file of the fields: CRLF lines, name then width.
+Text newHeaderText(const std::vector<NewField>& fields);
+
 // The end marker of a new index: "\" and blanks; in the Decimal layout four digits where the
 // number goes, so that the layout probe reads the index as Decimal while it holds no record.
 Text newIndexEndMarker(int fieldCount, IndexLayout layout);

@@ -32,14 +32,6 @@ const ComparisonSign* signAt(std::string_view expression, size_t at) {
   return nullptr;
 }
 
-// Whether value begins with text, code 0 in the value reading as the blank it shows as.
-bool beginsWith(std::string_view value, std::string_view text) {
-  if (value.size() < text.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (value[i] != text[i] && !(value[i] == '\0' && text[i] == ' ')) return false;
-  return true;
-}
-
 bool isNumeric(Comparison c) {
   return c == Comparison::Below || c == Comparison::AtMost || c == Comparison::Above || c == Comparison::AtLeast;
 }
@@ -83,12 +75,7 @@ Condition conditionOf(const CodePage& cp, int field, Comparison comparison, std:
   switch (comparison) {
     case Comparison::Begins:
     case Comparison::Is:
-    case Comparison::IsNot: {
-      FromUtf8Result stored = fromUtf8(cp, trimTrailingBlanks(operand));
-      c.storable = stored.outcome == FromUtf8Outcome::kConverted;
-      c.text = std::move(stored.bytes);
-      break;
-    }
+    case Comparison::IsNot: c.text = Text(trimTrailingBlanks(operand)); break;
     case Comparison::Found: c.text = Text(operand); break;
     case Comparison::FoundFolded: c.text = foldedExpression(cp, operand); break;
     default: break;
@@ -197,9 +184,13 @@ std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> name
 
 bool Selection::holds(const Condition& c, const Pattern* p, std::string_view value) const {
   switch (c.comparison) {
-    case Comparison::Begins: return c.storable && beginsWith(value, c.text);
-    case Comparison::Is: return c.storable && value.size() == c.text.size() && beginsWith(value, c.text);
-    case Comparison::IsNot: return !(c.storable && value.size() == c.text.size() && beginsWith(value, c.text));
+    case Comparison::Begins:
+    case Comparison::Is:
+    case Comparison::IsNot:
+      utf8Value_.clear();
+      appendAsUtf8(utf8Value_, *cp_, value);
+      if (c.comparison == Comparison::Begins) return utf8Value_.starts_with(c.text);
+      return (utf8Value_ == c.text) == (c.comparison == Comparison::Is);
     case Comparison::Found:
     case Comparison::FoundFolded: {
       utf8Value_.clear();

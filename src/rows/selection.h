@@ -2,7 +2,8 @@
 // Which records a command takes (--where=EXPR): conditions on the fields, each of which must
 // hold. A condition is FIELD, a comparison and what it compares with:
 //   FIELD=TEXT   the value begins with TEXT, as the editor's find matches (case counts, TEXT's
-//                trailing blanks aside);
+//                trailing blanks aside), the value read as the characters it shows (code 0 as
+//                a blank);
 //   FIELD==TEXT  the value, trailing blanks aside, is TEXT;  FIELD!=TEXT  it is not;
 //   FIELD~RE     a POSIX extended regular expression is found in the value (UTF-8 text);
 //   FIELD~*RE    the same, value and expression folded as sorting folds them (case, accents);
@@ -32,10 +33,10 @@ enum class Comparison : std::uint8_t { Begins, Is, IsNot, Found, FoundFolded, Be
 struct Condition {
   int field = 0;  // 1-based
   Comparison comparison = Comparison::Begins;
-  // Begins, Is, IsNot: the text as the code page stores it, without its trailing blanks.
-  // Found: the expression as given; FoundFolded: the expression folded.
+  // Begins, Is, IsNot: the text without its trailing blanks, compared with the value as the
+  // export writes it (UTF-8, each byte as the character it shows as). Found: the expression as
+  // given; FoundFolded: the expression folded.
   Text text;
-  bool storable = true;  // Begins, Is, IsNot: whether the code page holds every character of it
   double number = 0;     // Below .. AtLeast
 };
 

@@ -50,8 +50,9 @@ const Matched kMatched[] = {
     {"NAME=a b", {std::string("a\0bc", 4)}, true},
     {"CITY==Malm\xC3\xB6", {"", "Malm\x94"}, true},  // the text is UTF-8, the record code page 437
     {"CITY=Malm\xC3\xB6", {"", "Malm\x94"}, true},
-    {"CITY==\xE2\x82\xAC", {"", "x"}, false},  // a character 437 lacks matches no value
+    {"CITY==\xE2\x82\xAC", {"", "x"}, false},  // a character 437 lacks
     {"CITY!=\xE2\x82\xAC", {"", "x"}, true},
+    {"CITY==\xE2\x98\xBA", {"", "\x01"}, true},  // a PC graphic byte as the glyph it shows
     // ~ a POSIX extended regular expression found in the UTF-8 value.
     {"NAME~^S.*h$", {"Smith"}, true},
     {"NAME~mit", {"Smith"}, true},
