@@ -8,4 +8,5 @@ target_sources(tablorix_core PRIVATE
   src/rows/selection.cpp
   src/rows/duplicate_records.cpp
   src/rows/json_rows.cpp
+  src/rows/record_restructure.cpp
 )
