@@ -8,6 +8,7 @@
 
 #include "common/utf8.h"
 #include "control/commands/data_commands.h"
+#include "control/common_options.h"
 #include "dbfiles/database_check.h"
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
@@ -33,14 +34,15 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t flags = fuzz::takeByte(in);
   c.line.action = Action::RunCommand;
   c.line.command = dataCommandNamed("import");
-  c.line.noHeader = (flags & 1) != 0;
-  c.line.truncate = (flags & 2) != 0;
-  c.line.codePage = supportedCodePages()[static_cast<size_t>((flags >> 3) & 7) % supportedCodePages().size()];
-  const char delimiters[] = {0, ';', '|', '\t'};
-  c.line.delimiter = delimiters[flags >> 6];
+  if ((flags & 1) != 0) c.line.give(*optionNamed("no-header"));
+  if ((flags & 2) != 0) c.line.give(kTruncateOption);
+  c.line.give(kCodePageOption,
+              std::to_string(supportedCodePages()[static_cast<size_t>((flags >> 3) & 7) % supportedCodePages().size()]));
+  const char* const delimiters[] = {nullptr, ";", "|", "\\t"};
+  if (delimiters[flags >> 6] != nullptr) c.line.give(kDelimiterOption, delimiters[flags >> 6]);
   // Bits 0-1: the fields less one; bit 7: --translit.
   const std::uint8_t fieldsByte = fuzz::takeByte(in);
-  c.line.translit = (fieldsByte & 0x80) != 0;
+  if ((fieldsByte & 0x80) != 0) c.line.give(kTranslitOption);
   const int count = 1 + fieldsByte % 4;
   const char* const names[] = {"A", "B", "C", "D"};
   for (int i = 0; i < count; ++i) c.fields.push_back({names[i], fuzz::takeByte(in) % 9});
@@ -52,15 +54,15 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
 // The rows the file holds, read in the format the import reads it in; -1 when it is not that.
 long rowsIn(const ImportCase& c) {
   const FieldTable fields = readFieldTable(c.name + ".HDR", systemFileCalls());
+  const bool header = !c.line.has(*optionNamed("no-header"));
   const CsvFormat format =
-      c.line.delimiter != 0
-          ? csvWith(c.line.delimiter)
+      delimiterOf(c.line) != 0
+          ? csvWith(delimiterOf(c.line))
           : importFormatOf(c.line.operands[1], c.file,
-                           importColumnsFit(fields, *findCodePage(c.line.codePage), !c.line.noHeader));
+                           importColumnsFit(fields, *findCodePage(codePageOf(c.line)), header));
   const CsvContents csv = readCsv(c.file, format);
   if (csv.fault != CsvFault::kNone) return -1;
-  const long header = c.line.noHeader ? 0 : 1;
-  return static_cast<long>(csv.records.size()) - header;
+  return static_cast<long>(csv.records.size()) - (header ? 1 : 0);
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const size_t entry = 2 * c.fields.size() + 4;
   require(newInx.size() == inx.size() + static_cast<size_t>(rows) * entry, "one entry for every row");
   require(newInx.compare(0, 2 * entry, inx, 0, 2 * entry) == 0, "the old entries stay as they were");
-  const CheckReport report = checkDatabase(c.name, *findCodePage(c.line.codePage), systemFileCalls());
+  const CheckReport report = checkDatabase(c.name, *findCodePage(codePageOf(c.line)), systemFileCalls());
   require(report.findings.empty(), "an imported database is sound: " +
                                        (report.findings.empty() ? std::string() : report.findings[0].text));
   return 0;

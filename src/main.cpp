@@ -16,6 +16,7 @@
 #include "control/browse_cycle.h"
 #include "control/command_line.h"
 #include "control/commands/data_commands.h"
+#include "control/common_options.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int editDatabase(const CommandLine& line) {
     std::fputs("tablorix: standard input and output must be a terminal\n", stderr);
     return exit_status::NotATerminal;
   }
-  auto backend = makeTerminalBackend(*findCodePage(line.codePage));
+  auto backend = makeTerminalBackend(*findCodePage(codePageOf(line)));
   if (!backend) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "tablorix: cannot use the terminal type \"%s\" (TERM)\n",
@@ -47,7 +48,7 @@ int editDatabase(const CommandLine& line) {
   Program program;
   program.fileCalls = &systemFileCalls();
   program.commandTail = commandTailOf(line.operands);
-  program.readOnly = line.readOnly;
+  program.readOnly = line.has(kReadOnlyOption);
   program.console.backend = backend.get();
   const int status = runProgram(program);
   for (const Text& message : {program.fatalMessage, program.fileMessage})

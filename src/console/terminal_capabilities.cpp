@@ -35,6 +35,10 @@ std::string stringCapability(const char* name) {
 
 int numberCapability(const char* name) { return std::max(tigetnum(name), 0); }
 
+// A terminal that addresses the cursor with ESC [ follows ECMA-48, and such a terminal ignores
+// a private mode it does not know.
+bool speaksCsi(const std::string& cursorAddress) { return cursorAddress.starts_with("\033["); }
+
 bool flagCapability(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
@@ -95,6 +99,12 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   set_curterm(earlier);
   del_curterm(read);
   if (c.cursorAddress.empty()) return std::nullopt;
+  // Many entries leave bracketed paste out although their terminals take it (urxvt, screen):
+  // it is asked for wherever it can do no harm.
+  if (c.pasteOn.empty() && speaksCsi(c.cursorAddress)) {
+    c.pasteOn = "\033[?2004h";
+    c.pasteOff = "\033[?2004l";
+  }
   if (c.carriageReturn.empty()) c.carriageReturn.push_back('\r');
   return c;
 }

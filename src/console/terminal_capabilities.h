@@ -28,7 +28,7 @@ struct TerminalCapabilities {
   std::string hideCursor, normalCursor, veryVisibleCursor;  // civis, cnorm, cvvis
   std::string cursorShape;                      // Ss (DECSCUSR shape number)
   std::string audibleBell;                             // bel
-  std::string pasteOn, pasteOff;                // BE, BD: bracketed paste
+  std::string pasteOn, pasteOff;                // BE, BD, or xterm's mode 2004: bracketed paste
   bool autoMargins = false;                     // am: writing the last column wraps
   bool eatsNewline = false;                     // xenl: ... only with the next character
   bool erasesWithBackground = false;            // bce: erasing takes the current background

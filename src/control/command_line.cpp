@@ -1,11 +1,9 @@
 #include "control/command_line.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
-#include "common/code_page.h"
 #include "control/commands/data_commands.h"
+#include "control/common_options.h"
 
 namespace tablorix {
 
@@ -13,50 +11,61 @@ namespace {
 
 constexpr const char* kBinaryLayoutWord = "/3";
 
-// --delimiter=C: one character, "\t" for a tab; not one that ends or quotes a value.
-void takeDelimiter(CommandLine& line, const std::string& value) {
-  const std::string given = value == "\\t" ? "\t" : value;
-  const auto c = given.size() == 1 ? static_cast<unsigned char>(given[0]) : 0;
-  if (!(c == '\t' || (c >= 0x20 && c < 0x7F)) || c == '"')
-    throw UsageError{"--delimiter takes one ASCII character other than the double quote ('\\t' for a tab), not '" +
-                     value + "'"};
-  line.delimiter = static_cast<char>(c);
+const CommandOption kHelpOption{"help", OptionValue::None, 'h'};
+const CommandOption kVersionOption{"version", OptionValue::None, 'V'};
+
+constexpr const CommandOption* kProgramOptions[] = {&kHelpOption, &kVersionOption};
+constexpr const CommandOption* kEditorOptions[] = {&kReadOnlyOption, &kCodePageOption};
+constexpr const CommandOption* kEveryCommandsOptions[] = {&kVerboseOption, &kCodePageOption};
+
+bool among(std::span<const CommandOption* const> options, const CommandOption* o) {
+  return std::find(options.begin(), options.end(), o) != options.end();
 }
 
-// The options that go with one data command or another (which, the commands' table says): a
-// flag, one that takes a value as it stands, or one whose value is checked as it is taken.
-struct CommandOption {
-  const char* name;
-  bool CommandLine::*flag;
-  std::string CommandLine::*value;
-  void (*take)(CommandLine&, const std::string&);
-};
+// Every option of every table, each shared one once for each table it is in.
+std::vector<const CommandOption*> everyOption() {
+  std::vector<const CommandOption*> all(std::begin(kProgramOptions), std::end(kProgramOptions));
+  all.insert(all.end(), std::begin(kEditorOptions), std::end(kEditorOptions));
+  all.insert(all.end(), std::begin(kEveryCommandsOptions), std::end(kEveryCommandsOptions));
+  for (const DataCommand* c : dataCommands()) {
+    all.push_back(&c->option);
+    all.insert(all.end(), c->options.begin(), c->options.end());
+  }
+  return all;
+}
 
-constexpr CommandOption kCommandOptions[] = {
-    {"with-deleted", &CommandLine::withDeleted, nullptr, nullptr},
-    {"no-header", &CommandLine::noHeader, nullptr, nullptr},
-    {"truncate", &CommandLine::truncate, nullptr, nullptr},
-    {"translit", &CommandLine::translit, nullptr, nullptr},
-    {"fields-from", nullptr, &CommandLine::fieldsFrom, nullptr},
-    {"delimiter", nullptr, nullptr, takeDelimiter},
-};
-
-const CommandOption* commandOptionNamed(std::string_view name) {
-  for (const CommandOption& o : kCommandOptions)
-    if (name == o.name) return &o;
+template <typename Matches>
+const CommandOption* optionWhere(Matches matches) {
+  for (const CommandOption* o : everyOption())
+    if (matches(*o)) return o;
   return nullptr;
 }
 
-bool takes(const DataCommand& c, std::string_view option) {
-  return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+// The command an option gives; null for an option that gives none.
+const DataCommand* commandGivenBy(const CommandOption* o) {
+  for (const DataCommand* c : dataCommands())
+    if (&c->option == o) return c;
+  return nullptr;
 }
 
-// "--export", or "--import or --create" for an option more commands take.
-std::string commandsTaking(std::string_view option) {
-  std::string names;
-  for (const DataCommand* c : dataCommands())
-    if (takes(*c, option)) names += (names.empty() ? "--" : " or --") + std::string(c->name);
-  return names;
+bool takenBy(const DataCommand& c, const CommandOption* o) {
+  return among(kEveryCommandsOptions, o) || among(c.options, o);
+}
+
+// "editing", "the database commands", or "--import or --create" for an option a few take.
+std::string takersOf(const CommandOption* o) {
+  std::string commands;
+  bool everyCommand = true;
+  for (const DataCommand* c : dataCommands()) {
+    if (takenBy(*c, o)) {
+      commands += (commands.empty() ? "--" : " or --") + std::string(c->option.name);
+    } else {
+      everyCommand = false;
+    }
+  }
+  if (everyCommand) commands = "the database commands";
+  if (!among(kEditorOptions, o)) return commands;
+  return commands.empty() ? "editing" : "editing or " + commands;
 }
 
 // Reads the options left to right; the words that are not options are the operands.
@@ -64,7 +73,6 @@ struct Parser {
   const std::vector<std::string>& args;
   size_t next = 0;
   CommandLine line;
-  std::vector<std::string> commandOptions;  // options given that go with data commands
 
   [[noreturn]] static void refuse(const std::string& message) { throw UsageError{message}; }
 
@@ -73,81 +81,64 @@ struct Parser {
   void setCommand(const DataCommand& c) {
     if (helpOrVersion()) return;
     if (line.command != nullptr && line.command != &c)
-      refuse("--" + std::string(c.name) + " and --" + line.command->name + " cannot be given together");
+      refuse("--" + std::string(c.option.name) + " and --" + line.command->option.name + " cannot be given together");
     line.action = Action::RunCommand;
     line.command = &c;
   }
 
-  // The value of --name=VALUE, or of --name VALUE.
-  std::string valueOf(const std::string& name, const std::optional<std::string>& attached) {
-    if (attached) return *attached;
-    if (next >= args.size()) refuse("option '--" + name + "' requires an argument");
-    return args[next++];
-  }
-
-  void codePage(const std::string& value) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc{} || end != value.data() + value.size() || findCodePage(number) == nullptr) {
-      std::string known;
-      for (const int n : supportedCodePages()) known += (known.empty() ? "" : ", ") + std::to_string(n);
-      refuse("unknown code page '" + value + "' (" + known + ")");
+  // The option as the line gives it (as "--delimiter" or "-o"), with its value.
+  void take(const CommandOption& o, const std::string& given, const std::optional<std::string>& value) {
+    if (value && o.fault != nullptr)
+      if (const std::string fault = o.fault(*value); !fault.empty())
+        refuse("invalid argument '" + *value + "' for '" + given + "': " + fault);
+    if (&o == &kHelpOption) {
+      line.action = Action::Help;
+      return;
     }
-    line.codePage = number;
+    if (&o == &kVersionOption) {
+      if (line.action != Action::Help) line.action = Action::Version;
+      return;
+    }
+    if (const DataCommand* c = commandGivenBy(&o)) setCommand(*c);
+    line.give(o, value);
   }
 
   void longOption(const std::string& word) {
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    std::optional<std::string> attached;
-    if (equals != std::string::npos) attached = word.substr(equals + 1);
-    const auto noValue = [&] {
-      if (attached) refuse("option '--" + name + "' takes no argument");
-    };
-    if (name == "help") {
-      noValue();
-      line.action = Action::Help;
-    } else if (name == "version") {
-      noValue();
-      if (line.action != Action::Help) line.action = Action::Version;
-    } else if (name == "read-only") {
-      noValue();
-      line.readOnly = true;
-    } else if (name == "verbose") {
-      noValue();
-      line.verbose = true;
-    } else if (name == "codepage") {
-      codePage(valueOf(name, attached));
-    } else if (const DataCommand* c = dataCommandNamed(name)) {
-      if (c->takeValue == nullptr) noValue();
-      setCommand(*c);
-      if (attached) c->takeValue(line, *attached);
-    } else if (const CommandOption* o = commandOptionNamed(name)) {
-      if (o->flag != nullptr) {
-        noValue();
-        line.*(o->flag) = true;
-      } else if (o->take != nullptr) {
-        o->take(line, valueOf(name, attached));
-      } else {
-        line.*(o->value) = valueOf(name, attached);
-      }
-      commandOptions.push_back(name);
-    } else {
-      refuse("unrecognized option '" + word + "'");
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = word.substr(equals + 1);
+    const CommandOption* o = optionNamed(name);
+    if (o == nullptr) refuse("unrecognized option '" + word + "'");
+    if (o->value == OptionValue::None && value) refuse("option '--" + name + "' takes no argument");
+    if (o->value == OptionValue::Needed && !value) {
+      if (next >= args.size()) refuse("option '--" + name + "' requires an argument");
+      value = args[next++];
     }
+    take(*o, "--" + name, value);
   }
 
+  // Letters run together ("-Rv"); one that takes a value takes the rest of the word, or for a
+  // value it needs, the next word.
   void shortOptions(const std::string& word) {
     for (size_t i = 1; i < word.size(); ++i) {
-      switch (word[i]) {
-        case 'h': line.action = Action::Help; break;
-        case 'V':
-          if (line.action != Action::Help) line.action = Action::Version;
-          break;
-        case 'R': line.readOnly = true; break;
-        case 'v': line.verbose = true; break;
-        default: refuse(std::string("invalid option -- '") + word[i] + "'");
+      const char letter = word[i];
+      const CommandOption* o = optionWhere([&](const CommandOption& row) { return row.letter == letter; });
+      if (o == nullptr) refuse(std::string("invalid option -- '") + letter + "'");
+      const std::string given = std::string("-") + letter;
+      if (o->value == OptionValue::None) {
+        take(*o, given, std::nullopt);
+        continue;
       }
+      std::optional<std::string> value;
+      if (i + 1 < word.size()) {
+        value = word.substr(i + 1);
+      } else if (o->value == OptionValue::Needed) {
+        if (next >= args.size()) refuse(std::string("option requires an argument -- '") + letter + "'");
+        value = args[next++];
+      }
+      take(*o, given, value);
+      return;
     }
   }
 
@@ -167,13 +158,13 @@ struct Parser {
     }
   }
 
-  // Each option that belongs to data commands is given with one that takes it.
+  // Each option given is one that the editor or the command given takes.
   void checkOptionsFitTheCommand() const {
-    for (const std::string& name : commandOptions)
-      if (line.command == nullptr || !takes(*line.command, name))
-        refuse("--" + name + " goes only with " + commandsTaking(name));
-    if (line.readOnly && line.action != Action::Edit) refuse("--read-only goes only with editing");
-    if (line.verbose && line.action == Action::Edit) refuse("--verbose goes only with the database commands");
+    for (const GivenOption& g : line.options) {
+      const bool taken = line.command == nullptr ? among(kEditorOptions, g.option)
+                                                 : g.option == &line.command->option || takenBy(*line.command, g.option);
+      if (!taken) refuse("--" + std::string(g.option->name) + " goes only with " + takersOf(g.option));
+    }
     if (line.command != nullptr && line.command->checkLine != nullptr) line.command->checkLine(line);
   }
 
@@ -183,7 +174,7 @@ struct Parser {
       return;
     }
     const std::vector<std::string>& words = line.operands;
-    if (words.empty()) refuse("missing database name after --" + std::string(line.command->name));
+    if (words.empty()) refuse("missing database name after --" + std::string(line.command->option.name));
     const Operands wanted = line.command->operands(line);
     if (words.size() - 1 < wanted.least) refuse(wanted.missing);
     if (words.size() - 1 > wanted.most) refuse("extra operand '" + words[wanted.most + 1] + "'");
@@ -211,6 +202,34 @@ struct Parser {
 };
 
 }  // namespace
+
+bool CommandLine::has(const CommandOption& o) const {
+  return std::any_of(options.begin(), options.end(), [&](const GivenOption& g) { return g.option == &o; });
+}
+
+std::optional<std::string> CommandLine::value(const CommandOption& o) const {
+  const auto last = std::find_if(options.rbegin(), options.rend(), [&](const GivenOption& g) { return g.option == &o; });
+  return last == options.rend() ? std::nullopt : last->value;
+}
+
+std::vector<std::string> CommandLine::values(const CommandOption& o) const {
+  std::vector<std::string> given;
+  for (const GivenOption& g : options)
+    if (g.option == &o && g.value) given.push_back(*g.value);
+  return given;
+}
+
+void CommandLine::give(const CommandOption& o, std::optional<std::string> value) {
+  options.push_back({&o, std::move(value)});
+}
+
+std::span<const CommandOption* const> editorOptions() { return kEditorOptions; }
+std::span<const CommandOption* const> everyCommandsOptions() { return kEveryCommandsOptions; }
+std::span<const CommandOption* const> programOptions() { return kProgramOptions; }
+
+const CommandOption* optionNamed(std::string_view name) {
+  return optionWhere([&](const CommandOption& row) { return name == row.name; });
+}
 
 std::string helpText() {
   std::string text =
@@ -240,7 +259,7 @@ std::string helpText() {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  Parser p{arguments, 0, {}, {}};
+  Parser p{arguments, 0, {}};
   p.readAll();
   if (p.helpOrVersion()) return p.line;
   p.checkOptionsFitTheCommand();

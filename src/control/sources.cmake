@@ -1,6 +1,7 @@
 target_sources(tablorix_core PRIVATE
   src/control/browse_cycle.cpp
   src/control/command_line.cpp
+  src/control/common_options.cpp
   src/control/database_load.cpp
   src/control/database_selection.cpp
   src/control/activities.cpp

@@ -667,6 +667,56 @@ TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
   }
 }
 
+// The ways the program gives the terminal back: the menu's end, the error report's, a fault
+// signal's and an uncaught exception's.
+enum class End { Cleared, AsItStands, Fault, Exception };
+
+// Under every terminal type, what the start asks of the terminal and what each end gives back.
+// The terminal here ignores the switch to the alternate screen, as GNU screen does with
+// altscreen off, so that what the end leaves on the screen shows.
+TEST(TerminalBackend, EveryTerminalTypeIsAskedForPasteAndGivenBackAtEveryEnd) {
+  const char* const types[] = {"xterm",  "xterm-256color", "rxvt-unicode-256color", "screen", "screen-256color",
+                               "tmux-256color", "linux",  "vt100"};
+  const std::pair<End, const char*> ends[] = {
+      {End::Cleared, "the menu's end"}, {End::AsItStands, "the error report's end"}, {End::Fault, "a fault"},
+      {End::Exception, "an uncaught exception"}};
+  for (const char* term : types) {
+    for (const auto& [end, endName] : ends) {
+      SCOPED_TRACE(std::string(term) + ", " + endName);
+      PtyChild child(term, 80, 25, [end = end](const ChildPipes&) {
+        auto b = makeTerminalBackend();
+        b->start();
+        TextScreen s;  // blanks on the menu's black, as the last screen before the end
+        for (Cell& c : s.cells) c = Cell{' ', 0x07};
+        putString(s, 3, 14, "Alpha", 0x70);
+        b->present(s);
+        mark("started");
+        if (end == End::Cleared) b->finish(ScreenLeft::Cleared);
+        if (end == End::AsItStands) b->finish(ScreenLeft::AsItStands);
+        if (end == End::Fault) b->waitForKey(s);
+        if (end == End::Exception) std::terminate();
+        mark("ended");
+      });
+      testing::EmulatedTerminal terminal = emulated(term, 25, 80);
+      terminal.hasAlternateScreen = false;
+      const std::string started = child.untilMark("started");
+      terminal.feed(started);
+      EXPECT_TRUE(terminal.pasteMode) << PtyChild::printable(started);
+      EXPECT_EQ(started.find("\x1b[?2004h"), started.rfind("\x1b[?2004h")) << "asked once";
+      if (end == End::Fault) ASSERT_EQ(kill(child.pid, SIGSEGV), 0);
+      if (end == End::Cleared || end == End::AsItStands) {
+        terminal.feed(child.untilMark("ended"));
+      } else {
+        child.exitStatus();
+        child.pump([] { return false; });  // all it sent
+        terminal.feed(child.output);
+      }
+      EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+      EXPECT_FALSE(terminal.pasteMode);
+    }
+  }
+}
+
 // Every character of a paste arrives, and what one read brings is drawn once, after all of it:
 // here each key turns the face in the corner over, and a read of a thousand keys shows only
 // the last face. A paste larger than any read arrives whole as well.

@@ -39,6 +39,11 @@ struct EmulatedTerminal {
   bool cursorVisible = true;
   int cursorShape = 0;
   bool pasteMode = false;
+  bool metaSendsEscape = false;  // xterm's mode 1036: Alt sends Esc before the key
+  // GNU screen with altscreen off, and other terminals whose entry claims an alternate screen
+  // they do not have, ignore the switch.
+  bool hasAlternateScreen = true;
+  SgrPen penAtLastErase;  // the pen when the latest erase ran, which colours it on many terminals
   int bells = 0;
   int scrolls = 0;          // a screen program never scrolls: any is a fault
   SgrPen pen;
@@ -103,6 +108,7 @@ struct EmulatedTerminal {
   }
 
   void erase(int r, int from, int to) {
+    penAtLastErase = pen;
     for (int c = from; c < to && c < columns; ++c) cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = erased();
   }
 
@@ -113,7 +119,7 @@ struct EmulatedTerminal {
   void mode(bool privateMode, const std::vector<int>& p, bool set, std::string_view seq) {
     for (const int m : p) {
       if (privateMode && (m == 1049 || m == 47)) {
-        if (set != alternate) {
+        if (set != alternate && hasAlternateScreen) {
           if (set) {
             normalCells = cells;
             cells = blankScreen();
@@ -128,6 +134,8 @@ struct EmulatedTerminal {
         autoMargins = set;
       } else if (privateMode && m == 2004) {
         pasteMode = set;
+      } else if (privateMode && m == 1036) {
+        metaSendsEscape = set;
       } else if ((privateMode && m == 12) || (!privateMode && m == 34)) {
         // blinking and the very visible cursor: not tracked
       } else {
@@ -146,6 +154,7 @@ struct EmulatedTerminal {
     if (intermediate != 0) return fail("intermediate", seq);
     if (privateMark == '?' && (final == 'h' || final == 'l')) return mode(true, p, final == 'h', seq);
     if (privateMark == '?' && final == 'c') return;  // the Linux console's cursor size
+    if (privateMark == '?' && (final == 's' || final == 'r')) return saveOrRestoreModes(p, final == 's', seq);
     if (privateMark != 0) return fail("private", seq);
     switch (final) {
       case 'H':
@@ -183,7 +192,22 @@ struct EmulatedTerminal {
       case 'h':
       case 'l': mode(false, p, final == 'h', seq); break;
       case 't': break;  // window operations
+      case 'r':  // the scrolling region: only the whole window, which is all there is here
+        if (params.empty()) break;
+        return fail("scrolling region", seq);
       default: fail("CSI", seq);
+    }
+  }
+
+  // xterm's save and restore of private modes (XTSAVE, XTRESTORE); only mode 1036 is kept.
+  void saveOrRestoreModes(const std::vector<int>& p, bool save, std::string_view seq) {
+    for (const int m : p) {
+      if (m != 1036) return fail("saved mode", seq);
+      if (save) {
+        savedMetaSendsEscape = metaSendsEscape;
+      } else {
+        metaSendsEscape = savedMetaSendsEscape;
+      }
     }
   }
 
@@ -259,6 +283,7 @@ struct EmulatedTerminal {
   }
 
   int savedRow = 0, savedColumn = 0;
+  bool savedMetaSendsEscape = false;
 };
 
 }  // namespace tablorix::testing

@@ -340,5 +340,18 @@ TEST(TerminalCapabilities, TerminalsThatCannotAddressTheCursorHaveNoEntry) {
   EXPECT_EQ(withParameters(vt100->cursorAddress, 2, 13), "\x1b[3;14H");
 }
 
+// Bracketed paste is asked for wherever the terminal speaks ESC [, whether or not its entry says
+// so (urxvt's and screen's do not); a terminal of another family is sent nothing of it.
+TEST(TerminalCapabilities, BracketedPasteOnEveryTerminalThatSpeaksCsi) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "rxvt-unicode-256color", "screen", "linux", "vt100"}) {
+    const TerminalCapabilities caps = capabilitiesOf(term);
+    EXPECT_EQ(caps.pasteOn, "\x1b[?2004h") << term;
+    EXPECT_EQ(caps.pasteOff, "\x1b[?2004l") << term;
+  }
+  const TerminalCapabilities vt52 = capabilitiesOf("vt52");
+  EXPECT_EQ(vt52.pasteOn, "");
+  EXPECT_EQ(vt52.pasteOff, "");
+}
+
 }  // namespace
 }  // namespace tablorix

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "control/commands/data_commands.h"
+#include "control/common_options.h"
 
 namespace tablorix {
 namespace {
@@ -25,8 +27,13 @@ std::string actionOf(const CommandLine& l) {
     case Action::Version: return "version";
     case Action::RunCommand: break;
   }
-  return l.command->name;
+  return l.command->option.name;
 }
+
+bool has(const CommandLine& l, std::string_view option) { return l.has(*optionNamed(option)); }
+std::optional<std::string> valueOf(const CommandLine& l, std::string_view option) { return l.value(*optionNamed(option)); }
+
+void give(CommandLine& l, std::string_view option, std::string value) { l.give(*optionNamed(option), value); }
 
 std::string joined(const std::vector<std::string>& words) {
   std::string out;
@@ -43,11 +50,11 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
       {{"/3", "sales"}, "edit", {"sales", "/3"}},
       {{"/3"}, "edit", {"/3"}},
       {{"/data/3rd/sales"}, "edit", {"/data/3rd/sales"}},
-      {{"-R", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
-      {{"--read-only", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.readOnly; }},
-      {{"--codepage=850", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 850; }},
-      {{"--codepage", "1252", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 1252; }},
-      {{"sales"}, "edit", {"sales"}, [](const CommandLine& l) { return l.codePage == 437 && !l.readOnly; }},
+      {{"-R", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return has(l, "read-only"); }},
+      {{"--read-only", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return has(l, "read-only"); }},
+      {{"--codepage=850", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return codePageOf(l) == 850; }},
+      {{"--codepage", "1252", "sales"}, "edit", {"sales"}, [](const CommandLine& l) { return codePageOf(l) == 1252; }},
+      {{"sales"}, "edit", {"sales"}, [](const CommandLine& l) { return codePageOf(l) == 437 && !has(l, "read-only"); }},
       {{"--", "-odd"}, "edit", {"-odd"}},
       {{"-"}, "edit", {"-"}},
       {{"-h"}, "help", {}},
@@ -57,35 +64,36 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
       {{"-RV"}, "version", {}},
       {{"--create", "new", "NAME:20", "CITY:15"}, "create", {"new", "NAME:20", "CITY:15"}},
       {{"--create", "new", "--fields-from", "f.csv"}, "create", {"new"},
-       [](const CommandLine& l) { return l.fieldsFrom == "f.csv"; }},
+       [](const CommandLine& l) { return valueOf(l, "fields-from") == "f.csv"; }},
       {{"--create", "--fields-from=f.csv", "new"}, "create", {"new"},
-       [](const CommandLine& l) { return l.fieldsFrom == "f.csv"; }},
+       [](const CommandLine& l) { return valueOf(l, "fields-from") == "f.csv"; }},
       {{"--export", "sales"}, "export", {"sales"},
-       [](const CommandLine& l) { return l.exportFormat == RowFormat::Csv && !l.withDeleted; }},
-      {{"--export=tsv", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Tsv; }},
-      {{"--export=json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Json; }},
+       [](const CommandLine& l) { return !valueOf(l, "export") && !has(l, "with-deleted"); }},
+      {{"--export=tsv", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return valueOf(l, "export") == "tsv"; }},
+      {{"--export=json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return valueOf(l, "export") == "json"; }},
       {{"--export=jsonl", "--with-deleted", "sales"}, "export", {"sales"},
-       [](const CommandLine& l) { return l.exportFormat == RowFormat::JsonLines && l.withDeleted; }},
+       [](const CommandLine& l) { return valueOf(l, "export") == "jsonl" && has(l, "with-deleted"); }},
       {{"--import", "sales", "rows.csv", "--no-header", "--truncate"}, "import", {"sales", "rows.csv"},
-       [](const CommandLine& l) { return l.noHeader && l.truncate; }},
+       [](const CommandLine& l) { return has(l, "no-header") && has(l, "truncate"); }},
       {{"--import", "sales", "rows.csv", "--translit", "--delimiter=;"}, "import", {"sales", "rows.csv"},
-       [](const CommandLine& l) { return l.translit && l.delimiter == ';'; }},
+       [](const CommandLine& l) { return has(l, "translit") && delimiterOf(l) == ';'; }},
       {{"--import", "--delimiter", "\\t", "sales", "rows.tsv"}, "import", {"sales", "rows.tsv"},
-       [](const CommandLine& l) { return l.delimiter == '\t'; }},
+       [](const CommandLine& l) { return delimiterOf(l) == '\t'; }},
       {{"--import", "--delimiter=\t", "sales", "rows.tsv"}, "import", {"sales", "rows.tsv"},
-       [](const CommandLine& l) { return l.delimiter == '\t'; }},
+       [](const CommandLine& l) { return delimiterOf(l) == '\t'; }},
       {{"--export=CSV", "--delimiter=|", "sales"}, "export", {"sales"},
-       [](const CommandLine& l) { return l.exportFormat == RowFormat::Csv && l.delimiter == '|'; }},
-      {{"--export=Json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return l.exportFormat == RowFormat::Json; }},
+       [](const CommandLine& l) { return valueOf(l, "export") == "CSV" && delimiterOf(l) == '|'; }},
+      {{"--export=tsv", "--export", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return !valueOf(l, "export"); }},
+      {{"--export=Json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return valueOf(l, "export") == "Json"; }},
       {{"--create", "new", "--fields-from", "f.csv", "--truncate", "--delimiter=;"}, "create", {"new"},
-       [](const CommandLine& l) { return l.truncate && l.delimiter == ';'; }},
-      {{"--info", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return !l.infoAsJson; }},
-      {{"--info=JSON", "-v", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return l.infoAsJson && l.verbose; }},
+       [](const CommandLine& l) { return has(l, "truncate") && delimiterOf(l) == ';'; }},
+      {{"--info", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return !valueOf(l, "info"); }},
+      {{"--info=JSON", "-v", "sales"}, "info", {"sales"}, [](const CommandLine& l) { return valueOf(l, "info") == "JSON" && has(l, "verbose"); }},
       {{"--sort", "sales", "CITY", "AMOUNT:num:desc"}, "sort", {"sales", "CITY", "AMOUNT:num:desc"}},
-      {{"--verbose", "--check", "sales"}, "check", {"sales"}, [](const CommandLine& l) { return l.verbose; }},
+      {{"--verbose", "--check", "sales"}, "check", {"sales"}, [](const CommandLine& l) { return has(l, "verbose"); }},
       {{"--check", "sales"}, "check", {"sales"}},
       {{"--repair", "sales"}, "repair", {"sales"}},
-      {{"--pack", "--codepage=865", "sales"}, "pack", {"sales"}, [](const CommandLine& l) { return l.codePage == 865; }},
+      {{"--pack", "--codepage=865", "sales"}, "pack", {"sales"}, [](const CommandLine& l) { return codePageOf(l) == 865; }},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -108,9 +116,9 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"sales", "other"}, "extra operand 'other'"},
       {{"sales", "/3", "/3x"}, "extra operand '/3x'"},
       {{"--codepage"}, "option '--codepage' requires an argument"},
-      {{"--codepage=999", "sales"}, "unknown code page '999' (437, 850, 852, 858, 865, 1252)"},
-      {{"--codepage=85o", "sales"}, "unknown code page '85o'"},
-      {{"--export=xml", "sales"}, "unknown export format 'xml'"},
+      {{"--codepage=999", "sales"}, "invalid argument '999' for '--codepage': not a code page the program knows (437, 850, 852, 858, 865, 1252)"},
+      {{"--codepage=85o", "sales"}, "invalid argument '85o' for '--codepage'"},
+      {{"--export=xml", "sales"}, "invalid argument 'xml' for '--export': not an export format (csv, tsv, json, jsonl)"},
       {{"--check"}, "missing database name after --check"},
       {{"--check", "a", "b"}, "extra operand 'b'"},
       {{"--import", "sales"}, "missing file to import"},
@@ -129,15 +137,15 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--check=yes", "sales"}, "option '--check' takes no argument"},
       {{"--read-only=1", "sales"}, "option '--read-only' takes no argument"},
       {{"--export=tsv", "--delimiter=;", "sales"}, "--delimiter goes only with CSV"},
-      {{"--import", "sales", "a.csv", "--delimiter=ab"}, "--delimiter takes one ASCII character"},
-      {{"--import", "sales", "a.csv", "--delimiter=\""}, "other than the double quote"},
-      {{"--import", "sales", "a.csv", "--delimiter="}, "not ''"},
-      {{"--import", "sales", "a.csv", "--delimiter=\n"}, "--delimiter takes one"},
-      {{"--import", "sales", "a.csv", "--delimiter=\xC2\xA7"}, "--delimiter takes one ASCII character"},
+      {{"--import", "sales", "a.csv", "--delimiter=ab"}, "invalid argument 'ab' for '--delimiter': one ASCII character"},
+      {{"--import", "sales", "a.csv", "--delimiter=\""}, "'\"' for '--delimiter': one ASCII character other than the double quote"},
+      {{"--import", "sales", "a.csv", "--delimiter="}, "invalid argument '' for '--delimiter'"},
+      {{"--import", "sales", "a.csv", "--delimiter=\n"}, "invalid argument '\n' for '--delimiter'"},
+      {{"--import", "sales", "a.csv", "--delimiter=\xC2\xA7"}, "for '--delimiter': one ASCII character"},
       {{"--create", "new", "A:1", "--truncate"}, "--truncate and --delimiter go with --create only after --fields-from"},
       {{"--translit", "--export", "sales"}, "--translit goes only with --import"},
       {{"--delimiter=;", "--check", "sales"}, "--delimiter goes only with --create or --export or --import"},
-      {{"--info=xml", "sales"}, "unknown info format 'xml' (text, json)"},
+      {{"--info=xml", "sales"}, "invalid argument 'xml' for '--info': not an info format (text, json)"},
       {{"--sort", "sales"}, "missing KEY"},
       {{"-v", "sales"}, "--verbose goes only with the database commands"},
   };
@@ -151,14 +159,25 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
   }
 }
 
-// Every option: the editor's, then each data command's and those that go with it, as the
-// commands' table names them.
+// An option as --help and the manual page write it.
+std::vector<std::string> spellings(const CommandOption& o) {
+  std::vector<std::string> words = {"--" + std::string(o.name)};
+  if (o.letter != 0) words.push_back(std::string("-") + o.letter);
+  return words;
+}
+
+// Every option of every table, as written, and "/3".
 std::vector<std::string> everyOption() {
-  std::vector<std::string> options = {"--read-only", "-R", "--verbose", "-v", "--codepage", "--help",
-                                      "-h",          "--version", "-V", "/3"};
+  std::vector<std::string> options = {"/3"};
+  const auto add = [&](const CommandOption& o) {
+    for (const std::string& w : spellings(o)) options.push_back(w);
+  };
+  for (const CommandOption* o : programOptions()) add(*o);
+  for (const CommandOption* o : editorOptions()) add(*o);
+  for (const CommandOption* o : everyCommandsOptions()) add(*o);
   for (const DataCommand* c : dataCommands()) {
-    options.push_back("--" + std::string(c->name));
-    for (const char* o : c->options) options.push_back("--" + std::string(o));
+    add(c->option);
+    for (const CommandOption* o : c->options) add(*o);
   }
   return options;
 }
@@ -169,24 +188,81 @@ TEST(CommandLine, TheHelpNamesEveryOption) {
   for (const std::string line : {"64", "128 + N"}) EXPECT_NE(help.find(line), std::string::npos) << line;
   // Each command's own lines name the options that go with it.
   for (const DataCommand* c : dataCommands())
-    for (const char* o : c->options) EXPECT_NE(std::string(c->usage).find(o), std::string::npos) << c->name << ": " << o;
+    for (const CommandOption* o : c->options)
+      EXPECT_NE(std::string(c->usage).find(o->name), std::string::npos) << c->option.name << ": " << o->name;
 }
 
-// Each option a command's row names is one the command line takes with that command (create's
-// with the file its fields come from).
+// Two rows of one name or one letter would make one of them unreachable.
+TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
+  std::vector<const CommandOption*> rows;
+  const auto add = [&](const CommandOption* o) {
+    if (std::find(rows.begin(), rows.end(), o) == rows.end()) rows.push_back(o);
+  };
+  for (const auto table : {programOptions(), editorOptions(), everyCommandsOptions()})
+    for (const CommandOption* o : table) add(o);
+  for (const DataCommand* c : dataCommands()) {
+    add(&c->option);
+    for (const CommandOption* o : c->options) add(o);
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(optionNamed(rows[i]->name), rows[i]) << rows[i]->name;
+    for (size_t j = i + 1; j < rows.size(); ++j) {
+      EXPECT_STRNE(rows[i]->name, rows[j]->name);
+      if (rows[i]->letter != 0) EXPECT_NE(rows[i]->letter, rows[j]->letter) << rows[i]->name << ", " << rows[j]->name;
+    }
+  }
+}
+
+// A value each option that needs one can take, for the test below.
+std::string sampleValue(const CommandOption& o) {
+  const std::pair<std::string_view, const char*> samples[] = {
+      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}};
+  for (const auto& [name, value] : samples)
+    if (name == o.name) return value;
+  ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";
+  return "x";
+}
+
+// The ways of giving the option: --NAME, or --NAME=VALUE and --NAME VALUE.
+std::vector<std::vector<std::string>> optionForms(const CommandOption& o) {
+  const std::string word = "--" + std::string(o.name);
+  if (o.value != OptionValue::Needed) return {{word}};
+  return {{word + "=" + sampleValue(o)}, {word, sampleValue(o)}};
+}
+
+// Each option a command's row names, and those every command takes, are ones the command line
+// takes with that command, as --NAME=VALUE and as --NAME VALUE (create's with the file its
+// fields come from); the editor's with editing.
 TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
   for (const DataCommand* c : dataCommands()) {
-    for (const std::string option : c->options) {
-      const bool takesAFile = option == "fields-from" || std::string_view(c->name) == "create";
-      std::vector<std::string> args = {"--" + std::string(c->name)};
-      if (takesAFile) args.push_back("--fields-from=f.csv");
-      if (option != "fields-from") args.push_back("--" + option + (option == "delimiter" ? "=;" : ""));
+    std::vector<const CommandOption*> options(c->options.begin(), c->options.end());
+    options.insert(options.end(), everyCommandsOptions().begin(), everyCommandsOptions().end());
+    for (const CommandOption* option : options) {
+      for (const std::vector<std::string>& form : optionForms(*option)) {
+        const bool takesAFile = std::string_view(option->name) == "fields-from" || std::string_view(c->option.name) == "create";
+        std::vector<std::string> args = {"--" + std::string(c->option.name)};
+        if (takesAFile && std::string_view(option->name) != "fields-from") args.push_back("--fields-from=f.csv");
+        args.insert(args.end(), form.begin(), form.end());
+        args.push_back("sales");
+        CommandLine probe;
+        if (takesAFile) give(probe, "fields-from", "f.csv");
+        for (size_t i = 0; i < c->operands(probe).least; ++i) args.push_back("A:1");
+        try {
+          const CommandLine l = parseCommandLine(args);
+          EXPECT_EQ(l.command, c) << joined(args);
+          EXPECT_TRUE(l.has(*option)) << joined(args);
+          if (option->value == OptionValue::Needed) EXPECT_EQ(l.value(*option), sampleValue(*option)) << joined(args);
+        } catch (const UsageError& e) {
+          ADD_FAILURE() << joined(args) << ": " << e.message;
+        }
+      }
+    }
+  }
+  for (const CommandOption* option : editorOptions()) {
+    for (std::vector<std::string> args : optionForms(*option)) {
       args.push_back("sales");
-      CommandLine probe;
-      if (takesAFile) probe.fieldsFrom = "f.csv";
-      for (size_t i = 0; i < c->operands(probe).least; ++i) args.push_back("A:1");
       try {
-        EXPECT_EQ(parseCommandLine(args).command, c) << joined(args);
+        EXPECT_TRUE(parseCommandLine(args).has(*option)) << joined(args);
       } catch (const UsageError& e) {
         ADD_FAILURE() << joined(args) << ": " << e.message;
       }

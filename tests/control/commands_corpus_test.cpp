@@ -21,12 +21,15 @@ std::vector<std::string> corpus(const std::string& target) {
   return files;
 }
 
-int run(const std::string& command, const std::string& name, RowFormat format = RowFormat::Csv) {
+// json: the export as JSON, with the deleted records.
+int run(const std::string& command, const std::string& name, bool json = false) {
   CommandLine line;
   line.action = Action::RunCommand;
   line.command = dataCommandNamed(command);
-  line.exportFormat = format;
-  line.withDeleted = format == RowFormat::Json;
+  if (json) {
+    line.give(line.command->option, "json");
+    line.give(*optionNamed("with-deleted"));
+  }
   line.operands = {name};
   StringOutput out, err;
   const int status = runDataCommand(line, out, err, systemFileCalls());
@@ -41,7 +44,7 @@ int run(const std::string& command, const std::string& name, RowFormat format = 
 void checkExportAndRepair(const FileDir& d, const std::string& what) {
   SCOPED_TRACE(what);
   run("check", d.sales());
-  for (const RowFormat f : {RowFormat::Csv, RowFormat::Json}) run("export", d.sales(), f);
+  for (const bool json : {false, true}) run("export", d.sales(), json);
   if (run("repair", d.sales()) != 0) return;
   // Repaired, the database checks clean: the data file's odd length included.
   for (const CheckFinding& f : checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings) ADD_FAILURE() << f.file << ": " << f.text;

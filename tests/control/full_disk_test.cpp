@@ -132,7 +132,7 @@ TEST(FullDisk, AnImportThatDoesNotFitLeavesTheFilesAsTheyWereAndARetryAddsItsRow
   fs::resize_file(d.disk.path / "filler", fs::file_size(d.disk.path / "filler") - 8 * 1024);
   const std::string index = d.file("SALES.INX"), data = d.file("SALES.DTA");
   const auto importRows = [&] {
-    return run("import", {d.name(), (d.h.dir.path / "rows.csv").string()}, [](CommandLine& l) { l.noHeader = true; });
+    return run("import", {d.name(), (d.h.dir.path / "rows.csv").string()}, [](CommandLine& l) { give(l, "no-header"); });
   };
   const Ran full = importRows();
   EXPECT_EQ(full.status, 2);

@@ -21,3 +21,7 @@ tablorix_test(control/database_files_test.cpp)
 tablorix_test(control/full_disk_test.cpp)
 tablorix_test(control/commands/sort_command_test.cpp)
 tablorix_test(control/commands/info_command_test.cpp)
+tablorix_test(control/bash_completion_test.cpp)
+target_compile_definitions(bash_completion_test PRIVATE TABLORIX_BASH_COMPLETION="${CMAKE_SOURCE_DIR}/completion/tablorix.bash"
+                           TABLORIX_PROGRAM="$<TARGET_FILE:tablorix>")
+add_dependencies(bash_completion_test tablorix)

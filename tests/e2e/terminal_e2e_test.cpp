@@ -99,22 +99,19 @@ TEST_P(TerminalWays, StoppedAndContinuedTheProgramTakesTheTerminalAgain) {
 }
 
 // A paste only types: the glyph of Esc in it is refused with the short tone instead of opening
-// the menu, and where the terminal brackets pastes its line end does nothing either.
+// the menu, and its line end does nothing either, under every terminal type: the program asks
+// for bracketed paste whether or not the type's entry tells of it.
 TEST_P(TerminalWays, APastedTextOnlyTypes) {
   openPeople();
-  const bool bracketed = GetParam() == "tmux-256color" || GetParam().starts_with("xterm");
   const int bells = pane->bells();
   pane->tmux({"set-buffer", "-b", "paste", "--", "Caf\u00E9 \u2190Exit\n"});
   pane->tmux({"paste-buffer", "-p", "-b", "paste", "-t", "e2e"});
   ASSERT_TRUE(pane->waitForBells(bells + 1));
-  if (bracketed) {
-    ASSERT_TRUE(pane->waitForRow(3, "NAME        \u255FCaf\u00E9 Exita Gamma"));
-    ASSERT_TRUE(pane->waitForCursor(3, 23)) << "the line end did nothing";
-    pane->key("NPage");
-  }
-  // Unbracketed, the line end is Enter, which goes on to the next record.
-  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
+  ASSERT_TRUE(pane->waitForRow(3, "NAME        \u255FCaf\u00E9 Exita Gamma"));
+  ASSERT_TRUE(pane->waitForCursor(3, 23)) << "the line end did nothing";
   EXPECT_EQ(pane->last.row(13), "") << "no menu";
+  pane->key("NPage");
+  ASSERT_TRUE(pane->waitForRow(3, "Jones"));
   EXPECT_EQ(dataRecordOf(pane->readFile("PEOPLE.DTA"), 1),
             testing::dataRecord(kPeopleFields, {"Caf\x82 Exita Gamma", "Boston", "555-0101"}));
   endThroughMenu(0);
@@ -176,6 +173,8 @@ TEST_P(TerminalWays, FaultSignalsGiveTheTerminalBackAndLeaveTheIndexAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalWays, ::testing::ValuesIn(kTerminalTypes), termName);
+// Two types whose entries tell of no bracketed paste, although urxvt and screen bracket pastes.
+INSTANTIATE_TEST_SUITE_P(EntriesWithoutPaste, TerminalWays, ::testing::Values("rxvt-unicode-256color", "screen"), termName);
 
 }  // namespace
 }  // namespace tablorix::e2e

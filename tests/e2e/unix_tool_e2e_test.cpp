@@ -27,7 +27,7 @@ TEST(UnixTool, AWrongCommandLineGetsTheUsageLine) {
       {{"--bogus"}, "tablorix: unrecognized option '--bogus'\n"},
       {{"-x"}, "tablorix: invalid option -- 'x'\n"},
       {{"people", "stray"}, "tablorix: extra operand 'stray'\n"},
-      {{"--export=xml", "people"}, "tablorix: unknown export format 'xml' (csv, tsv, json, jsonl)\n"},
+      {{"--export=xml", "people"}, "tablorix: invalid argument 'xml' for '--export': not an export format (csv, tsv, json, jsonl)\n"},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -66,11 +66,12 @@ depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/[(|].*//')
 # package depends on libc6 alone.
 [ "$depends" = libc6 ] || fail "Depends: $(field Depends), want libc6 alone"
 
-# Contents: the program, its manual page, the copyright file, the changelog and the lintian
-# overrides, owned by root.
+# Contents: the program, its manual page, its bash completion, the copyright file, the changelog
+# and the lintian overrides, owned by root.
 dpkg-deb -c "$deb" >"$work/contents"
 grep -v '^d' "$work/contents" | awk '{ print $1, $2, $6 }' | sort >"$work/files"
 cat >"$work/expected_files" <<EOF
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/tablorix
 -rw-r--r-- root/root ./usr/share/doc/tablorix/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/tablorix/copyright
 -rw-r--r-- root/root ./usr/share/lintian/overrides/tablorix
@@ -99,6 +100,8 @@ compressed_copy() {
 }
 compressed_copy usr/share/man/man1/tablorix.1.gz "$source_dir/man/tablorix.1"
 compressed_copy usr/share/doc/tablorix/changelog.Debian.gz "$source_dir/debian/changelog"
+cmp -s "$work/unpacked/usr/share/bash-completion/completions/tablorix" "$source_dir/completion/tablorix.bash" ||
+  fail "the bash completion is not completion/tablorix.bash"
 cmp -s "$work/unpacked/usr/share/lintian/overrides/tablorix" "$source_dir/debian/tablorix.lintian-overrides" ||
   fail "the lintian overrides are not debian/tablorix.lintian-overrides"
 
@@ -144,6 +147,13 @@ if command -v man >/dev/null 2>&1; then
   echo "$pages" | grep -qx "$root/usr/share/man/man1/tablorix.1.gz" || fail "man -w tablorix: $pages"
 else
   echo "package_test: no man here; the manual page is not looked up"
+fi
+
+# The installed completion completes the installed program's commands.
+if command -v bash >/dev/null 2>&1; then
+  completed=$(bash --norc --noprofile -c '. "$1" && COMP_WORDS=("$2" --exp) && COMP_CWORD=1 && _tablorix; echo "${COMPREPLY[*]}"' \
+    sh "$root/usr/share/bash-completion/completions/tablorix" "$root/usr/bin/tablorix")
+  [ "$completed" = --export ] || fail "the installed bash completion completes --exp to '$completed'"
 fi
 
 # Remove, then purge; every file of the package and its doc directory go.

@@ -14,7 +14,7 @@ CommandOutcome runCheck(const CommandRun& r) {
   for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
   r.out << checkSummary(r.name, report) << "\n";
   CommandOutcome outcome{report.findings.empty() ? command_status::Success : command_status::Refused, {}};
-  if (r.line.verbose)
+  if (r.line.has(kVerboseOption))
     for (const std::string& file : report.endMarked)
       outcome.messages.push_back({file, "ends in an end-of-file mark (Ctrl-Z) after its records, read as its end"});
   return outcome;
@@ -23,11 +23,10 @@ CommandOutcome runCheck(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kCheckCommand{
-    "check",
+    {"check"},
     "      --check NAME     report whether the index and the data file agree\n",
     {},
     onlyTheName,
-    nullptr,
     runCheck,
 };
 

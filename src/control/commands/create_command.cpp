@@ -18,6 +18,8 @@ namespace tablorix {
 
 namespace {
 
+const CommandOption kFieldsFrom{"fields-from", OptionValue::Needed};
+
 // A field of the new database as the command line or the file names it, in UTF-8.
 struct GivenField {
   std::string name;
@@ -72,10 +74,11 @@ void capWidths(const std::string& path, GivenFields& given) {
 
 // The header row's names, and for each column the length of its longest value (at least 1).
 GivenFields fieldsFromFile(const CommandRun& r) {
-  const std::string& path = r.line.fieldsFrom;
+  const std::string path = r.line.value(kFieldsFrom).value_or("");
   const InputFile input(path);
+  const char delimiter = delimiterOf(r.line);
   const CsvFormat format =
-      r.line.delimiter != 0 ? csvWith(r.line.delimiter)
+      delimiter != 0 ? csvWith(delimiter)
                             : importFormatOf(path, input.bytes(), [](std::span<const std::string_view> columns) {
                                 return columns.size() > 1;
                               });
@@ -101,7 +104,7 @@ GivenFields fieldsFromFile(const CommandRun& r) {
       given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
     }
   }
-  if (r.line.truncate) capWidths(path, given);
+  if (r.line.has(kTruncateOption)) capWidths(path, given);
   return given;
 }
 
@@ -140,7 +143,7 @@ CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const
 }
 
 CommandOutcome runCreate(const CommandRun& r) {
-  const GivenFields given = r.line.fieldsFrom.empty() ? fieldsFromOperands(r) : fieldsFromFile(r);
+  const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
   std::vector<NewField> fields;
   for (const GivenField& f : given.fields) {
@@ -157,26 +160,25 @@ CommandOutcome runCreate(const CommandRun& r) {
 }
 
 void checkCreateLine(const CommandLine& line) {
-  if (line.fieldsFrom.empty() && (line.truncate || line.delimiter != 0))
+  if (!line.has(kFieldsFrom) && (line.has(kTruncateOption) || line.has(kDelimiterOption)))
     throw UsageError{"--truncate and --delimiter go with --create only after --fields-from"};
 }
 
-constexpr const char* kOptions[] = {"fields-from", "truncate", "delimiter"};
+constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kTruncateOption, &kDelimiterOption};
 
 }  // namespace
 
 extern const DataCommand kCreateCommand{
-    "create",
+    {"create"},
     "      --create NAME FIELD:WIDTH...\n"
     "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C]\n"
     "                       make a new, empty database\n",
     kOptions,
     [](const CommandLine& line) {
-      return line.fieldsFrom.empty()
+      return !line.has(kFieldsFrom)
                  ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", fieldOperandFault}
                  : Operands{0, 0, ""};
     },
-    nullptr,
     runCreate,
     checkCreateLine,
 };

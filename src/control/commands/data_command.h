@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/text_output.h"
 #include "control/command_line.h"
+#include "control/common_options.h"
 #include "dbfiles/file_calls.h"
 
 namespace tablorix {
@@ -66,13 +67,13 @@ inline constexpr std::size_t kAnyNumber = SIZE_MAX;
 inline Operands onlyTheName(const CommandLine&) { return {}; }
 
 struct DataCommand {
-  const char* name;   // the option that gives it, --NAME
+  // --NAME, the option that gives it, and the value it takes (--export=FORMAT) if any.
+  CommandOption option;
   const char* usage;  // its lines in --help
-  std::span<const char* const> options;  // the options that go with it, by name ("with-deleted")
+  // The options that go with it besides those every command takes (common_options.h): one row
+  // each, its own defined in its file, the shared ones in common_options.h.
+  std::span<const CommandOption* const> options;
   Operands (*operands)(const CommandLine&);
-  // Takes VALUE of --NAME=VALUE into the line, or throws UsageError; null for a command that
-  // takes no value.
-  void (*takeValue)(CommandLine&, const std::string&);
   CommandOutcome (*run)(const CommandRun&);
   // Throws UsageError for options that go with the command but not as the line gives them
   // (--delimiter with an export that is not CSV); null where any will do.

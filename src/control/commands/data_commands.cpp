@@ -24,8 +24,8 @@ void writeMessage(TextOutput& err, const CommandMessage& m) {
 }
 
 CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {
-  const CodePage* cp = findCodePage(line.codePage);
-  if (cp == nullptr) return refusal("", "code page " + std::to_string(line.codePage) + " is not known");
+  const CodePage* cp = findCodePage(codePageOf(line));
+  if (cp == nullptr) return refusal("", "code page " + line.value(kCodePageOption).value_or("") + " is not known");
   if (line.command == nullptr || line.operands.empty()) return refusal("", "no database command to run");
   // Named as the editor takes a name: the shell may have completed it to one of the files.
   const std::string name = withoutFileExtension(line.operands[0]);
@@ -43,7 +43,7 @@ std::span<const DataCommand* const> dataCommands() { return kDataCommands; }
 
 const DataCommand* dataCommandNamed(std::string_view name) {
   const auto found = std::find_if(std::begin(kDataCommands), std::end(kDataCommands),
-                                  [&](const DataCommand* c) { return c->name == name; });
+                                  [&](const DataCommand* c) { return c->option.name == name; });
   return found == std::end(kDataCommands) ? nullptr : *found;
 }
 
@@ -53,8 +53,8 @@ int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, Fi
   // A command that tells nothing of its own: that it was done.
   if (outcome.summary.reason.empty() && outcome.status == command_status::Success && line.command != nullptr &&
       !line.operands.empty())
-    outcome.summary = {line.operands[0], "--" + std::string(line.command->name) + " done"};
-  if (line.verbose && !outcome.summary.reason.empty()) writeMessage(err, outcome.summary);
+    outcome.summary = {line.operands[0], "--" + std::string(line.command->option.name) + " done"};
+  if (line.has(kVerboseOption) && !outcome.summary.reason.empty()) writeMessage(err, outcome.summary);
   return outcome.status;
 }
 

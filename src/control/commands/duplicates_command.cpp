@@ -57,14 +57,13 @@ CommandOutcome runDuplicates(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kDuplicatesCommand{
-    "duplicates",
+    {"duplicates"},
     "      --duplicates NAME KEY...\n"
     "                       list the live records that are the same under the keys\n"
     "                       (as --sort takes them, case, accents and blanks at either\n"
     "                       end aside) as CSV: columns group and record, then the fields\n",
     {},
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
-    nullptr,
     runDuplicates,
 };
 

@@ -44,6 +44,17 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
                         " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
+const CommandOption kWithDeleted{"with-deleted"};
+
+std::optional<RowFormat> formatGiven(const CommandLine& line) {
+  const std::optional<std::string> value = line.value(line.command->option);
+  return value ? rowFormatNamed(*value) : RowFormat::Csv;
+}
+
+std::string formatFault(const std::string& value) {
+  return rowFormatNamed(value) ? "" : "not an export format (" + rowFormatNames() + ")";
+}
+
 CommandOutcome runExport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, true)) return *refused;
@@ -51,38 +62,33 @@ CommandOutcome runExport(const CommandRun& r) {
   const MappedFile data(db.dataFile);
   const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
-  const ExportOptions options{r.line.exportFormat, r.line.withDeleted, r.line.delimiter != 0 ? r.line.delimiter : ','};
+  const bool withDeleted = r.line.has(kWithDeleted);
+  const char delimiter = delimiterOf(r.line);
+  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ','};
   const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
   CommandOutcome outcome = warnedOf(r, report);
   outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (r.line.withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
   return outcome;
 }
 
 void checkExportLine(const CommandLine& line) {
-  if (line.delimiter != 0 && line.exportFormat != RowFormat::Csv)
+  if (line.has(kDelimiterOption) && formatGiven(line) != RowFormat::Csv)
     throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
 }
 
-void takeFormat(CommandLine& line, const std::string& value) {
-  const std::optional<RowFormat> format = rowFormatNamed(value);
-  if (!format) throw UsageError{"unknown export format '" + value + "' (" + rowFormatNames() + ")"};
-  line.exportFormat = *format;
-}
-
-constexpr const char* kOptions[] = {"with-deleted", "delimiter"};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kDelimiterOption};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
-    "export",
+    {"export", OptionValue::Optional, 0, formatFault},
     "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\")\n",
     kOptions,
     onlyTheName,
-    takeFormat,
     runExport,
     checkExportLine,
 };

@@ -14,6 +14,8 @@ namespace tablorix {
 
 namespace {
 
+const CommandOption kNoHeader{"no-header"};
+
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 // "CSV", "TSV", or "CSV with ';' between the values".
@@ -26,8 +28,8 @@ std::string formatName(const CsvFormat& f) {
 
 // The format the line names, or the one the file's name and first record show.
 CsvFormat formatOf(const CommandRun& r, const InputFile& input, const FieldTable& fields) {
-  if (r.line.delimiter != 0) return csvWith(r.line.delimiter);
-  return importFormatOf(input.path(), input.bytes(), importColumnsFit(fields, r.cp, !r.line.noHeader));
+  if (const char delimiter = delimiterOf(r.line); delimiter != 0) return csvWith(delimiter);
+  return importFormatOf(input.path(), input.bytes(), importColumnsFit(fields, r.cp, !r.line.has(kNoHeader)));
 }
 
 // "3 values cut to fit their fields: line 4 (CITY), line 9 (NAME) and 1 more".
@@ -56,7 +58,7 @@ CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
 CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
   std::optional<Transliteration> transliteration;
-  if (r.line.translit) {
+  if (r.line.has(kTranslitOption)) {
     transliteration.emplace(r.cp);
     if (!transliteration->available())
       return refusal("", "--translit: the C library cannot transliterate into code page " + std::to_string(r.cp.number) +
@@ -65,12 +67,12 @@ CommandOutcome runImport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, false)) return *refused;
   ImportOptions options;
-  options.json = r.line.delimiter == 0 && looksLikeJson(input.bytes());
-  if (options.json && r.line.noHeader)
+  options.json = delimiterOf(r.line) == 0 && looksLikeJson(input.bytes());
+  if (options.json && r.line.has(kNoHeader))
     return refusal(input.path(), "JSON, whose keys name the fields: --no-header does not go with it");
   if (!options.json) options.format = formatOf(r, input, db.fields);
-  options.header = !r.line.noHeader;
-  options.truncate = r.line.truncate;
+  options.header = !r.line.has(kNoHeader);
+  options.truncate = r.line.has(kTruncateOption);
   options.transliteration = transliteration ? &*transliteration : nullptr;
   const ImportRows rows = readImportRows(db.fields, r.cp, input.bytes(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
@@ -97,19 +99,18 @@ CommandOutcome runImport(const CommandRun& r) {
   return outcome;
 }
 
-constexpr const char* kOptions[] = {"no-header", "truncate", "translit", "delimiter"};
+constexpr const CommandOption* kOptions[] = {&kNoHeader, &kTruncateOption, &kTranslitOption, &kDelimiterOption};
 
 }  // namespace
 
 extern const DataCommand kImportCommand{
-    "import",
+    {"import"},
     "      --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]\n"
     "                       add the rows of a CSV or TSV file (- for standard input)\n"
     "                       as records; if any row is bad, nothing is written and\n"
     "                       every bad row is told\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, 1, "missing file to import after the database name"}; },
-    nullptr,
     runImport,
 };
 

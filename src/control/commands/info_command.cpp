@@ -98,10 +98,19 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   r.out << json;
 }
 
+bool asJson(const CommandLine& line) {
+  const std::optional<std::string> format = line.value(line.command->option);
+  return format && equalIgnoringCase(*format, "json");
+}
+
+std::string formatFault(const std::string& value) {
+  return equalIgnoringCase(value, "json") || equalIgnoringCase(value, "text") ? "" : "not an info format (text, json)";
+}
+
 CommandOutcome runInfo(const CommandRun& r) {
   const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
-  if (r.line.infoAsJson) {
+  if (asJson(r.line)) {
     writeJson(r, info);
   } else {
     writeText(r, info);
@@ -111,25 +120,16 @@ CommandOutcome runInfo(const CommandRun& r) {
   return outcome;
 }
 
-void takeFormat(CommandLine& line, const std::string& value) {
-  if (equalIgnoringCase(value, "json")) {
-    line.infoAsJson = true;
-  } else if (!equalIgnoringCase(value, "text")) {
-    throw UsageError{"unknown info format '" + value + "' (text, json)"};
-  }
-}
-
 }  // namespace
 
 extern const DataCommand kInfoCommand{
-    "info",
+    {"info", OptionValue::Optional, 0, formatFault},
     "      --info[=text|json] NAME\n"
     "                       describe the database: its fields, the index's layout,\n"
     "                       the counts of entries and records, the files' sizes and\n"
     "                       whether --check passes\n",
     {},
     onlyTheName,
-    takeFormat,
     runInfo,
 };
 

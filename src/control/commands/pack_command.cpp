@@ -25,12 +25,11 @@ CommandOutcome runPack(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kPackCommand{
-    "pack",
+    {"pack"},
     "      --pack NAME      the same, and write the data file anew with the live\n"
     "                       records alone, in index order\n",
     {},
     onlyTheName,
-    nullptr,
     runPack,
 };
 

@@ -50,12 +50,11 @@ CommandOutcome runRepair(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kRepairCommand{
-    "repair",
+    {"repair"},
     "      --repair NAME    mend the index against the data file, keeping its order\n"
     "                       (the old one kept as NAME.INX.~1~, ...)\n",
     {},
     onlyTheName,
-    nullptr,
     runRepair,
 };
 

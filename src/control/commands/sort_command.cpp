@@ -38,14 +38,13 @@ CommandOutcome runSort(const CommandRun& r) {
 }  // namespace
 
 extern const DataCommand kSortCommand{
-    "sort",
+    {"sort"},
     "      --sort NAME KEY...\n"
     "                       put the index in the order of the fields named (FIELD,\n"
     "                       FIELD:num, FIELD:desc), the order the editor browses in;\n"
     "                       the old index kept as .INX.~N~\n",
     {},
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
-    nullptr,
     runSort,
 };
 

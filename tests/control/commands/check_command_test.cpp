@@ -32,7 +32,7 @@ TEST(CheckCommand, EndOfFileMarksAreNoProblemAndSaidUnderVerbose) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, d.sales() + ": ok; 3 entries (3 live, 0 deleted), 3 data records\n");
   EXPECT_EQ(quiet.err, "");
-  const Ran told = run("check", {d.sales()}, [](CommandLine& l) { l.verbose = true; });
+  const Ran told = run("check", {d.sales()}, [](CommandLine& l) { give(l, "verbose"); });
   EXPECT_EQ(told.status, 0);
   const std::string said = ": ends in an end-of-file mark (Ctrl-Z) after its records, read as its end\n";
   EXPECT_EQ(told.err, "tablorix: " + d.path("SALES.DTA") + said + "tablorix: " + d.path("SALES.INX") + said +

@@ -1,6 +1,9 @@
 #pragma once
 // A data command run as the command line would run it, its results and messages kept.
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,16 @@ struct Ran {
   int status = -1;
   std::string out, err;
 };
+
+// Gives the line --NAME (with VALUE), the option whichever table has it, as the command line would.
+inline void give(CommandLine& line, std::string_view name, std::optional<std::string> value = std::nullopt) {
+  const CommandOption* o = optionNamed(name);
+  if (o == nullptr) {
+    ADD_FAILURE() << "no option --" << name;
+    return;
+  }
+  line.give(*o, std::move(value));
+}
 
 inline Ran run(const char* command, std::vector<std::string> operands,
                const std::function<void(CommandLine&)>& options = {}) {

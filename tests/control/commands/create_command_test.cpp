@@ -58,7 +58,7 @@ TEST(CreateCommand, TakesTheNameAsTheEditorDoes) {
 TEST(CreateCommand, ACsvFileOfTwoColumnsOfOneNameIsRefused) {
   FileDir d;
   d.write("people.csv", "NAME,CITY, name \r\nAl,Rome,x\r\n");
-  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { l.fieldsFrom = d.path("people.csv"); });
+  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { give(l, "fields-from", d.path("people.csv")); });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tablorix: " + d.path("PEOPLE") +
                        ": field 3 (\"name\"): the name of field 1 (\"NAME\"), which an import could not tell from it\n");
@@ -68,7 +68,7 @@ TEST(CreateCommand, ACsvFileOfTwoColumnsOfOneNameIsRefused) {
 TEST(CreateCommand, TakesNamesAndWidthsFromACsvFile) {
   FileDir d;
   d.write("people.csv", "NAME , CITY,EMPTY\r\nM\xC3\xBCller,Rome,\r\nAl,\"Los Angeles  \",\r\n");
-  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { l.fieldsFrom = d.path("people.csv"); });
+  const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { give(l, "fields-from", d.path("people.csv")); });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(d.read("PEOPLE.HDR"), headerFile({{"NAME", 6}, {"CITY", 11}, {"EMPTY", 1}}));
   EXPECT_EQ(run("import", {d.path("PEOPLE"), d.path("people.csv")}).status, 0);
@@ -83,13 +83,13 @@ TEST(CreateCommand, CapsTheWidthsOfAFileWhenAskedAndSaysWhich) {
   const std::string longValue(70, 'x'), longer(120, 'y');
   d.write("wide.csv", "NAME;NOTES;MORE\r\nAl;" + longValue + ";" + longer + "\r\n");
   const std::string wide = d.path("wide.csv");
-  const Ran refused = run("create", {d.path("WIDE")}, [&](CommandLine& l) { l.fieldsFrom = wide; });
+  const Ran refused = run("create", {d.path("WIDE")}, [&](CommandLine& l) { give(l, "fields-from", wide); });
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "tablorix: " + d.path("WIDE") + ": field 2 (\"NOTES\"): width 70; 0 to 65 allowed\n");
   EXPECT_FALSE(d.exists("WIDE.HDR"));
   const Ran capped = run("create", {d.path("WIDE")}, [&](CommandLine& l) {
-    l.fieldsFrom = wide;
-    l.truncate = true;
+    give(l, "fields-from", wide);
+    give(l, "truncate");
   });
   EXPECT_EQ(capped.status, 0) << capped.err;
   EXPECT_EQ(capped.err, "tablorix: " + wide + ": fields made 65 wide, the widest allowed, for the longer values of " +
@@ -97,8 +97,8 @@ TEST(CreateCommand, CapsTheWidthsOfAFileWhenAskedAndSaysWhich) {
   EXPECT_EQ(d.read("WIDE.HDR"), headerFile({{"NAME", 2}, {"NOTES", 65}, {"MORE", 65}}));
   d.write("pipes.txt", "A|B\n1|22\n");
   const Ran piped = run("create", {d.path("PIPES")}, [&](CommandLine& l) {
-    l.fieldsFrom = d.path("pipes.txt");
-    l.delimiter = '|';
+    give(l, "fields-from", d.path("pipes.txt"));
+    give(l, "delimiter", "|");
   });
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(d.read("PIPES.HDR"), headerFile({{"A", 1}, {"B", 2}}));

@@ -18,9 +18,9 @@ namespace {
 TEST(DataCommands, EachIsFoundByItsNameOnce) {
   std::set<std::string> names;
   for (const DataCommand* c : dataCommands()) {
-    EXPECT_TRUE(names.insert(c->name).second) << c->name;
-    EXPECT_EQ(dataCommandNamed(c->name), c) << c->name;
-    EXPECT_TRUE(std::string(c->usage).starts_with("      --" + std::string(c->name))) << c->name;
+    EXPECT_TRUE(names.insert(c->option.name).second) << c->option.name;
+    EXPECT_EQ(dataCommandNamed(c->option.name), c) << c->option.name;
+    EXPECT_TRUE(std::string(c->usage).starts_with("      --" + std::string(c->option.name))) << c->option.name;
   }
   EXPECT_EQ(names, (std::set<std::string>{"create", "export", "import", "info", "sort", "duplicates", "check", "repair",
                                          "pack"}));
@@ -28,7 +28,7 @@ TEST(DataCommands, EachIsFoundByItsNameOnce) {
 }
 
 TEST(DataCommands, ALineWithoutACommandOrAKnownCodePageIsRefused) {
-  const Ran unknownPage = run("check", {"SALES"}, [](CommandLine& l) { l.codePage = 999; });
+  const Ran unknownPage = run("check", {"SALES"}, [](CommandLine& l) { give(l, "codepage", "999"); });
   EXPECT_EQ(unknownPage.status, 1);
   EXPECT_EQ(unknownPage.err, "tablorix: code page 999 is not known\n");
   const Ran none = run("check", {});

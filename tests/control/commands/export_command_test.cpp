@@ -11,7 +11,7 @@ namespace {
 TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
-  const Ran csv = run("export", {d.sales()}, [](CommandLine& l) { l.exportFormat = RowFormat::JsonLines; });
+  const Ran csv = run("export", {d.sales()}, [](CommandLine& l) { give(l, "export", "jsonl"); });
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "{\"LASTNAME\":\"Smith\",\"CITY\":\"Boston\"}");
   {
@@ -24,7 +24,7 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   LoadedDatabase editor;
   load(editor, d.sales());
   for (const char* c : {"export", "import", "info", "sort", "check", "repair", "pack"}) {
-    const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { l.noHeader = true; });
+    const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { give(l, "no-header"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
   }
@@ -43,19 +43,39 @@ TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
   EXPECT_EQ(r.out, "");
 }
 
+// --export=FORMAT names its format in any case; without one, CSV.
+TEST(ExportCommand, WritesTheFormatNamedInAnyCase) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "LASTNAME,CITY\r"},
+      {"CSV", "LASTNAME,CITY\r"},
+      {"Tsv", "LASTNAME\tCITY"},
+      {"JSON", "["},
+      {"jsonL", "{\"LASTNAME\":\"Smith\",\"CITY\":\"Boston\"}"},
+  };
+  for (const auto& [format, firstLine] : cases) {
+    const Ran r = run("export", {d.sales()}, [&](CommandLine& l) {
+      if (format) give(l, "export", *format);
+    });
+    EXPECT_EQ(r.status, 0) << format.value_or("none");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), firstLine) << format.value_or("none");
+  }
+}
+
 TEST(ExportCommand, TakesADelimiterAndSaysWhatItWroteWhenAsked) {
   FileDir d;
   writeDatabase(d.path(""), salesDatabase({{{"Smith; Jr.", "Boston"}}, {{"Jones", "Denver"}, true}}));
   const Ran r = run("export", {d.sales()}, [](CommandLine& l) {
-    l.delimiter = ';';
-    l.withDeleted = true;
-    l.verbose = true;
+    give(l, "delimiter", ";");
+    give(l, "with-deleted");
+    give(l, "verbose");
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "LASTNAME;CITY;deleted\r\n\"Smith; Jr.\";Boston;0\r\n////////////////////;///////////////;1\r\n");
   EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": 2 records exported, 1 of them deleted\n");
   // A command that tells nothing of its own says that it was done.
-  const Ran check = run("check", {d.sales()}, [](CommandLine& l) { l.verbose = true; });
+  const Ran check = run("check", {d.sales()}, [](CommandLine& l) { give(l, "verbose"); });
   EXPECT_EQ(check.err, "tablorix: " + d.sales() + ": --check done\n");
 }
 

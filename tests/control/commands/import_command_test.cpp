@@ -17,7 +17,7 @@ TEST(ImportCommand, NamesTheFileAndLineOfBadInput) {
   const Ran r = run("import", {d.sales(), d.path("in.csv")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tablorix: " + d.path("in.csv") + ":3: column 2 (CITY): character 3, U+20AC \"€\", is not in code page 437\n");
-  const Ran latin = run("import", {d.sales(), d.path("in.csv")}, [](CommandLine& l) { l.codePage = 858; });
+  const Ran latin = run("import", {d.sales(), d.path("in.csv")}, [](CommandLine& l) { give(l, "codepage", "858"); });
   EXPECT_EQ(latin.status, 0) << latin.err;
   EXPECT_EQ(d.read("SALES.DTA").substr(4 * 36 + 20, 3), "Bo\xD5");
   const Ran missing = run("import", {d.sales(), d.path("none.csv")});
@@ -52,8 +52,8 @@ TEST(ImportCommand, TellsWhatItChangedAndWhatItAdded) {
   writeDatabase(d.path(""), threeSales());
   d.write("eu.csv", "LASTNAME;CITY\r\nAnn;A Town Called Alice\r\nBob;\"Rome; Italy\"\r\n\x1A");
   const Ran cut = run("import", {d.sales(), d.path("eu.csv")}, [](CommandLine& l) {
-    l.truncate = true;
-    l.verbose = true;
+    give(l, "truncate");
+    give(l, "verbose");
   });
   EXPECT_EQ(cut.status, 0) << cut.err;
   EXPECT_EQ(cut.err, "tablorix: " + d.path("eu.csv") + ": 1 value cut to fit their fields: line 2 (CITY)\n" +
@@ -63,7 +63,7 @@ TEST(ImportCommand, TellsWhatItChangedAndWhatItAdded) {
                                                     dataRecord(kSalesFields, {"Bob", "Rome; Italy"}));
   if (!Transliteration(defaultCodePage()).available()) GTEST_SKIP() << "the C library has no C.UTF-8 locale";
   d.write("pl.tsv", "LASTNAME\tCITY\n\xC5\x81ukasz\t\xC5\x81\xC3\xB3\x64\xC5\xBA\n");
-  const Ran translit = run("import", {d.sales(), d.path("pl.tsv")}, [](CommandLine& l) { l.translit = true; });
+  const Ran translit = run("import", {d.sales(), d.path("pl.tsv")}, [](CommandLine& l) { give(l, "translit"); });
   EXPECT_EQ(translit.status, 0) << translit.err;
   EXPECT_EQ(translit.err, "tablorix: " + d.path("pl.tsv") + ": 3 characters stored as their nearest equivalents: " +
                               "line 2 (LASTNAME) \"Ł\" as \"L\", line 2 (CITY) \"Ł\" as \"L\" and 1 more\n");

@@ -9,7 +9,9 @@ namespace tablorix::testing {
 namespace {
 
 Ran info(const FileDir& d, bool json = false) {
-  return run("info", {d.sales()}, [&](CommandLine& l) { l.infoAsJson = json; });
+  return run("info", {d.sales()}, [&](CommandLine& l) {
+    if (json) give(l, "info", "json");
+  });
 }
 
 TEST(InfoCommand, DescribesTheFieldsTheIndexTheCountsAndTheFiles) {

@@ -75,13 +75,13 @@ TEST(SortCommand, SaysWhatItDidWhenAskedAndTheEditorBrowsesInTheNewOrder) {
                                {{"adams", "Reno"}}}));
   const std::string sales = (h.dir.path / "SALES").string();
   const std::string inx = h.readFile("SALES.INX");
-  const Ran sorted = run("sort", {sales, "LASTNAME"}, [](CommandLine& l) { l.verbose = true; });
+  const Ran sorted = run("sort", {sales, "LASTNAME"}, [](CommandLine& l) { give(l, "verbose"); });
   EXPECT_EQ(sorted.status, 0);
   EXPECT_EQ(sorted.out, "");
   EXPECT_EQ(sorted.err, "tablorix: " + sales + ": 3 entries in order, 1 deleted or without a record after them; the old "
                         "index is " + (h.dir.path / "SALES.INX.~1~").string() + "\n");
   EXPECT_EQ(h.readFile("SALES.INX.~1~"), inx);
-  const Ran again = run("sort", {sales, "lastname"}, [](CommandLine& l) { l.verbose = true; });
+  const Ran again = run("sort", {sales, "lastname"}, [](CommandLine& l) { give(l, "verbose"); });
   EXPECT_EQ(again.err, "tablorix: " + sales + ": 3 entries in order, 1 deleted or without a record after them; they "
                        "were in that order already, and nothing was written\n");
   h.run({"sales"}, {"PgDn", "PgDn", "Esc", "E"});

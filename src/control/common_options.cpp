@@ -1,0 +1,57 @@
+#include "control/common_options.h"
+
+#include <charconv>
+
+#include "common/code_page.h"
+
+namespace tablorix {
+
+namespace {
+
+std::optional<int> codePageNamed(const std::string& value) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  return number;
+}
+
+std::string codePageFault(const std::string& value) {
+  const std::optional<int> number = codePageNamed(value);
+  if (number && findCodePage(*number) != nullptr) return "";
+  std::string known;
+  for (const int n : supportedCodePages()) known += (known.empty() ? "" : ", ") + std::to_string(n);
+  return "not a code page the program knows (" + known + ")";
+}
+
+// One character, "\t" for a tab; not one that ends or quotes a value.
+std::optional<char> delimiterNamed(const std::string& value) {
+  const std::string given = value == "\\t" ? "\t" : value;
+  const auto c = given.size() == 1 ? static_cast<unsigned char>(given[0]) : 0;
+  if (!(c == '\t' || (c >= 0x20 && c < 0x7F)) || c == '"') return std::nullopt;
+  return static_cast<char>(c);
+}
+
+std::string delimiterFault(const std::string& value) {
+  return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
+}
+
+}  // namespace
+
+const CommandOption kCodePageOption{"codepage", OptionValue::Needed, 0, codePageFault};
+const CommandOption kVerboseOption{"verbose", OptionValue::None, 'v'};
+const CommandOption kReadOnlyOption{"read-only", OptionValue::None, 'R'};
+const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimiterFault};
+const CommandOption kTruncateOption{"truncate"};
+const CommandOption kTranslitOption{"translit"};
+
+int codePageOf(const CommandLine& line) {
+  const std::optional<std::string> value = line.value(kCodePageOption);
+  return value ? codePageNamed(*value).value_or(0) : kDefaultCodePage;
+}
+
+char delimiterOf(const CommandLine& line) {
+  const std::optional<std::string> value = line.value(kDelimiterOption);
+  return value ? delimiterNamed(*value).value_or(0) : 0;
+}
+
+}  // namespace tablorix

@@ -1,0 +1,22 @@
+#pragma once
+// The options more than one taker takes, each defined once: the editor's, those of every data
+// command, and those a few commands share. A command that takes one names it in its table.
+#include "control/command_line.h"
+
+namespace tablorix {
+
+extern const CommandOption kCodePageOption;   // --codepage=N: the editor and every command
+extern const CommandOption kVerboseOption;    // -v, --verbose: every command
+extern const CommandOption kReadOnlyOption;   // -R, --read-only: the editor
+extern const CommandOption kDelimiterOption;  // --delimiter=C
+extern const CommandOption kTruncateOption;   // --truncate
+extern const CommandOption kTranslitOption;   // --translit
+
+inline constexpr int kDefaultCodePage = 437;
+
+// The code page --codepage gives, kDefaultCodePage without it; 0 for a value that names none.
+int codePageOf(const CommandLine& line);
+// The character --delimiter gives; 0 without it.
+char delimiterOf(const CommandLine& line);
+
+}  // namespace tablorix
