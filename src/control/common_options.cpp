@@ -43,6 +43,7 @@ const CommandOption kReadOnlyOption{"read-only", OptionValue::None, 'R'};
 const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimiterFault};
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
+const CommandOption kWhereOption{"where", OptionValue::Needed};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);

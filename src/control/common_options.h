@@ -11,6 +11,7 @@ extern const CommandOption kReadOnlyOption;   // -R, --read-only: the editor
 extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
+extern const CommandOption kWhereOption;      // --where=EXPR, repeatable: the records a command takes
 
 inline constexpr int kDefaultCodePage = 437;
 

@@ -1,5 +1,5 @@
 // --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv [--truncate]
-// [--delimiter=C]: a new, empty database.
+// [--delimiter=C], --create NAME --like OLD: a new, empty database.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/field_table.h"
+#include "dbfiles/file_names.h"
 #include "rows/csv.h"
 #include "rows/input_file.h"
 #include "rows/record_import.h"
@@ -19,6 +20,7 @@ namespace tablorix {
 namespace {
 
 const CommandOption kFieldsFrom{"fields-from", OptionValue::Needed};
+const CommandOption kLike{"like", OptionValue::Needed};
 
 // A field of the new database as the command line or the file names it, in UTF-8.
 struct GivenField {
@@ -142,7 +144,28 @@ CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const
   return {};
 }
 
+// --like OLD: the fields of OLD, by their names as its header holds them, and its index's layout.
+CommandOutcome createLike(const CommandRun& r) {
+  const std::string oldName = withoutFileExtension(r.line.value(kLike).value_or(""));
+  std::vector<NewField> fields;
+  GivenFields given;
+  IndexLayout layout = IndexLayout::Decimal;
+  {
+    Database old;
+    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true)) return *refused;
+    for (int i = 1; i <= old.fields.count; ++i) {
+      const FieldDef& f = fieldAt(old.fields, i);
+      fields.push_back({Text(trimTrailingBlanks(f.label)), f.width});
+      given.fields.push_back({toUtf8(r.cp, fields.back().name), f.width});
+    }
+    layout = old.index.layout;
+  }
+  const std::string name = newDatabaseName(r.name);
+  return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
+}
+
 CommandOutcome runCreate(const CommandRun& r) {
+  if (r.line.has(kLike)) return createLike(r);
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
   std::vector<NewField> fields;
@@ -160,11 +183,12 @@ CommandOutcome runCreate(const CommandRun& r) {
 }
 
 void checkCreateLine(const CommandLine& line) {
+  if (line.has(kFieldsFrom) && line.has(kLike)) throw UsageError{"--fields-from and --like cannot be given together"};
   if (!line.has(kFieldsFrom) && (line.has(kTruncateOption) || line.has(kDelimiterOption)))
     throw UsageError{"--truncate and --delimiter go with --create only after --fields-from"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kTruncateOption, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kLike, &kTruncateOption, &kDelimiterOption};
 
 }  // namespace
 
@@ -172,10 +196,12 @@ extern const DataCommand kCreateCommand{
     {"create"},
     "      --create NAME FIELD:WIDTH...\n"
     "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C]\n"
-    "                       make a new, empty database\n",
+    "      --create NAME --like OLD\n"
+    "                       make a new, empty database (--like: with the fields and\n"
+    "                       the index layout of the database OLD)\n",
     kOptions,
     [](const CommandLine& line) {
-      return !line.has(kFieldsFrom)
+      return !line.has(kFieldsFrom) && !line.has(kLike)
                  ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", fieldOperandFault}
                  : Operands{0, 0, ""};
     },

@@ -21,6 +21,7 @@ namespace command_status {
 inline constexpr int Success = 0;  // check: nothing wrong
 inline constexpr int Refused = 1;  // the command refused, or check found something wrong
 inline constexpr int Failed = 2;   // a file could not be read or written
+inline constexpr int Usage = 64;   // operands or options the database's fields make wrong (--where)
 }  // namespace command_status
 
 // A line on standard error: "tablorix: FILE: reason", or "tablorix: reason" where it concerns

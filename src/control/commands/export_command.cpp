@@ -1,10 +1,11 @@
-// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C]: the records as rows on standard
-// output.
+// --export[=FORMAT] NAME [--with-deleted] [--with-numbers] [--where=EXPR]... [--delimiter=C]:
+// the records as rows on standard output.
 #include <optional>
 #include <string>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/where_option.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -45,6 +46,7 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
 }
 
 const CommandOption kWithDeleted{"with-deleted"};
+const CommandOption kWithNumbers{"with-numbers"};
 
 std::optional<RowFormat> formatGiven(const CommandLine& line) {
   const std::optional<std::string> value = line.value(line.command->option);
@@ -58,17 +60,22 @@ std::string formatFault(const std::string& value) {
 CommandOutcome runExport(const CommandRun& r) {
   Database db;
   if (auto refused = loadForCommand(r, db, true)) return *refused;
+  auto where = selectionOf(r, db.fields);
+  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
+  const Selection& selection = std::get<Selection>(where);
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
   const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
-  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ','};
+  const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
+                              r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
   const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
   CommandOutcome outcome = warnedOf(r, report);
   outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
+                                 (options.where != nullptr ? " (those --where takes)" : "")};
   return outcome;
 }
 
@@ -77,16 +84,21 @@ void checkExportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers, &kWhereOption, &kDelimiterOption};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C]\n"
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--with-numbers]\n"
+    "               [--where=EXPR]... [--delimiter=C]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-    "                       deleted ones and a column \"deleted\")\n",
+    "                       deleted ones and a column \"deleted\", --with-numbers a\n"
+    "                       first column \"record\", the record's number; --where\n"
+    "                       takes only the records where FIELD=TEXT (begins with),\n"
+    "                       ==TEXT, !=TEXT, ~RE, ~*RE (case and accents aside), <N,\n"
+    "                       <=N, >N or >=N holds, each --where given)\n",
     kOptions,
     onlyTheName,
     runExport,

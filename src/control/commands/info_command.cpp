@@ -1,11 +1,18 @@
-// --info[=text|json] NAME: what the database is made of, for people or for scripts.
+// --info[=text|json] NAME [--where=EXPR]...: what the database is made of, for people or for
+// scripts.
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/utf8.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/where_option.h"
+#include "dbfiles/database_open.h"
+#include "dbfiles/file_ops.h"
 #include "dbfiles/database_info.h"
+#include "rows/indexed_records.h"
 #include "rows/json.h"
 #include "rows/record_export.h"
 
@@ -30,7 +37,10 @@ std::string fileText(const FileSize& f) {
   return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
 }
 
-void writeText(const CommandRun& r, const DatabaseInfo& info) {
+// The live records every --where takes, when the line has any.
+using Selected = std::optional<int>;
+
+void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected) {
   const auto line = [&](const char* label, const std::string& value) { r.out << padded(label, 14) << value << "\n"; };
   line("database:", r.name);
   if (info.fields) {
@@ -53,6 +63,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info) {
                                      std::to_string(c.deleted) + " deleted"
                                : "not read (--check tells why)");
   line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
+  if (selected) line("selected:", std::to_string(*selected) + " of the live records (--where)");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
@@ -71,7 +82,7 @@ std::string fileJson(const FileSize& f) {
   return "{\"path\":" + jsonString(f.path) + ",\"bytes\":" + number(f.present, f.bytes) + "}";
 }
 
-void writeJson(const CommandRun& r, const DatabaseInfo& info) {
+void writeJson(const CommandRun& r, const DatabaseInfo& info, Selected selected) {
   std::string json = "{\"database\":" + jsonString(r.name) + ",\"fields\":";
   if (info.fields) {
     const std::vector<Text> names = exportedFieldNames(*info.fields, r.cp);
@@ -91,6 +102,7 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   json += ",\"entries\":{\"all\":" + number(c.indexRead, c.entries) + ",\"live\":" + number(c.indexRead, c.live) +
           ",\"deleted\":" + number(c.indexRead, c.deleted) + "}";
   json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
+  if (selected) json += ",\"selected\":" + std::to_string(*selected);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";
   json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +
@@ -107,28 +119,50 @@ std::string formatFault(const std::string& value) {
   return equalIgnoringCase(value, "json") || equalIgnoringCase(value, "text") ? "" : "not an info format (text, json)";
 }
 
+// The count of the live records the selection takes, or why the records cannot be read.
+std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
+  if (!r.line.has(kWhereOption)) return Selected{};
+  Database db;
+  if (auto refused = loadForCommand(r, db, true)) return *refused;
+  auto where = selectionOf(r, db.fields);
+  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
+  const Selection& selection = std::get<Selection>(where);
+  openDataFile(db, r.name, true);
+  const MappedFile data(db.dataFile);
+  int count = 0;
+  forEachIndexedRecord(db, data.bytes(), [&](const IndexedRecord& record) {
+    count += !record.deleted && selection.matches(db.fields, record.record) ? 1 : 0;
+  });
+  return Selected{count};
+}
+
 CommandOutcome runInfo(const CommandRun& r) {
+  const auto selected = selectedCount(r);
+  if (auto* refused = std::get_if<CommandOutcome>(&selected)) return *refused;
   const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
   if (asJson(r.line)) {
-    writeJson(r, info);
+    writeJson(r, info, std::get<Selected>(selected));
   } else {
-    writeText(r, info);
+    writeText(r, info, std::get<Selected>(selected));
   }
   CommandOutcome outcome;
   outcome.summary = {r.name, std::string("described; the check ") + (info.check.findings.empty() ? "passes" : "fails")};
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kWhereOption};
+
 }  // namespace
 
 extern const DataCommand kInfoCommand{
     {"info", OptionValue::Optional, 0, formatFault},
-    "      --info[=text|json] NAME\n"
+    "      --info[=text|json] NAME [--where=EXPR]...\n"
     "                       describe the database: its fields, the index's layout,\n"
-    "                       the counts of entries and records, the files' sizes and\n"
-    "                       whether --check passes\n",
-    {},
+    "                       the counts of entries and records (with --where, of the\n"
+    "                       live records it takes too), the files' sizes and whether\n"
+    "                       --check passes\n",
+    kOptions,
     onlyTheName,
     runInfo,
 };
