@@ -58,13 +58,11 @@ std::string formatFault(const std::string& value) {
 }
 
 CommandOutcome runExport(const CommandRun& r) {
-  Database db;
-  if (auto refused = loadForCommand(r, db, true)) return *refused;
-  auto where = selectionOf(r, db.fields);
-  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
-  const Selection& selection = std::get<Selection>(where);
-  openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
+  SelectedDatabase s;
+  if (auto refused = loadSelected(r, s, true)) return *refused;
+  const Database& db = s.db;
+  const Selection& selection = *s.selection;
+  const MappedFile& data = *s.data;
   const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);

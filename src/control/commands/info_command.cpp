@@ -9,8 +9,6 @@
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/where_option.h"
-#include "dbfiles/database_open.h"
-#include "dbfiles/file_ops.h"
 #include "dbfiles/database_info.h"
 #include "rows/indexed_records.h"
 #include "rows/json.h"
@@ -122,16 +120,11 @@ std::string formatFault(const std::string& value) {
 // The count of the live records the selection takes, or why the records cannot be read.
 std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
   if (!r.line.has(kWhereOption)) return Selected{};
-  Database db;
-  if (auto refused = loadForCommand(r, db, true)) return *refused;
-  auto where = selectionOf(r, db.fields);
-  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
-  const Selection& selection = std::get<Selection>(where);
-  openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
+  SelectedDatabase s;
+  if (auto refused = loadSelected(r, s, true)) return *refused;
   int count = 0;
-  forEachIndexedRecord(db, data.bytes(), [&](const IndexedRecord& record) {
-    count += !record.deleted && selection.matches(db.fields, record.record) ? 1 : 0;
+  forEachIndexedRecord(s.db, s.data->bytes(), [&](const IndexedRecord& record) {
+    count += !record.deleted && s.selection->matches(s.db.fields, record.record) ? 1 : 0;
   });
   return Selected{count};
 }
