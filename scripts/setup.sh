@@ -37,7 +37,10 @@ case "$target" in
     need_command sqlite3 sqlite3
     need_command lintian lintian
     need_package_tools ;;
-  bench) need_file /usr/include/benchmark/benchmark.h libbenchmark-dev ;;
+  # The data commands are timed beside sqlite3 doing the same jobs.
+  bench)
+    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+    need_command sqlite3 sqlite3 ;;
   fuzz)
     need_command clang++ clang
     need_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev ;;

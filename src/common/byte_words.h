@@ -2,7 +2,8 @@
 // Eight bytes tested at once as one 64-bit word, for the loops that pass over every byte of a
 // file in search of a few (the CSV reader's delimiters and quotes, the UTF-8 conversion's
 // characters that are not printable ASCII). Each test is exact: non-zero if and only if a byte
-// of the word passes it.
+// of the word passes it. Each is inlined even where the program is optimised for size, or a loop
+// over megabytes would make a call for every test of every word.
 #include <cstdint>
 #include <cstring>
 
@@ -12,19 +13,19 @@ inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 // The eight bytes at p.
-inline std::uint64_t wordAt(const char* p) {
+[[gnu::always_inline]] inline std::uint64_t wordAt(const char* p) {
   std::uint64_t w = 0;
   std::memcpy(&w, p, sizeof w);
   return w;
 }
 
 // Non-zero when a byte of w is below n, for n from 0 to 128.
-constexpr std::uint64_t anyBelow(std::uint64_t w, unsigned n) { return (w - kOnes * n) & ~w & kHighBits; }
+[[gnu::always_inline]] constexpr std::uint64_t anyBelow(std::uint64_t w, unsigned n) { return (w - kOnes * n) & ~w & kHighBits; }
 
 // Non-zero when a byte of w is c.
-constexpr std::uint64_t anyEqual(std::uint64_t w, unsigned char c) { return anyBelow(w ^ (kOnes * c), 1); }
+[[gnu::always_inline]] constexpr std::uint64_t anyEqual(std::uint64_t w, unsigned char c) { return anyBelow(w ^ (kOnes * c), 1); }
 
 // Non-zero when a byte of w is 128 or above.
-constexpr std::uint64_t anyHigh(std::uint64_t w) { return w & kHighBits; }
+[[gnu::always_inline]] constexpr std::uint64_t anyHigh(std::uint64_t w) { return w & kHighBits; }
 
 }  // namespace tablorix::byte_words

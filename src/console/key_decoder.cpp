@@ -23,11 +23,7 @@ struct Decoding {
 Key unknownKey() { return extendedKey(scan::Unknown); }
 
 std::uint8_t nextByte(Decoding& d) {
-  if (d.state.held) {
-    const std::uint8_t b = *d.state.held;
-    d.state.held.reset();
-    return b;
-  }
+  if (d.state.held) return d.state.held.take();
   return d.source.next();
 }
 
@@ -41,7 +37,7 @@ std::optional<std::uint8_t> soonByte(Decoding& d) {
 std::optional<std::uint8_t> soonSequenceByte(Decoding& d) {
   const auto b = soonByte(d);
   if (b && (*b < 0x20 || *b > 0x7e)) {
-    d.state.held = b;
+    d.state.held.unread(*b);
     return std::nullopt;
   }
   return b;
@@ -79,9 +75,10 @@ struct Modifiers {
   bool shift = false, alt = false, ctrl = false, meta = false;
 };
 
-Modifiers modifiersFrom(int parameter) {
+// alt: an Esc came before the sequence, as urxvt sends Alt with a key of its own sequence.
+Modifiers modifiersFrom(int parameter, bool alt) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
-  return Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+  return Modifiers{(bits & 1) != 0, (bits & 2) != 0 || alt, (bits & 4) != 0, (bits & 8) != 0};
 }
 
 enum class Nav { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
@@ -189,9 +186,9 @@ std::optional<Sequence> readSequence(Decoding& d, std::uint8_t first) {
 // The number at position i, or 1 (no modifier) when it is absent.
 int modifierAt(const Sequence& s, std::size_t i) { return i < s.count && s.numbers[i] != 0 ? s.numbers[i] : 1; }
 
-Key linuxFunctionKey(Decoding& d) {
+Key linuxFunctionKey(Decoding& d, bool alt) {
   const auto b = soonSequenceByte(d);
-  if (b && *b >= 'A' && *b <= 'E') return functionKey(*b - 'A' + 1, {});  // F1-F5
+  if (b && *b >= 'A' && *b <= 'E') return functionKey(*b - 'A' + 1, modifiersFrom(1, alt));  // F1-F5
   return unknownKey();
 }
 
@@ -201,44 +198,52 @@ bool isPasteMark(const Sequence& s, int number) {
 
 constexpr int kPasteStart = 200, kPasteEnd = 201;
 
+// rxvt's modifier parameters for its finals: Shift 2, Ctrl 5, Ctrl-Shift 6.
+constexpr int kShift = 2, kCtrl = 5, kCtrlShift = 6;
+
 // ESC [ ...: xterm's keys with their modifiers, the Linux console's F1-F5, rxvt's forms, and
-// the marks of a bracketed paste, which are no key.
-std::optional<Key> csiKey(Decoding& d) {
+// the marks of a bracketed paste, which are no key; alt when an Esc came before.
+std::optional<Key> csiKey(Decoding& d, bool alt) {
   const auto first = soonSequenceByte(d);
   if (!first) return unknownKey();  // Alt-[
-  if (*first == '[') return linuxFunctionKey(d);
+  if (*first == '[') return linuxFunctionKey(d, alt);
   const auto s = readSequence(d, *first);
   if (!s || !s->plain) return unknownKey();
+  // The Esc before a paste's mark was the Esc key.
+  const std::optional<Key> beforeMark = alt ? std::optional<Key>(charKey(ascii::Escape)) : std::nullopt;
   if (isPasteMark(*s, kPasteStart)) {
     d.state.pasting = true;
-    return std::nullopt;
+    return beforeMark;
   }
-  if (isPasteMark(*s, kPasteEnd)) return std::nullopt;
+  if (isPasteMark(*s, kPasteEnd)) return beforeMark;
   const int number = s->numbers[0];
   switch (s->final) {
-    case '~': return numberedKey(number, modifiersFrom(modifierAt(*s, 1)));
-    case '^': return numberedKey(number, Modifiers{false, false, true, false});
-    case '$': return numberedKey(number, Modifiers{true, false, false, false});
-    case '@': return numberedKey(number, Modifiers{true, false, true, false});
+    case '~': return numberedKey(number, modifiersFrom(modifierAt(*s, 1), alt));
+    case '^': return numberedKey(number, modifiersFrom(kCtrl, alt));
+    case '$': return numberedKey(number, modifiersFrom(kShift, alt));
+    case '@': return numberedKey(number, modifiersFrom(kCtrlShift, alt));
     case 'a':
     case 'b':
     case 'c':
-    case 'd': return letterKey(static_cast<std::uint8_t>(s->final - 0x20), Modifiers{true, false, false, false});
-    default: return letterKey(s->final, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1)));
+    case 'd': return letterKey(static_cast<std::uint8_t>(s->final - 0x20), modifiersFrom(kShift, alt));
+    default: return letterKey(s->final, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1), alt));
   }
 }
 
-// ESC O ...: cursor keys and F1-F4 in application mode, the keypad, rxvt's Ctrl-arrows.
-Key ss3Key(Decoding& d) {
+// ESC O ...: cursor keys and F1-F4 in application mode, the keypad, rxvt's Ctrl-arrows; alt
+// when an Esc came before.
+Key ss3Key(Decoding& d, bool alt) {
   const auto first = soonSequenceByte(d);
-  if (!first) return extendedKey(scan::AltO);
+  if (!first) return alt ? unknownKey() : extendedKey(scan::AltO);
   const auto s = readSequence(d, *first);
   if (!s || !s->plain) return unknownKey();
   const std::uint8_t f = s->final;
+  const bool keypadCharacter = f == 'M' || (f >= 'j' && f <= 'y');
+  if (keypadCharacter && alt) return unknownKey();  // as Alt with a digit or a sign
   if (f == 'M') return charKey(ascii::Enter);                                    // keypad Enter
   if (f >= 'j' && f <= 'y') return charKey(static_cast<std::uint8_t>(f - 0x40));  // keypad * + , - . / 0-9
-  if (f >= 'a' && f <= 'd') return letterKey(static_cast<std::uint8_t>(f - 0x20), Modifiers{false, false, true, false});
-  return letterKey(f, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1)));
+  if (f >= 'a' && f <= 'd') return letterKey(static_cast<std::uint8_t>(f - 0x20), modifiersFrom(kCtrl, alt));
+  return letterKey(f, modifiersFrom(s->count == 0 ? 1 : modifierAt(*s, s->count - 1), alt));
 }
 
 bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
@@ -247,7 +252,7 @@ bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
 void brokenCharacter(Decoding& d) {
   while (const auto b = soonByte(d)) {
     if (!continuation(*b)) {
-      d.state.held = b;
+      d.state.held.unread(*b);
       break;
     }
   }
@@ -265,7 +270,7 @@ std::optional<char32_t> utf8Character(Decoding& d, std::uint8_t lead) {
     const auto b = soonByte(d);
     if (!b) return std::nullopt;
     if (!continuation(*b)) {
-      d.state.held = b;
+      d.state.held.unread(*b);
       return std::nullopt;
     }
     bytes += static_cast<char>(*b);
@@ -299,16 +304,24 @@ std::optional<Key> utf8Key(Decoding& d, std::uint8_t lead) {
   return equivalentKey(d, *u);
 }
 
+// Esc twice at once: before a whole sequence it is Alt with that key (urxvt's Alt-F3 is
+// ESC ESC [ 1 3 ~); otherwise the first is the Esc key and the second begins the next key.
+std::optional<Key> escapeTwiceKey(Decoding& d) {
+  const auto b = soonByte(d);
+  if (b && *b == '[') return csiKey(d, true);
+  if (b && *b == 'O') return ss3Key(d, true);
+  if (b) d.state.held.unread(*b);
+  d.state.held.unread(kEsc);
+  return charKey(ascii::Escape);
+}
+
 // After an Esc: alone it is the Esc key; with more bytes at once, an Alt-key or a sequence.
 std::optional<Key> escapeKey(Decoding& d) {
   const auto b = soonByte(d);
   if (!b) return charKey(ascii::Escape);
-  if (*b == kEsc) {  // Esc twice: the second one is a key of its own
-    d.state.held = b;
-    return charKey(ascii::Escape);
-  }
-  if (*b == '[') return csiKey(d);
-  if (*b == 'O') return ss3Key(d);
+  if (*b == kEsc) return escapeTwiceKey(d);
+  if (*b == '[') return csiKey(d, false);
+  if (*b == 'O') return ss3Key(d, false);
   if (isLetter(*b)) return altLetterKey(*b);
   if (*b >= 0x80) (void)utf8Character(d, *b);  // read the whole character, so that it makes no key of its own
   // Alt with a digit, a sign, a control key or a non-ASCII character: no key the program knows.
@@ -321,7 +334,7 @@ void pasteEscape(Decoding& d) {
   for (const char expected : std::string_view("[201~")) {
     const std::uint8_t b = nextByte(d);
     if (b == static_cast<std::uint8_t>(expected)) continue;
-    if (b == kEsc) d.state.held = b;  // it may begin the end mark
+    if (b == kEsc) d.state.held.unread(b);  // it may begin the end mark
     return;
   }
   d.state.pasting = false;
@@ -346,6 +359,20 @@ std::optional<Key> typedKey(Decoding& d) {
 }
 
 }  // namespace
+
+void HeldBytes::unread(std::uint8_t b) {
+  if (count == bytes.size()) return;  // no key puts back more than two; the store stays in bounds
+  std::copy_backward(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin() + static_cast<std::ptrdiff_t>(count + 1));
+  bytes[0] = b;
+  ++count;
+}
+
+std::uint8_t HeldBytes::take() {
+  const std::uint8_t b = bytes[0];
+  std::copy(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin());
+  --count;
+  return b;
+}
 
 Key decodeKey(KeyDecoder& state, ByteSource& source) {
   Decoding d{state, source};

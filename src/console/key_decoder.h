@@ -1,7 +1,10 @@
 #pragma once
 // Turns the bytes a terminal sends into the program's keys: characters by code, extended keys
 // by PC scan code. The families of sequences are xterm's CSI with modifiers and SS3, the Linux
-// console's F1-F5 and rxvt's Home, End and Ctrl forms; tmux and screen send xterm's.
+// console's F1-F5 and rxvt's Home, End and Ctrl forms; tmux and screen send xterm's. An Esc
+// before a whole sequence is Alt with that key, as urxvt sends it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,10 +29,20 @@ struct ByteSource {
   virtual std::optional<std::uint8_t> nextSoon() = 0;
 };
 
+// Bytes read while deciding one key that begin the next ones, oldest first: at most two, the
+// Esc and the byte that came after two Escs that begin no sequence.
+struct HeldBytes {
+  std::array<std::uint8_t, 2> bytes{};
+  std::size_t count = 0;
+  explicit operator bool() const { return count > 0; }
+  // Puts back the byte read last, ahead of those held.
+  void unread(std::uint8_t b);
+  std::uint8_t take();
+};
+
 // What the decoder keeps from one key to the next.
 struct KeyDecoder {
-  // A byte read while deciding one key that begins the next one.
-  std::optional<std::uint8_t> held;
+  HeldBytes held;
   // Between the marks of a bracketed paste (ESC [ 200 ~ and ESC [ 201 ~).
   bool pasting = false;
   // The code page a typed character is stored in.

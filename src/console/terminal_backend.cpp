@@ -139,7 +139,7 @@ struct TerminalBackend final : ConsoleBackend {
     takeTerminal();
     // Where the terminal can be asked to grow, it is asked once; if nothing changes the notice
     // stays. xterm and the terminals that take its name know the request.
-    if (tooSmall && !sizeAsked && type.starts_with("xterm"))
+    if (tooSmall && !sizeAsked && takesXtermsName(type))
       output.append("\033[8;" + std::to_string(std::max(windowRows, kScreenRows)) + ";" +
                     std::to_string(std::max(windowColumns, kScreenColumns)) + "t");
     sizeAsked = true;

@@ -43,6 +43,8 @@ bool flagCapability(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
 
+bool takesXtermsName(const std::string& term) { return term.starts_with("xterm"); }
+
 std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   // The entry is read into a terminal of its own and dropped once its strings are copied; the
   // window's size is asked for elsewhere, so no descriptor is given.
@@ -104,6 +106,11 @@ std::optional<TerminalCapabilities> readCapabilities(const std::string& term) {
   if (c.pasteOn.empty() && speaksCsi(c.cursorAddress)) {
     c.pasteOn = "\033[?2004h";
     c.pasteOff = "\033[?2004l";
+  }
+  if (takesXtermsName(term)) {
+    c.metaEscapeSave = "\033[?1036s";
+    c.metaEscapeOn = "\033[?1036h";
+    c.metaEscapeRestore = "\033[?1036r";
   }
   if (c.carriageReturn.empty()) c.carriageReturn.push_back('\r');
   return c;

@@ -29,12 +29,19 @@ struct TerminalCapabilities {
   std::string cursorShape;                      // Ss (DECSCUSR shape number)
   std::string audibleBell;                             // bel
   std::string pasteOn, pasteOff;                // BE, BD, or xterm's mode 2004: bracketed paste
+  // xterm's metaSendsEscape (mode 1036), so that Alt with a key sends Esc before it rather than
+  // the key's character with its eighth bit set: its setting saved, set, and the saved one back.
+  std::string metaEscapeSave, metaEscapeOn, metaEscapeRestore;
   bool autoMargins = false;                     // am: writing the last column wraps
   bool eatsNewline = false;                     // xenl: ... only with the next character
   bool erasesWithBackground = false;            // bce: erasing takes the current background
   int colours = 0, colourPairs = 0;
   int entryRows = 0, entryColumns = 0;                  // the entry's own size, where the window tells none
 };
+
+// xterm, or a terminal that takes its name (VTE's, among others), and so knows xterm's own
+// requests.
+bool takesXtermsName(const std::string& term);
 
 // The entry for a terminal type; nothing when terminfo has none, or when the terminal cannot
 // address the cursor (a full-screen program cannot work there).

@@ -106,27 +106,35 @@ void TerminalOutput::enter() {
   forget();
   out += caps.enterScreen;
   out += caps.pasteOn;
+  if (!held) out += caps.metaEscapeSave;
+  out += caps.metaEscapeOn;
+  held = true;
   setVisibility(Visibility::Hidden);
 }
 
 std::string TerminalOutput::leaving(ScreenLeft screen) const {
+  // The colours go first, so that the erases leave the terminal's own and not the last ones
+  // drawn (the menu's black).
   std::string bytes = caps.resetAttributes;
+  bytes += caps.originalColours;
   bytes += withParameters(caps.cursorShape, kShapeDefault);
-  // Without an alternate screen the shell goes on at the bottom of what the program showed: on
-  // the bottom row, erased, so that its lines do not run into the key bar's, and each of them
-  // scrolls away only one row of the screen left standing.
-  const bool ownScreenBack = !caps.leaveScreen.empty();
-  if (!ownScreenBack && screen == ScreenLeft::Cleared) bytes += caps.clearScreen;
+  // Where no alternate screen comes back, the shell goes on at the bottom of what the program
+  // showed: on the bottom row, erased, so that its lines do not run into the key bar's, and
+  // each of them scrolls away only one row of the screen left standing. On an alternate screen
+  // the erases do no harm.
+  if (screen == ScreenLeft::Cleared) bytes += caps.clearScreen;
   bytes += withParameters(caps.cursorAddress, windowRows - 1, 0);
-  if (!ownScreenBack && screen == ScreenLeft::AsItStands) bytes += caps.clearToEnd;
+  if (screen == ScreenLeft::AsItStands) bytes += caps.clearToEnd;
   bytes += caps.normalCursor;
   bytes += caps.pasteOff;
+  bytes += caps.metaEscapeRestore;
   bytes += caps.leaveScreen;
   return bytes;
 }
 
 void TerminalOutput::leave(ScreenLeft screen) {
   out += leaving(screen);
+  held = false;
   penKnown = false;
   shape = -1;
   visibility = Visibility::Normal;

@@ -27,9 +27,14 @@ struct TerminalOutput {
   // Nothing of what the terminal shows is known any more (it was the shell's for a while).
   void forget();
 
-  void enter();  // the alternate screen and bracketed paste; the cursor hidden
-  // The terminal's own colours, cursor shape and screen back, the cursor shown on the bottom
-  // row; without an alternate screen, the screen cleared or left as it stands.
+  // The alternate screen, bracketed paste and Esc before Alt keys; the cursor hidden. Taken
+  // again without having been given back (after a stop the program could not see coming), the
+  // terminal keeps the settings saved first.
+  void enter();
+  // The terminal's own colours, cursor shape, modes and screen back, the cursor shown on the
+  // bottom row: the screen cleared, or left as it stands with the bottom row erased, in the
+  // terminal's own colours, since a terminal may show no alternate screen although its entry
+  // tells of one (GNU screen with altscreen off).
   void leave(ScreenLeft screen);
   // The bytes leave sends, with nothing changed: what a fault gives the terminal back with.
   std::string leaving(ScreenLeft screen) const;
@@ -97,6 +102,7 @@ struct TerminalOutput {
   bool penKnown = false;
   Visibility visibility = Visibility::Unknown;
   int shape = -1;            // the Ss shape sent last, -1 for none
+  bool held = false;         // between enter and leave
   std::string out;
 };
 

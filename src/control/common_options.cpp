@@ -35,6 +35,8 @@ std::string delimiterFault(const std::string& value) {
   return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
 }
 
+std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
+
 }  // namespace
 
 const CommandOption kCodePageOption{"codepage", OptionValue::Needed, 0, codePageFault};
@@ -44,6 +46,7 @@ const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimi
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
 const CommandOption kWhereOption{"where", OptionValue::Needed};
+const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);

@@ -12,6 +12,7 @@ extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
 extern const CommandOption kWhereOption;      // --where=EXPR, repeatable: the records a command takes
+extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
 
 inline constexpr int kDefaultCodePage = 437;
 

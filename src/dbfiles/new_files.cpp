@@ -63,14 +63,14 @@ LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRol
   return LockResult::Locked;
 }
 
-// A new file under path, where no name may stand, with like's owner and mode, locked when
-// asked; removed again when that fails.
-RecordFile createLike(const std::string& path, const struct stat& like, FileRole role, FileCalls& calls,
+// A new file under path, where no name may stand, with like's owner and mode (those a new file
+// gets without like), locked when asked; removed again when that fails.
+RecordFile createLike(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls,
                       LockResult* lock = nullptr) {
   RecordFile f = createRecordFile(path, 1, role, calls);
   try {
     if (lock != nullptr) *lock = lockDatabase(f, LockKind::Exclusive);
-    takeOwnerAndMode(f, like);
+    if (like != nullptr) takeOwnerAndMode(f, *like);
   } catch (const Failure&) {
     calls.unlink(path.c_str());
     throw;
@@ -142,14 +142,27 @@ bool copyAsBackup(const std::string& path, const std::string& backup, FileRole r
   }
 }
 
+// The new file at path, like the file `like` where there is one.
+NewFile makeModelledFile(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls) {
+  if (removeLeftover(path, like != nullptr ? like->st_uid : geteuid(), role, calls) == LockResult::InUse)
+    return {{}, LockResult::InUse};
+  NewFile made;
+  made.file = createLike(path, like, role, calls, &made.lock);
+  return made;
+}
+
 }  // namespace
 
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
   const struct stat model = statusOf(like, sitesOf(role).open, calls);
-  if (removeLeftover(path, model.st_uid, role, calls) == LockResult::InUse) return {{}, LockResult::InUse};
-  NewFile made;
-  made.file = createLike(path, model, role, calls, &made.lock);
-  return made;
+  return makeModelledFile(path, &model, role, calls);
+}
+
+NewFile makeReplacementFile(const std::string& path, const std::string& replaced, FileRole role, FileCalls& calls) {
+  struct stat model {};
+  if (calls.stat(replaced.c_str(), &model) == 0) return makeModelledFile(path, &model, role, calls);
+  if (errno != ENOENT) fail(errno, sitesOf(role).open, replaced);
+  return makeModelledFile(path, nullptr, role, calls);
 }
 
 std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls, BackupKind kind) {

@@ -23,6 +23,12 @@ struct NewFile {
 // A failure once the file is made removes it again.
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
 
+// The same for a file that is to take the place of one that need not stand yet (a command's
+// output file): with the mode, owner and group of the file at `replaced` where there is one,
+// else the mode 0666 less the umask and the user's own; a leftover at path is trusted as the
+// user's, root's or the replaced file's owner's.
+NewFile makeReplacementFile(const std::string& path, const std::string& replaced, FileRole role, FileCalls& calls);
+
 // How a backup is made: a hard link where the file system has them, for a file that a rename
 // then replaces; or always a copy, for a file that is then rewritten in place (the index under
 // the journalled rewrite), which a link would follow.

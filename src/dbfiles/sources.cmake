@@ -16,6 +16,7 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/file_ops.cpp
   src/dbfiles/database_create.cpp
   src/dbfiles/new_files.cpp
+  src/dbfiles/output_file.cpp
   src/dbfiles/index_audit.cpp
   src/dbfiles/database_check.cpp
   src/dbfiles/index_repair.cpp

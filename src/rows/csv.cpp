@@ -203,41 +203,85 @@ CsvContents readCsv(std::string_view contents, const CsvFormat& format) {
   return out;
 }
 
-Text csvField(std::string_view field, const CsvFormat& format) {
-  if (format.escapes == FieldEscapes::Backslashes) {
-    Text out;
-    out.reserve(field.size());
-    for (const char c : field) {
-      const char* escape = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
-      if (escape != nullptr) {
-        out += escape;
-      } else {
-        out.push_back(c);
-      }
-    }
-    return out;
+namespace {
+
+// TSV's escape for c; nothing for a byte that stands as it is.
+const char* backslashEscape(char c) {
+  return c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
+}
+
+std::size_t firstBackslashEscaped(std::string_view s) {
+  using namespace byte_words;
+  std::size_t at = 0;
+  while (at + 8 <= s.size()) {
+    const std::uint64_t w = wordAt(s.data() + at);
+    if ((anyEqual(w, '\t') | anyEqual(w, '\n') | anyEqual(w, '\r') | anyEqual(w, '\\')) != 0) break;
+    at += 8;
   }
+  while (at < s.size() && backslashEscape(s[at]) == nullptr) ++at;
+  return at;
+}
+
+bool needsQuotes(std::string_view field, char delimiter) {
   // One pass over the field for each character (memchr), rather than one search per character.
   const auto holds = [&](char c) { return field.find(c) != std::string_view::npos; };
-  const bool quoted = holds(format.delimiter) || holds('"') || holds('\r') || holds('\n') ||
-                      field.starts_with(' ') || field.ends_with(' ');
-  if (!quoted) return Text(field);
-  Text out = "\"";
-  for (const char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  return holds(delimiter) || holds('"') || holds('\r') || holds('\n') || field.starts_with(' ') || field.ends_with(' ');
+}
+
+// Appends field escaped as TSV writes it, or quoted with its quotes doubled, in runs.
+void appendEscaped(Text& out, std::string_view field, const CsvFormat& format) {
+  if (format.escapes == FieldEscapes::Backslashes) {
+    for (std::size_t stop; (stop = firstBackslashEscaped(field)) < field.size(); field.remove_prefix(stop + 1)) {
+      out.append(field.substr(0, stop));
+      out += backslashEscape(field[stop]);
+    }
+    out.append(field);
+    return;
   }
   out.push_back('"');
+  for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos; field.remove_prefix(quote + 1)) {
+    out.append(field.substr(0, quote + 1));
+    out.push_back('"');
+  }
+  out.append(field);
+  out.push_back('"');
+}
+
+}  // namespace
+
+void finishCsvField(Text& out, std::size_t from, const CsvFormat& format) {
+  const std::string_view field = std::string_view(out).substr(from);
+  const bool escaped = format.escapes == FieldEscapes::Backslashes ? firstBackslashEscaped(field) < field.size()
+                                                                   : needsQuotes(field, format.delimiter);
+  if (!escaped) return;
+  const Text as = Text(field);
+  out.resize(from);
+  appendEscaped(out, as, format);
+}
+
+void appendCsvField(Text& out, std::string_view field, const CsvFormat& format) {
+  const std::size_t from = out.size();
+  out.append(field);
+  finishCsvField(out, from, format);
+}
+
+Text csvField(std::string_view field, const CsvFormat& format) {
+  Text out;
+  appendCsvField(out, field, format);
   return out;
+}
+
+void appendLoneEmptyField(Text& out, const CsvFormat& format) {
+  out += format.escapes == FieldEscapes::Quotes ? "\"\"" : "\\N";
 }
 
 void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format) {
   if (fields.size() == 1 && fields[0].empty()) {
-    out += format.escapes == FieldEscapes::Quotes ? "\"\"" : "\\N";  // not a blank line, which is no record
+    appendLoneEmptyField(out, format);
   } else {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out.push_back(format.delimiter);
-      out += csvField(fields[i], format);
+      appendCsvField(out, fields[i], format);
     }
   }
   out += format.lineEnd;

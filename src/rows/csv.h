@@ -119,6 +119,13 @@ CsvContents readCsv(std::string_view contents, const CsvFormat& format);
 // when it begins or ends with a blank (so that no program trims it). TSV: a tab, LF, CR or
 // backslash as \t, \n, \r, \\.
 Text csvField(std::string_view field, const CsvFormat& format);
+void appendCsvField(Text& out, std::string_view field, const CsvFormat& format);
+// Makes the bytes of out from `from` on, a field appended as it stands, into the field as
+// csvField writes it. A writer converts its values straight into its output so.
+void finishCsvField(Text& out, std::size_t from, const CsvFormat& format);
+// A record of one empty field, which a bare line end would make a blank line, no record: "" in
+// CSV, \N in TSV.
+void appendLoneEmptyField(Text& out, const CsvFormat& format);
 
 // Appends the fields as one record, ended by the format's line end.
 void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format);

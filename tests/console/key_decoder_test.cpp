@@ -89,7 +89,11 @@ TEST(KeyDecoder, EscAloneOrTwiceAndAltLetters) {
       {"lone Esc", {"\x1b"}, {ch(27)}},
       {"Esc, a pause, then a letter", {"\x1b", "a"}, {ch(27), ch('a')}},
       {"Esc twice at once", {"\x1b\x1b"}, {ch(27), ch(27)}},
-      {"Esc, then Up at once", {"\x1b\x1b[A"}, {ch(27), ex(scan::Up)}},
+      {"Esc three times at once", {"\x1b\x1b\x1b"}, {ch(27), ch(27), ch(27)}},
+      {"Esc twice, then a letter", {"\x1b\x1b" "a"}, {ch(27), ex(scan::AltA)}},
+      {"Esc twice, then a digit", {"\x1b\x1b" "1"}, {ch(27), kUnknown}},
+      {"Esc, a pause, then Up", {"\x1b", "\x1b[A"}, {ch(27), ex(scan::Up)}},
+      {"Esc, then a paste at once", {"\x1b\x1b[200~ab\x1b[201~"}, {ch(27), ch('a'), ch('b')}},
       {"Alt-a", {"\x1b" "a"}, {ex(scan::AltA)}},
       {"Alt-A (shifted)", {"\x1b" "A"}, {ex(scan::AltA)}},
       {"Alt-Q, first of the top row", {"\x1bq"}, {ex(scan::AltQ)}},
@@ -129,6 +133,41 @@ TEST(KeyDecoder, XtermSequences) {
   });
 }
 
+// xterm with metaSendsEscape, which the program asks for: Alt with a letter is Esc and the
+// letter; Alt with a key of a sequence is the sequence's modifier 3.
+TEST(KeyDecoder, XtermAltForms) {
+  checkCases({
+      {"Alt-letters", {"\x1b" "a", "\x1b" "f", "\x1bh", "\x1bn", "\x1bq", "\x1bs", "\x1bu"},
+       {ex(scan::AltA), ex(scan::AltF), ex(scan::AltH), ex(scan::AltN), ex(scan::AltQ), ex(scan::AltS), ex(scan::AltU)}},
+      {"Alt-F1, Alt-F3, Alt-F4, Alt-F5", {"\x1b[1;3P\x1b[1;3R\x1b[1;3S\x1b[15;3~"},
+       {fn(scan::AltF1, 1), fn(scan::AltF1, 3), fn(scan::AltF1, 4), fn(scan::AltF1, 5)}},
+      {"Alt-arrows name no key", {"\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D"}, {kUnknown, kUnknown, kUnknown, kUnknown}},
+      {"Alt-Home, Alt-End, Alt-PgUp, Alt-PgDn name no key", {"\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~"},
+       {kUnknown, kUnknown, kUnknown, kUnknown}},
+      {"Alt-Ins and Alt-Del name no key", {"\x1b[2;3~\x1b[3;3~"}, {kUnknown, kUnknown}},
+      {"Alt-Ctrl-PgDn names no key", {"\x1b[6;7~"}, {kUnknown}},
+      {"Alt-Enter, Alt-Backspace, Alt-Tab", {"\x1b\r", "\x1b\x7f", "\x1b\t"}, {kUnknown, kUnknown, kUnknown}},
+      {"Alt-Esc", {"\x1b\x1b"}, {ch(27), ch(27)}},
+  });
+}
+
+// VTE (xfce4-terminal, GNOME Terminal) sends xterm's forms, and Esc before an Alt-letter always.
+TEST(KeyDecoder, VteSequences) {
+  checkCases({
+      {"arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ex(scan::Up), ex(scan::Down), ex(scan::Right), ex(scan::Left)}},
+      {"Home, End, Ins, Del, PgUp, PgDn", {"\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+       {ex(scan::Home), ex(scan::End), ex(scan::Ins), ex(scan::Del), ex(scan::PgUp), ex(scan::PgDn)}},
+      {"F1, F4, F5, F10", {"\x1bOP\x1bOS\x1b[15~\x1b[21~"}, {fn(scan::F1, 1), fn(scan::F1, 4), fn(scan::F1, 5), fn(scan::F1, 10)}},
+      {"Ctrl-Left, Ctrl-Home, Ctrl-PgDn", {"\x1b[1;5D\x1b[1;5H\x1b[6;5~"}, {ex(scan::CtrlLeft), ex(scan::CtrlHome), ex(scan::CtrlPgDn)}},
+      {"Backspace and Ctrl-Backspace", {"\x7f\x08"}, {ch(8), ch(8)}},
+      {"keypad Enter", {"\r"}, {ch(13)}},
+      {"Alt-letters", {"\x1b" "a", "\x1b" "d", "\x1bS"}, {ex(scan::AltA), ex(scan::AltD), ex(scan::AltS)}},
+      {"Alt-F3 and Alt-F4", {"\x1b[1;3R\x1b[1;3S"}, {fn(scan::AltF1, 3), fn(scan::AltF1, 4)}},
+      {"Alt-Up and Alt-PgDn name no key", {"\x1b[1;3A\x1b[6;3~"}, {kUnknown, kUnknown}},
+      {"Alt-Backspace names no key", {"\x1b\x7f"}, {kUnknown}},
+  });
+}
+
 // tmux sends the same bytes whatever the pane's TERM; screen passes on the same forms.
 TEST(KeyDecoder, TmuxAndScreenSequences) {
   checkCases({
@@ -138,8 +177,25 @@ TEST(KeyDecoder, TmuxAndScreenSequences) {
       {"tmux Ctrl-Left", {"\x1b[1;5D"}, {ex(scan::CtrlLeft)}},
       {"tmux Alt-F4", {"\x1b[1;3S"}, {fn(scan::AltF1, 4)}},
       {"tmux Alt-letter", {"\x1b" "f"}, {ex(scan::AltF)}},
+      {"tmux Alt-Up and Alt-PgDn name no key", {"\x1b[1;3A\x1b[6;3~"}, {kUnknown, kUnknown}},
       {"screen Ctrl-Home on its Home form", {"\x1b[1;5~"}, {ex(scan::CtrlHome)}},
       {"screen Ctrl-End on its End form", {"\x1b[4;5~"}, {ex(scan::CtrlEnd)}},
+  });
+}
+
+// GNU screen sends its own entry's forms for the keys it knows, and passes on the outer
+// terminal's for those it does not (here an xterm's).
+TEST(KeyDecoder, ScreenSequences) {
+  checkCases({
+      {"F1-F4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {fn(scan::F1, 1), fn(scan::F1, 2), fn(scan::F1, 3), fn(scan::F1, 4)}},
+      {"F5 and F10", {"\x1b[15~\x1b[21~"}, {fn(scan::F1, 5), fn(scan::F1, 10)}},
+      {"Home, End, Ins, Del, PgUp, PgDn", {"\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+       {ex(scan::Home), ex(scan::End), ex(scan::Ins), ex(scan::Del), ex(scan::PgUp), ex(scan::PgDn)}},
+      {"arrows, and after smkx", {"\x1b[A\x1bOB"}, {ex(scan::Up), ex(scan::Down)}},
+      {"the outer Ctrl-Left and Ctrl-PgUp", {"\x1b[1;5D\x1b[5;5~"}, {ex(scan::CtrlLeft), ex(scan::CtrlPgUp)}},
+      {"Alt-letters", {"\x1b" "f", "\x1bn"}, {ex(scan::AltF), ex(scan::AltN)}},
+      {"the outer Alt-F3 and Alt-F4", {"\x1b[1;3R\x1b[1;3S"}, {fn(scan::AltF1, 3), fn(scan::AltF1, 4)}},
+      {"the outer Alt-Left and Alt-PgDn name no key", {"\x1b[1;3D\x1b[6;3~"}, {kUnknown, kUnknown}},
   });
 }
 
@@ -153,11 +209,35 @@ TEST(KeyDecoder, LinuxConsoleSequences) {
       {"arrows", {"\x1b[A\x1b[D"}, {ex(scan::Up), ex(scan::Left)}},
       {"keypad 5", {"\x1b[G"}, {kUnknown}},
       {"F-key form cut short", {"\x1b[[", "x"}, {kUnknown, ch('x')}},
+      {"Shift-F1 and Shift-F10 send F11 and F20, no key", {"\x1b[23~\x1b[34~"}, {kUnknown, kUnknown}},
+      {"Alt-letters (the keymap's Esc prefix)", {"\x1b" "a", "\x1bq"}, {ex(scan::AltA), ex(scan::AltQ)}},
+      {"Alt-Enter and Alt-Backspace name no key", {"\x1b\r", "\x1b\x7f"}, {kUnknown, kUnknown}},
+      {"an Esc before its F1 form is Alt-F1", {"\x1b\x1b[[A"}, {fn(scan::AltF1, 1)}},
   });
 }
 
+// rxvt and urxvt: Home and End of their own, F1-F4 in the old form, modifiers as finals, and
+// Alt as an Esc before the key's own sequence.
 TEST(KeyDecoder, RxvtSequences) {
   checkCases({
+      {"arrows, and after smkx", {"\x1b[A\x1b[D\x1bOB\x1bOC"}, {ex(scan::Up), ex(scan::Left), ex(scan::Down), ex(scan::Right)}},
+      {"Ins, Del, PgUp, PgDn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {ex(scan::Ins), ex(scan::Del), ex(scan::PgUp), ex(scan::PgDn)}},
+      {"F5, F6 and F10", {"\x1b[15~\x1b[17~\x1b[21~"}, {fn(scan::F1, 5), fn(scan::F1, 6), fn(scan::F1, 10)}},
+      {"Ctrl-F1 and Ctrl-F10", {"\x1b[11^\x1b[21^"}, {fn(scan::CtrlF1, 1), fn(scan::CtrlF1, 10)}},
+      {"Shift-F1 sends F11's form, no key", {"\x1b[23~"}, {kUnknown}},
+      {"Alt-letters", {"\x1b" "a", "\x1bs"}, {ex(scan::AltA), ex(scan::AltS)}},
+      {"Alt-F1, Alt-F3, Alt-F4, Alt-F10", {"\x1b\x1b[11~\x1b\x1b[13~\x1b\x1b[14~\x1b\x1b[21~"},
+       {fn(scan::AltF1, 1), fn(scan::AltF1, 3), fn(scan::AltF1, 4), fn(scan::AltF1, 10)}},
+      {"Alt-F3, then a letter", {"\x1b\x1b[13~" "e"}, {fn(scan::AltF1, 3), ch('e')}},
+      {"Alt-arrows name no key", {"\x1b\x1b[A\x1b\x1b[B\x1b\x1b[C\x1b\x1b[D"}, {kUnknown, kUnknown, kUnknown, kUnknown}},
+      {"Alt-arrows after smkx name no key", {"\x1b\x1bOA\x1b\x1bOD"}, {kUnknown, kUnknown}},
+      {"Alt-PgUp, Alt-PgDn, Alt-Home, Alt-End name no key", {"\x1b\x1b[5~\x1b\x1b[6~\x1b\x1b[7~\x1b\x1b[8~"},
+       {kUnknown, kUnknown, kUnknown, kUnknown}},
+      {"Alt-Ctrl-PgDn and Alt-Ctrl-Left name no key", {"\x1b\x1b[6^\x1b\x1bOd"}, {kUnknown, kUnknown}},
+      {"Alt-Shift-Up names no key", {"\x1b\x1b[a"}, {kUnknown}},
+      {"Alt-Ctrl-F2 counts as Alt-F2", {"\x1b\x1b[12^"}, {fn(scan::AltF1, 2)}},
+      {"Alt with the keypad's Enter names no key", {"\x1b\x1bOM"}, {kUnknown}},
+      {"Alt-Esc", {"\x1b\x1b"}, {ch(27), ch(27)}},
       {"Home and End", {"\x1b[7~\x1b[8~"}, {ex(scan::Home), ex(scan::End)}},
       {"F1 and F4 in the old form", {"\x1b[11~\x1b[14~"}, {fn(scan::F1, 1), fn(scan::F1, 4)}},
       {"Ctrl-PgUp, Ctrl-PgDn, Ctrl-Home, Ctrl-End", {"\x1b[5^\x1b[6^\x1b[7^\x1b[8^"},

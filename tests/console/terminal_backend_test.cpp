@@ -671,10 +671,12 @@ TEST(TerminalBackend, AFaultGivesTheTerminalBackAndEndsAsTheSignalWould) {
 // signal's and an uncaught exception's.
 enum class End { Cleared, AsItStands, Fault, Exception };
 
-// Under every terminal type, what the start asks of the terminal and what each end gives back.
-// The terminal here ignores the switch to the alternate screen, as GNU screen does with
-// altscreen off, so that what the end leaves on the screen shows.
-TEST(TerminalBackend, EveryTerminalTypeIsAskedForPasteAndGivenBackAtEveryEnd) {
+// Under every terminal type, what the start asks of the terminal and what each end gives back:
+// bracketed paste on every type, xterm's metaSendsEscape where the type takes xterm's name, and
+// the terminal's own colours before the last erase. The terminal here ignores the switch to
+// the alternate screen, as GNU screen does with altscreen off, so that what the end leaves on
+// the screen shows.
+TEST(TerminalBackend, EveryTerminalTypeIsAskedForPasteAndMetaAndGivenBackAtEveryEnd) {
   const char* const types[] = {"xterm",  "xterm-256color", "rxvt-unicode-256color", "screen", "screen-256color",
                                "tmux-256color", "linux",  "vt100"};
   const std::pair<End, const char*> ends[] = {
@@ -697,13 +699,18 @@ TEST(TerminalBackend, EveryTerminalTypeIsAskedForPasteAndGivenBackAtEveryEnd) {
         if (end == End::Exception) std::terminate();
         mark("ended");
       });
+      const bool xtermLike = std::string(term).starts_with("xterm");
       testing::EmulatedTerminal terminal = emulated(term, 25, 80);
       terminal.hasAlternateScreen = false;
       const std::string started = child.untilMark("started");
       terminal.feed(started);
       EXPECT_TRUE(terminal.pasteMode) << PtyChild::printable(started);
       EXPECT_EQ(started.find("\x1b[?2004h"), started.rfind("\x1b[?2004h")) << "asked once";
-      if (end == End::Fault) ASSERT_EQ(kill(child.pid, SIGSEGV), 0);
+      EXPECT_EQ(terminal.metaSendsEscape, xtermLike) << PtyChild::printable(started);
+      EXPECT_EQ(contains(started, "1036"), xtermLike) << "only xterm's name is sent xterm's request";
+      if (end == End::Fault) {
+        ASSERT_EQ(kill(child.pid, SIGSEGV), 0);
+      }
       if (end == End::Cleared || end == End::AsItStands) {
         terminal.feed(child.untilMark("ended"));
       } else {
@@ -713,7 +720,58 @@ TEST(TerminalBackend, EveryTerminalTypeIsAskedForPasteAndGivenBackAtEveryEnd) {
       }
       EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
       EXPECT_FALSE(terminal.pasteMode);
+      EXPECT_FALSE(terminal.metaSendsEscape) << "the setting found";
+      EXPECT_EQ(terminal.penAtLastErase, testing::SgrPen{}) << "the last erase in the terminal's own colours";
+      EXPECT_EQ(terminal.pen, testing::SgrPen{});
+      EXPECT_TRUE(terminal.cursorVisible);
+      if (end == End::Exception) continue;  // its message follows on the bottom row, and scrolls the screen
+      EXPECT_EQ(terminal.row, 24);
+      EXPECT_EQ(terminal.column, 0);
+      const bool cleared = end == End::Cleared;
+      std::string leftOver;  // the first cell that should be blank in the terminal's own colours and is not
+      for (int r = cleared ? 0 : 24; r < 25 && leftOver.empty(); ++r)
+        for (int c = 0; c < 80 && leftOver.empty(); ++c)
+          if (!(terminal.at(r, c) == testing::EmulatedCell{}))
+            leftOver = "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + " on " +
+                       std::to_string(terminal.at(r, c).background);
+      EXPECT_EQ(leftOver, "");
+      if (!cleared) {
+        EXPECT_EQ(rowText(terminal, 2, 13, 5), "Alpha") << "the screen stands";
+      }
     }
+  }
+}
+
+// The setting of metaSendsEscape that the program found comes back, whichever it was, also
+// after a stop the program could not see coming (SIGSTOP), after which it takes the terminal
+// again without having given it back.
+TEST(TerminalBackend, MetaSendsEscapeComesBackAsItWasFound) {
+  for (const bool found : {false, true}) {
+    SCOPED_TRACE(found ? "found set" : "found reset");
+    PtyChild child("xterm-256color", 80, 25, [](const ChildPipes&) {
+      auto b = makeTerminalBackend();
+      b->start();
+      TextScreen s;
+      b->present(s);
+      mark("started");
+      while (b->waitForKey(s) != charKey('q')) {
+      }
+      b->finish(ScreenLeft::Cleared);
+      mark("ended");
+    });
+    testing::EmulatedTerminal terminal = emulated("xterm-256color", 25, 80);
+    terminal.metaSendsEscape = found;
+    terminal.feed(child.untilMark("started"));
+    EXPECT_TRUE(terminal.metaSendsEscape);
+    kill(child.pid, SIGSTOP);
+    kill(child.pid, SIGCONT);
+    ASSERT_TRUE(child.pump([&] { return contains(child.output, "\x1b[?1036h"); })) << "asked again after the return";
+    child.type("q");
+    const std::string rest = child.untilMark("ended");
+    EXPECT_FALSE(contains(rest, "\x1b[?1036s")) << "saved only once: " << PtyChild::printable(rest);
+    terminal.feed(rest);
+    EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+    EXPECT_EQ(terminal.metaSendsEscape, found);
   }
 }
 

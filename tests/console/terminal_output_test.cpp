@@ -273,6 +273,8 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         const TerminalCapabilities caps = capabilitiesOf(term);
         TerminalOutput output(caps, depthOf(caps));
         EmulatedTerminal terminal(caps, rows, 80);
+        terminal.metaSendsEscape = rows > kScreenRows;  // the setting found, either way
+        const bool metaFound = terminal.metaSendsEscape;
         output.setWindow(rows, 80);
         output.enter();
         TextScreen s = firstScreen();
@@ -290,7 +292,9 @@ TEST(TerminalOutput, LeavingGivesTheTerminalItsOwnState) {
         EXPECT_TRUE(terminal.cursorVisible);
         EXPECT_EQ(terminal.cursorShape, kShapeDefault);
         EXPECT_FALSE(terminal.pasteMode);
+        EXPECT_EQ(terminal.metaSendsEscape, metaFound);
         EXPECT_EQ(terminal.pen, testing::SgrPen{});
+        EXPECT_EQ(terminal.penAtLastErase, testing::SgrPen{}) << "the erases in the terminal's own colours";
         if (!caps.leaveScreen.empty()) {
           for (int c = 0; c < 80; ++c) EXPECT_EQ(terminal.at(2, c), EmulatedCell{}) << "the terminal's own screen back";
           continue;

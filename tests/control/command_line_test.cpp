@@ -216,7 +216,8 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"like", "OLD"}, {"where", "CITY=B"}};
+      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"output", "out.csv"},
+      {"like", "OLD"},    {"where", "CITY=B"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

@@ -185,6 +185,11 @@ TEST(CsvField, QuotedOnlyWhenItMustBeOrEscaped) {
   for (const auto& c : cases) {
     EXPECT_EQ(csvField(c.field, kCsv), c.csv) << testing::PrintToString(c.field);
     EXPECT_EQ(csvField(c.field, kTsv), c.tsv) << testing::PrintToString(c.field);
+    for (const auto& [format, expected] : {std::pair{kCsv, c.csv}, std::pair{kTsv, c.tsv}}) {
+      Text inPlace = "x," + c.field;  // the field appended as it stands, finished where it is
+      finishCsvField(inPlace, 2, format);
+      EXPECT_EQ(inPlace, "x," + expected) << testing::PrintToString(c.field);
+    }
   }
 }
 

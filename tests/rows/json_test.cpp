@@ -26,6 +26,9 @@ TEST(JsonString, EscapesQuoteBackslashAndControlCharacters) {
     Text out = "[";
     appendJsonString(out, c.utf8);
     EXPECT_EQ(out, "[" + c.json) << testing::PrintToString(c.utf8);
+    Text inPlace = "[\"" + c.utf8;  // the characters appended after the quote, finished where they stand
+    finishJsonString(inPlace, 2);
+    EXPECT_EQ(inPlace, "[" + c.json) << testing::PrintToString(c.utf8);
   }
 }
 

@@ -79,6 +79,39 @@ TEST(Export, WritesEachFormatByteForByte) {
   }
 }
 
+// Values of printable ASCII alone, which most are and which are written as they stand, hold
+// what each format escapes: the backslash, the quote, the delimiter, a blank first; also past
+// their first eight bytes.
+TEST(Export, EscapesWhatEachFormatEscapesInPlainValues) {
+  FileDir d;
+  const std::vector<FieldSpec> fields = {{"NOTE", 12}};
+  const auto rec = [&](const std::string& v) { return dataRecord(fields, {v}); };
+  d.write("SALES.HDR", headerFile(fields));
+  d.write("SALES.DTA", rec("C:\\dir") + rec("abcdefgh\\ij") + rec("abcdefgh;ij") + rec("abcdefgh\"ij") + rec(" x") +
+                           rec("abcdefgh,ij"));
+  d.write("SALES.INX", "C:0001" "ab0002" "ab0003" "ab0004" " x0005" "ab0006" + endMarker(6));
+  const struct {
+    ExportOptions options;
+    std::string expected;
+  } cases[] = {
+      {{RowFormat::Csv, false, ';'},
+       "NOTE\r\nC:\\dir\r\nabcdefgh\\ij\r\n\"abcdefgh;ij\"\r\n\"abcdefgh\"\"ij\"\r\n\" x\"\r\nabcdefgh,ij\r\n"},
+      {{RowFormat::Tsv, false},
+       "NOTE\nC:\\\\dir\nabcdefgh\\\\ij\nabcdefgh;ij\nabcdefgh\"ij\n x\nabcdefgh,ij\n"},
+      {{RowFormat::JsonLines, false},
+       "{\"NOTE\":\"C:\\\\dir\"}\n{\"NOTE\":\"abcdefgh\\\\ij\"}\n{\"NOTE\":\"abcdefgh;ij\"}\n"
+       "{\"NOTE\":\"abcdefgh\\\"ij\"}\n{\"NOTE\":\" x\"}\n{\"NOTE\":\"abcdefgh,ij\"}\n"},
+  };
+  for (const auto& c : cases) {
+    LoadedDatabase l;
+    load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+    ASSERT_EQ(l.refusal, LoadRefusal::None);
+    StringOutput out;
+    exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), c.options, out);
+    EXPECT_EQ(out.text, c.expected) << static_cast<int>(c.options.format);
+  }
+}
+
 TEST(Export, AnEmptyDatabaseGivesTheHeaderRowOrAnEmptyArray) {
   FileDir d;
   d.write("SALES.HDR", headerFile(kFields));

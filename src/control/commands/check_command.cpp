@@ -1,5 +1,7 @@
 // --check NAME: what is wrong with the database, a line each, and a summary; status 1 when
 // anything is.
+#include <string>
+
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "dbfiles/database_check.h"
@@ -11,8 +13,9 @@ namespace {
 CommandOutcome runCheck(const CommandRun& r) {
   const CheckReport report = checkDatabase(r.name, r.cp, r.calls);
   if (report.inUse) return inUse(r);
-  for (const CheckFinding& f : report.findings) r.out << f.file << ": " << f.text << "\n";
-  r.out << checkSummary(r.name, report) << "\n";
+  std::string text;  // written at once
+  for (const CheckFinding& f : report.findings) text += f.file + ": " + f.text + "\n";
+  r.out << text + checkSummary(r.name, report) + "\n";
   CommandOutcome outcome{report.findings.empty() ? command_status::Success : command_status::Refused, {}};
   if (r.line.has(kVerboseOption))
     for (const std::string& file : report.endMarked)

@@ -1,11 +1,12 @@
-// --export[=FORMAT] NAME [--with-deleted] [--with-numbers] [--where=EXPR]... [--delimiter=C]:
-// the records as rows on standard output.
+// --export[=FORMAT] NAME [--with-deleted] [--with-numbers] [--where=EXPR]... [--delimiter=C]
+// [-o FILE]: the records as rows on standard output, or in FILE.
 #include <optional>
 #include <string>
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/where_option.h"
+#include "control/commands/results_output.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -69,12 +70,14 @@ CommandOutcome runExport(const CommandRun& r) {
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
                               r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
-  const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, r.out);
-  CommandOutcome outcome = warnedOf(r, report);
-  outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                 (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
-                                 (options.where != nullptr ? " (those --where takes)" : "")};
-  return outcome;
+  return writeResults(r, db, [&](TextOutput& out) {
+    const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
+    CommandOutcome outcome = warnedOf(r, report);
+    outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
+                                   (options.where != nullptr ? " (those --where takes)" : "")};
+    return outcome;
+  });
 }
 
 void checkExportLine(const CommandLine& line) {
@@ -82,21 +85,24 @@ void checkExportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers, &kWhereOption, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers, &kWhereOption, &kDelimiterOption,
+                                             &kOutputOption};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
     "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--with-numbers]\n"
-    "               [--where=EXPR]... [--delimiter=C]\n"
+    "               [--where=EXPR]... [--delimiter=C] [-o FILE]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\", --with-numbers a\n"
     "                       first column \"record\", the record's number; --where\n"
     "                       takes only the records where FIELD=TEXT (begins with),\n"
     "                       ==TEXT, !=TEXT, ~RE, ~*RE (case and accents aside), <N,\n"
-    "                       <=N, >N or >=N holds, each --where given)\n",
+    "                       <=N, >N or >=N holds, each --where given); -o,\n"
+    "                       --output=FILE writes FILE.~NEW~ and renames it over FILE\n"
+    "                       once whole\n",
     kOptions,
     onlyTheName,
     runExport,

@@ -38,18 +38,20 @@ std::string fileText(const FileSize& f) {
 // The live records every --where takes, when the line has any.
 using Selected = std::optional<int>;
 
+// The whole description, written at once.
 void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected) {
-  const auto line = [&](const char* label, const std::string& value) { r.out << padded(label, 14) << value << "\n"; };
+  std::string text;
+  const auto line = [&](const char* label, const std::string& value) { text += padded(label, 14) + value + "\n"; };
   line("database:", r.name);
   if (info.fields) {
     const FieldTable& f = *info.fields;
     line("fields:", std::to_string(f.count) + ", records of " + std::to_string(f.recordLength) +
                         " characters (the fields and one more)");
-    r.out << "  " << padded("NAME", 12) << "  WIDTH  START\n";
+    text += "  " + padded("NAME", 12) + "  WIDTH  START\n";
     const std::vector<Text> names = exportedFieldNames(f, r.cp);
     for (int i = 1; i <= f.count; ++i)
-      r.out << "  " << padded(names[static_cast<size_t>(i - 1)], 12) << rightAligned(fieldAt(f, i).width, 7)
-            << rightAligned(fieldAt(f, i).start, 7) << "\n";
+      text += "  " + padded(names[static_cast<size_t>(i - 1)], 12) + rightAligned(fieldAt(f, i).width, 7) +
+              rightAligned(fieldAt(f, i).start, 7) + "\n";
   } else {
     line("fields:", "not read (--check tells why)");
   }
@@ -67,6 +69,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   line("check:", problems == 0 ? "passes"
                                : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
                                      " (--check tells them)");
+  r.out << text;
 }
 
 // JSON texts for the values that may be unknown.

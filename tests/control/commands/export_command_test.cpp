@@ -81,3 +81,88 @@ TEST(ExportCommand, TakesADelimiterAndSaysWhatItWroteWhenAsked) {
 
 }  // namespace
 }  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// The names beside FILE once the command has ended: FILE alone, or nothing.
+std::vector<std::string> namesIn(const FileDir& d) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// -o FILE: the rows in FILE, in the place of the old one once whole, with its mode; standard
+// output keeps nothing but what -o - asks for.
+TEST(ExportCommand, WritesItsRowsWholeInTheFileNamed) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  const std::string rows = run("export", {d.sales()}).out;
+  d.write("out.csv", "old rows\n");
+  chmod(d.path("out.csv").c_str(), 0640);
+  const std::vector<std::string> lines[] = {{"--export", d.sales(), "--output=" + d.path("out.csv")},
+                                            {"--export", d.sales(), "-o", d.path("out.csv")},
+                                            {"-o" + d.path("out.csv"), "--export", d.sales()}};
+  for (const std::vector<std::string>& words : lines) {
+    d.write("out.csv", "old rows\n");
+    StringOutput out, err;
+    EXPECT_EQ(runDataCommand(parseCommandLine(words), out, err, systemFileCalls()), 0) << err.text;
+    EXPECT_EQ(out.text, "") << words[2];
+    EXPECT_EQ(d.read("out.csv"), rows) << words[2];
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(d.path("out.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "out.csv"}));
+  EXPECT_EQ(run("export", {d.sales()}, [](CommandLine& l) { give(l, "output", "-"); }).out, rows);
+}
+
+// An export that is refused or fails leaves the old file as it was and nothing beside it.
+TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  d.write("out.csv", "old rows\n");
+  const std::vector<std::string> names = namesIn(d);
+  const auto exportTo = [&](const std::string& file) {
+    return run("export", {d.sales()}, [&](CommandLine& l) { give(l, "output", d.path(file)); });
+  };
+  {
+    LoadedDatabase editor;
+    load(editor, d.sales());
+    EXPECT_EQ(exportTo("out.csv").status, 1) << "in use";
+  }
+  {
+    FileSizeLimit limit(20);  // a disk that fills part-way
+    const Ran r = exportTo("out.csv");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tablorix: " + d.path("out.csv.~NEW~") + ": File too large\n");
+  }
+  EXPECT_EQ(d.read("out.csv"), "old rows\n");
+  EXPECT_EQ(namesIn(d), names);
+  const std::string index = d.read("SALES.INX");
+  d.write("SALES.INX", index.substr(0, 4) + "0099" + index.substr(8));  // an entry past the data
+  const Ran refused = exportTo("new.csv");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(namesIn(d), names) << "no file made for rows that would be wrong";
+}
+
+// FILE is never one of the database's own files, under any name: they are refused, and stay.
+TEST(ExportCommand, RefusesToReplaceAFileOfTheDatabase) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  ASSERT_EQ(link(d.path("SALES.HDR").c_str(), d.path("fields.txt").c_str()), 0);
+  const std::string before = d.read("SALES.HDR") + d.read("SALES.INX") + d.read("SALES.DTA");
+  for (const char* file : {"SALES.DTA", "SALES.INX", "SALES.HDR", "fields.txt"}) {
+    const Ran r = run("export", {d.sales()}, [&](CommandLine& l) { give(l, "output", d.path(file)); });
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.err, "tablorix: " + d.path(file) + ": is a file of the database " + d.sales() +
+                         ": -o names a file the results are to replace\n")
+        << file;
+  }
+  EXPECT_EQ(d.read("SALES.HDR") + d.read("SALES.INX") + d.read("SALES.DTA"), before);
+  EXPECT_FALSE(d.exists("SALES.DTA.~NEW~"));
+}
+
+}  // namespace
+}  // namespace tablorix::testing
