@@ -2,8 +2,10 @@
 
 namespace tablorix {
 
+namespace {
+
 // Each row is written from column 1, padded with blanks (or cut) to 79 characters.
-const std::array<HelpLine, 24> kHelpScreen = {{
+const HelpLine kHelpHeading[] = {
     {11, "TABLORIX              Edit PC-FILE Database                V1.3       14 Apr 85"},
     {9, "                         A terminal port"},
     {2, ""},
@@ -16,19 +18,20 @@ const std::array<HelpLine, 24> kHelpScreen = {{
     {2, "  record or perform a special function. "},
     {2, ""},
     {10, "                      Editing and Positioning keys"},
-    {2, "ESCape = quit, return to system       Enter  = accept changes"},
-    {2, "HOME   = position to column 1         ^HOME  = position to line 1, col 1"},
-    {2, "END    = position to last char        ^END   = delete from cursor"},
-    {2, "^right = next word                    ^left  = previous word"},
-    {2, ""},
-    {2, "F1   alt-H  = Help, display keys      F2   alt-A  = add a new record"},
-    {2, "F3   PgUp   = previous record         F4   PgDn   = next record"},
-    {2, "F5   alt-U  = Undo edit changes       F6   alt-D  = Delete current record"},
-    {2, "F7   alt-S  = Search (future)         F8   alt-F  = Find a record"},
-    {2, "F9   alt-N  = find Next record        F10  alt-Q  = Quit, return to system"},
-    {2, "a-F3 ^PgUp  = top, first record       a-F4 ^PgDn  = bottom, last record"},
-    {2, ""},
-}};
+};
+
+constexpr std::uint8_t kKeyLinesAttribute = 2;
+
+}  // namespace
+
+std::span<const HelpLine> helpHeading() { return kHelpHeading; }
+
+std::vector<HelpLine> helpScreen(std::span<const Text> keyLines) {
+  std::vector<HelpLine> rows(std::begin(kHelpHeading), std::end(kHelpHeading));
+  for (const Text& line : keyLines) rows.push_back({kKeyLinesAttribute, line});
+  rows.resize(kHelpScreenRows, HelpLine{kKeyLinesAttribute, ""});
+  return rows;
+}
 
 const std::array<KeyBarSlot, 10> kKeyBar = {{
     {'1', "Help"},         {'2', "Add", true}, {'3', "Prev"}, {'4', "Next"},  {'5', "Undo"},

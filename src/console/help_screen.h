@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "common/text.h"
 
@@ -8,11 +10,18 @@ namespace tablorix {
 
 struct HelpLine {
   std::uint8_t attribute;
-  const char* text;
+  Text text;
 };
 
-// Row n of the help screen is entry n - 1; the first three also make up the start screen.
-extern const std::array<HelpLine, 24> kHelpScreen;
+inline constexpr int kHelpScreenRows = 24;
+
+// The help screen's rows before the lines of the keys: the title, what the program does, and
+// the heading of the keys; the first three also make up the start screen.
+std::span<const HelpLine> helpHeading();
+
+// The help screen, row n entry n - 1: the heading, then the lines of the keys the key table
+// gives, then blank rows.
+std::vector<HelpLine> helpScreen(std::span<const Text> keyLines);
 
 struct KeyBarSlot {
   char digit;

@@ -23,10 +23,10 @@ void pauseForKey(Console& c) {
   clearScreen(c);
 }
 
-void showHelp(Console& c) {
+void showHelp(Console& c, std::span<const Text> keyLines) {
   normalPreset(c);
   clearScreen(c);
-  drawHelpRows(c, 24);
+  drawHelpRows(c, helpScreen(keyLines));
   pauseForKey(c);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 
 #include "common/text.h"
 #include "console/console.h"
@@ -11,7 +12,7 @@ namespace tablorix {
 unsigned char askKey(Console& c, std::optional<Text> prompt, bool beepFirst);
 // "Press any key to continue:" on row 25, one key, then a cleared screen.
 void pauseForKey(Console& c);
-// The help screen, then the pause.
-void showHelp(Console& c);
+// The help screen with the lines of the keys given, then the pause.
+void showHelp(Console& c, std::span<const Text> keyLines);
 
 }  // namespace tablorix

@@ -66,11 +66,9 @@ void drawKeysMessage(Console& c) {
           "Keys: PgDn accepts new record, Enter skips to next field, ESCape stops adding");
 }
 
-void drawHelpRows(Console& c, int lastRow) {
-  for (int row = 1; row <= lastRow; ++row) {
-    const HelpLine& line = kHelpScreen[static_cast<size_t>(row - 1)];
-    putText(c, row, 1, line.attribute, leftJustify(line.text, 79));
-  }
+void drawHelpRows(Console& c, std::span<const HelpLine> rows) {
+  int row = 1;
+  for (const HelpLine& line : rows) putText(c, row++, 1, line.attribute, leftJustify(line.text, 79));
 }
 
 }  // namespace tablorix

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "console/console.h"
+#include "console/help_screen.h"
 
 namespace tablorix {
 
@@ -38,8 +39,8 @@ void drawFieldValue(Console& c, int field, const Text& text);
 // Clears field i's row from just after its value area (its last column given) to column 79.
 void clearBeyondValueArea(Console& c, int field, int lastColumn);
 void drawKeysMessage(Console& c);
-// Rows 1 to lastRow of the help screen, each from column 1 in its own attribute, padded with
+// Rows of the help screen from row 1, each from column 1 in its own attribute, padded with
 // blanks or cut to 79 characters: the whole help screen, or the start screen's first three.
-void drawHelpRows(Console& c, int lastRow);
+void drawHelpRows(Console& c, std::span<const HelpLine> rows);
 
 }  // namespace tablorix

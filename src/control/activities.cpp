@@ -6,11 +6,9 @@ namespace tablorix {
 
 namespace {
 
-// Alt-U starts a form again, blank; F5 does on an add form too, though the add form never
-// lets it through.
-bool startsFormAgain(const RunEnd& end, EditorMode mode) {
-  return !end.leaveTo && !end.addingChosen &&
-         (end.outcome == EditorOutcome::AltU || (mode == EditorMode::Add && end.outcome == EditorOutcome::F5));
+// Alt-U starts a form again, blank.
+bool startsFormAgain(const RunEnd& end) {
+  return !end.leaveTo && !end.addingChosen && end.outcome == RunEnding::StartAfresh;
 }
 
 }  // namespace
@@ -29,11 +27,11 @@ RunEnd addRecords(Program& p) {
     do {
       drawBlankForm(s);
       end = runGivingCommands(p, form, EditorMode::Add);
-    } while (startsFormAgain(end, EditorMode::Add));
+    } while (startsFormAgain(end));
     if (end.leaveTo) return end;
     // Choice A at the menu this form opened: adding goes on here rather than inside the form.
     if (end.addingChosen) continue;
-    if (end.outcome == EditorOutcome::Escape || !end.changed) {
+    if (end.outcome == RunEnding::Stop || !end.changed) {
       stopAdding(s);
       return end;
     }
@@ -49,7 +47,7 @@ FindOutcome runFind(Program& p) {
   do {
     drawBlankCriteria(s);
     end = runGivingCommands(p, found.form, EditorMode::Find);
-  } while (startsFormAgain(end, EditorMode::Find));
+  } while (startsFormAgain(end));
   if (end.leaveTo) {
     found.leaveTo = end.leaveTo;
     return found;

@@ -1,7 +1,5 @@
 #include "control/browse_cycle.h"
 
-#include <array>
-
 #include "control/activities.h"
 #include "control/database_load.h"
 #include "control/database_selection.h"
@@ -125,23 +123,19 @@ BrowseStep undo(Program&, const RunEnd&) { return BrowseStep::Display; }
 // The record's unsaved changes are dropped.
 BrowseStep startAdding(Program& p, const RunEnd&) { return addRecords(p).leaveTo.value_or(BrowseStep::Advance); }
 
-struct OutcomeEntry {
-  EditorOutcome outcome;
-  BrowseStep (*handler)(Program&, const RunEnd&);
-};
-
-// Escape comes only from adding chosen at the menu the record's run opened, unchanged.
-constexpr std::array<OutcomeEntry, 9> kRecordOutcomes = {{
-    {EditorOutcome::Enter, writeBackIfChanged},
-    {EditorOutcome::PgDn, writeBackIfChanged},
-    {EditorOutcome::F4, writeBackIfChanged},
-    {EditorOutcome::AltS, writeBackIfChanged},
-    {EditorOutcome::Escape, writeBackIfChanged},
-    {EditorOutcome::F5, undo},
-    {EditorOutcome::AltU, undo},
-    {EditorOutcome::F2, startAdding},
-    {EditorOutcome::AltA, startAdding},
-}};
+// What the end of the run on the record on screen leads to. Stop comes only from adding chosen
+// at the menu the record's run opened, unchanged.
+BrowseStep afterRecordRun(Program& p, const RunEnd& end) {
+  switch (end.outcome) {
+    case RunEnding::Accept:
+    case RunEnding::Next:
+    case RunEnding::Stop: return writeBackIfChanged(p, end);
+    case RunEnding::Undo:
+    case RunEnding::StartAfresh: return undo(p, end);
+    case RunEnding::Add: return startAdding(p, end);
+  }
+  return BrowseStep::Advance;  // no other value: the switch names every ending (-Werror=switch)
+}
 
 // The display step: the record in the record image shown and edited; a deleted one is skipped.
 NextStep display(Program& p) {
@@ -151,9 +145,7 @@ NextStep display(Program& p) {
   FieldEditor run;
   const RunEnd end = runGivingCommands(p, run, EditorMode::Edit);
   if (end.leaveTo) return end.leaveTo;
-  for (const OutcomeEntry& entry : kRecordOutcomes)
-    if (entry.outcome == end.outcome) return entry.handler(p, end);
-  return BrowseStep::Advance;
+  return afterRecordRun(p, end);
 }
 
 NextStep exitProgram(Program& p) {
@@ -167,30 +159,23 @@ NextStep endNormally(Program& p) {
   return std::nullopt;
 }
 
-struct StepEntry {
-  BrowseStep step;
-  NextStep (*run)(Program&);
-};
-
-constexpr std::array<StepEntry, 7> kSteps = {{
-    {BrowseStep::StartUp, startUp},
-    {BrowseStep::OpenDatabase, openDatabase},
-    {BrowseStep::Repaint, repaint},
-    {BrowseStep::Advance, advance},
-    {BrowseStep::Display, display},
-    {BrowseStep::Exit, exitProgram},
-    {BrowseStep::Shutdown, endNormally},
-}};
+NextStep runStep(BrowseStep step, Program& p) {
+  switch (step) {
+    case BrowseStep::StartUp: return startUp(p);
+    case BrowseStep::OpenDatabase: return openDatabase(p);
+    case BrowseStep::Repaint: return repaint(p);
+    case BrowseStep::Advance: return advance(p);
+    case BrowseStep::Display: return display(p);
+    case BrowseStep::Exit: return exitProgram(p);
+    case BrowseStep::Shutdown: return endNormally(p);
+  }
+  return endNormally(p);  // no other value: the switch names every step (-Werror=switch)
+}
 
 // The browse cycle from start-up; returns when the program ends normally.
 void runBrowseCycle(Program& p) {
-  for (NextStep step = BrowseStep::StartUp; step;) {
-    for (const StepEntry& entry : kSteps)
-      if (entry.step == *step) {
-        step = entry.run(p);
-        break;
-      }
-  }
+  NextStep step = BrowseStep::StartUp;
+  while (step) step = runStep(*step, p);
 }
 
 bool inIndexFile(const Failure& f) { return f.location.role == FileRole::Index; }

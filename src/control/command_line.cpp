@@ -16,7 +16,7 @@ const CommandOption kVersionOption{"version", OptionValue::None, 'V'};
 
 constexpr const CommandOption* kProgramOptions[] = {&kHelpOption, &kVersionOption};
 constexpr const CommandOption* kEditorOptions[] = {&kReadOnlyOption, &kCodePageOption};
-constexpr const CommandOption* kEveryCommandsOptions[] = {&kVerboseOption, &kCodePageOption};
+constexpr const CommandOption* kEveryCommandsOptions[] = {&kVerboseOption, &kCodePageOption, &kWaitOption};
 
 bool among(std::span<const CommandOption* const> options, const CommandOption* o) {
   return std::find(options.begin(), options.end(), o) != options.end();
@@ -243,6 +243,9 @@ std::string helpText() {
       "  -R, --read-only      open the database for looking only: no record is changed,\n"
       "                       added or deleted, and no file is written\n"
       "  -v, --verbose        after a command, a line on standard error of what it did\n"
+      "      --wait[=SECONDS] with a command: wait for a database another program holds\n"
+      "                       (at most SECONDS), then run; without it, or past SECONDS,\n"
+      "                       the command ends with status 75\n"
       "      --codepage=N     the code page of the database's characters: 437 (the\n"
       "                       default), 850, 852, 858, 865 or 1252\n"
       "  -h, --help           show this text and end\n"
@@ -254,7 +257,8 @@ std::string helpText() {
          "\n"
          "Exit status: 0 done; 1 refused, or --check found something wrong; 2 a file could\n"
          "not be read or written (the error report); 3 not a terminal; 64 a wrong command\n"
-         "line; 128 + N ended by signal N.\n"
+         "line; 75 the database is in use by another program (try again later); 128 + N\n"
+         "ended by signal N.\n"
          "See tablorix(1) for the keys and the file formats.\n";
 }
 

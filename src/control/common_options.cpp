@@ -35,6 +35,18 @@ std::string delimiterFault(const std::string& value) {
   return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
 }
 
+// A whole number of seconds, 0 or more.
+std::optional<long> secondsNamed(const std::string& value) {
+  long seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size() || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::string waitFault(const std::string& value) {
+  return secondsNamed(value) ? "" : "a whole number of seconds, 0 or more, expected";
+}
+
 std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
 
 }  // namespace
@@ -47,6 +59,7 @@ const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
 const CommandOption kWhereOption{"where", OptionValue::Needed};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
+const CommandOption kWaitOption{"wait", OptionValue::Optional, 0, waitFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);
@@ -56,6 +69,12 @@ int codePageOf(const CommandLine& line) {
 char delimiterOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kDelimiterOption);
   return value ? delimiterNamed(*value).value_or(0) : 0;
+}
+
+WaitGiven waitOf(const CommandLine& line) {
+  if (!line.has(kWaitOption)) return {};
+  const std::optional<std::string> value = line.value(kWaitOption);
+  return {true, value ? secondsNamed(*value) : std::nullopt};
 }
 
 }  // namespace tablorix

@@ -1,6 +1,8 @@
 #pragma once
 // The options more than one taker takes, each defined once: the editor's, those of every data
 // command, and those a few commands share. A command that takes one names it in its table.
+#include <optional>
+
 #include "control/command_line.h"
 
 namespace tablorix {
@@ -13,6 +15,7 @@ extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
 extern const CommandOption kWhereOption;      // --where=EXPR, repeatable: the records a command takes
 extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
+extern const CommandOption kWaitOption;       // --wait[=SECONDS]: every command
 
 inline constexpr int kDefaultCodePage = 437;
 
@@ -20,5 +23,12 @@ inline constexpr int kDefaultCodePage = 437;
 int codePageOf(const CommandLine& line);
 // The character --delimiter gives; 0 without it.
 char delimiterOf(const CommandLine& line);
+// How long --wait waits for a database another program holds: nothing without it (no wait),
+// none (without end) for --wait alone, else its seconds.
+struct WaitGiven {
+  bool waits = false;
+  std::optional<long> seconds;
+};
+WaitGiven waitOf(const CommandLine& line);
 
 }  // namespace tablorix

@@ -15,7 +15,7 @@ constexpr size_t kLongestTypedName = 80 - 42 - 1;
 void drawStartScreen(Console& c) {
   normalPreset(c);
   clearScreen(c);
-  drawHelpRows(c, 3);
+  drawHelpRows(c, helpHeading().first(3));
 }
 
 // One line typed at the cursor: echoed, Backspace takes back the last character, Enter ends it;

@@ -1,12 +1,13 @@
 #include "control/editor_commands.h"
 
-#include <array>
 #include <cstdint>
+#include <variant>
 
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "control/activities.h"
 #include "control/end_menu.h"
+#include "editor/key_dispatch.h"
 #include "records/browse_screen.h"
 #include "records/deleting.h"
 #include "records/navigation.h"
@@ -35,7 +36,7 @@ CommandEnd finishNavigation(Console& c, const FieldEditor& run, std::optional<st
 }
 
 CommandEnd helpCommand(Program& p, FieldEditor& run) {
-  showHelp(p.console);
+  showHelp(p.console, keyHelpLines());
   RecordSession s = recordSession(p);
   drawBrowseFrame(s);
   returnFromHelp(p.browse, p.db.index);
@@ -90,7 +91,7 @@ CommandEnd endOfFind(Program& p, FieldEditor& run, const FindOutcome& find) {
       return endRun(leaving(BrowseStep::Advance));
     case EditorMode::Add:
       drawKeysMessage(p.console);
-      return endRun(RunEnd{{}, EditorOutcome::AltU});  // adding starts a blank form at the same position
+      return endRun(RunEnd{{}, RunEnding::StartAfresh});  // a blank form at the same position
     case EditorMode::Find:
       break;
   }
@@ -122,28 +123,18 @@ CommandEnd menuCommand(Program& p, FieldEditor& run) {
   return endRun(chosen);
 }
 
-using CommandHandler = CommandEnd (*)(Program&, FieldEditor&);
-
-struct CommandEntry {
-  EditorOutcome command;
-  CommandHandler handler;
-};
-
-constexpr std::array<CommandEntry, 8> kCommands = {{
-    {EditorOutcome::Help, helpCommand},
-    {EditorOutcome::Previous, previousCommand},
-    {EditorOutcome::First, firstCommand},
-    {EditorOutcome::Last, lastCommand},
-    {EditorOutcome::Delete, deleteCommand},
-    {EditorOutcome::Find, findCommand},
-    {EditorOutcome::FindNext, findNextCommand},
-    {EditorOutcome::Menu, menuCommand},
-}};
-
-CommandEnd carryOut(EditorOutcome command, Program& p, FieldEditor& run) {
-  for (const CommandEntry& entry : kCommands)
-    if (entry.command == command) return entry.handler(p, run);
-  return goOn();
+CommandEnd carryOut(EditorCommand command, Program& p, FieldEditor& run) {
+  switch (command) {
+    case EditorCommand::Help: return helpCommand(p, run);
+    case EditorCommand::Previous: return previousCommand(p, run);
+    case EditorCommand::First: return firstCommand(p, run);
+    case EditorCommand::Last: return lastCommand(p, run);
+    case EditorCommand::Delete: return deleteCommand(p, run);
+    case EditorCommand::Find: return findCommand(p, run);
+    case EditorCommand::FindNext: return findNextCommand(p, run);
+    case EditorCommand::Menu: return menuCommand(p, run);
+  }
+  return goOn();  // no other value: the switch names every command (-Werror=switch)
 }
 
 }  // namespace
@@ -152,8 +143,8 @@ RunEnd runGivingCommands(Program& p, FieldEditor& run, EditorMode mode) {
   RecordSession s = recordSession(p);
   const EditorView view = editorView(s);
   for (EditorOutcome outcome = runEditor(run, mode, view);; outcome = continueEditor(run, view)) {
-    if (!isCommand(outcome)) return RunEnd{{}, outcome, run.changed};
-    const CommandEnd end = carryOut(outcome, p, run);
+    if (const RunEnding* ending = std::get_if<RunEnding>(&outcome)) return RunEnd{{}, *ending, run.changed};
+    const CommandEnd end = carryOut(std::get<EditorCommand>(outcome), p, run);
     if (!end.runGoesOn) return end.runEnd;
     if (end.drawnLast) run.typingAttribute = *end.drawnLast;
   }

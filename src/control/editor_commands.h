@@ -10,7 +10,7 @@ namespace tablorix {
 // How a run ended for the activity that started it.
 struct RunEnd {
   LeaveTo leaveTo;  // set: the activity ends at once, without doing anything more
-  EditorOutcome outcome = EditorOutcome::Escape;
+  RunEnding outcome = RunEnding::Stop;
   bool changed = false;
   bool addingChosen = false;  // an add form's run: choice A at the menu it opened
 };

@@ -37,6 +37,13 @@ void wrapStep(FieldEditor& e, const EditorView& v) {
 
 void cursorHome(FieldEditor& e, const EditorView&) { e.cursorColumn = kFirstValueColumn; }
 
+void nextFieldStart(FieldEditor& e, const EditorView& v) {
+  ++e.cursorRow;
+  e.cursorColumn = kFirstValueColumn;
+  e.insert = false;
+  wrapStep(e, v);
+}
+
 void cursorTopLeft(FieldEditor& e, const EditorView&) {
   e.cursorRow = kFirstFieldRow;
   e.cursorColumn = kFirstValueColumn;

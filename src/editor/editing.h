@@ -16,6 +16,8 @@ void wordLeft(FieldEditor& e, const EditorView& v);
 void wordRight(FieldEditor& e, const EditorView& v);
 void blankToEnd(FieldEditor& e, const EditorView& v);
 void cursorTopLeft(FieldEditor& e, const EditorView& v);
+// Enter on an add form: the next field's first column, in overwrite typing.
+void nextFieldStart(FieldEditor& e, const EditorView& v);
 
 // The character under the cursor goes at the delete position; the text closes up within the
 // field's window.

@@ -27,19 +27,11 @@ bool acceptsTyping(const FieldEditor& e, const EditorView& v) {
          e.keyTimePosition <= static_cast<int>(keyTimeText(e, v).size());
 }
 
-std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v, unsigned char c) {
-  if (c == ascii::Enter) {
-    if (e.mode != EditorMode::Add) return EditorOutcome::Enter;
-    ++e.cursorRow;
-    e.cursorColumn = kFirstValueColumn;
-    e.insert = false;
-    wrapStep(e, v);
-    return std::nullopt;
-  }
-  if (c == ascii::Escape) return e.mode == EditorMode::Add ? EditorOutcome::Escape : EditorOutcome::Menu;
+// A typed character, or Backspace.
+void typeKey(FieldEditor& e, const EditorView& v, unsigned char c) {
   if (v.readOnly && e.mode == EditorMode::Edit) {
     shortTone(v.console);
-    return std::nullopt;
+    return;
   }
   e.changed = true;  // whether or not the character is then taken
   if (c == ascii::Backspace) {
@@ -50,13 +42,12 @@ std::optional<EditorOutcome> handleCharacter(FieldEditor& e, const EditorView& v
       e.deletePosition = 1;  // the character under the cursor goes
     }
     deleteCharacter(e, v);
-    return std::nullopt;
+    return;
   }
   if (acceptsTyping(e, v))
     typeCharacter(e, v, c);
   else
     shortTone(v.console);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -73,9 +64,11 @@ EditorOutcome continueEditor(FieldEditor& e, const EditorView& v) {
     const Key key = readKey(v.console);
     setCursor(v.console, {}, {}, false);
     takeKeyTime(e);
-    const std::optional<EditorOutcome> outcome =
-        key.extended() ? dispatchExtendedKey(e, v, key.scanCode) : handleCharacter(e, v, key.character);
-    if (outcome) return *outcome;
+    if (!takenByKeyTable(key)) {
+      typeKey(e, v, key.character);
+      continue;
+    }
+    if (const std::optional<EditorOutcome> outcome = dispatchKey(e, v, key)) return *outcome;
   }
 }
 

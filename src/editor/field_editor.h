@@ -2,6 +2,7 @@
 // The full-screen multi-field line editor that edits the record on screen, fills in the find
 // form and fills in new records.
 #include <cstdint>
+#include <variant>
 
 #include "console/console.h"
 #include "console/screen_layout.h"
@@ -11,14 +12,21 @@ namespace tablorix {
 
 enum class EditorMode { Edit, Find, Add };
 
-// What the key that ended a run asks for: the keys that end it for its caller to act on, and the
-// commands, which the program around the editor carries out before the run goes on or ends.
-enum class EditorOutcome {
-  Enter, Escape, PgDn, F2, F4, F5, AltU, AltA, AltS,
-  Help, Previous, First, Last, Delete, Find, FindNext, Menu,
+// What the key that ended a run asks of the run's caller.
+enum class RunEnding {
+  Accept,       // Enter: the changes taken, on to the next record (on the find form: search)
+  Next,         // PgDn, F4, and Alt-S meanwhile (search, to come): the next record; a new record added
+  Undo,         // F5: the record as it was (on the find form: as Accept)
+  StartAfresh,  // Alt-U: the record as it was; an add or find form begun again, blank
+  Add,          // F2, Alt-A: adding records
+  Stop,         // Esc on an add form: adding ends
 };
 
-inline bool isCommand(EditorOutcome o) { return o >= EditorOutcome::Help; }
+// The commands a key gives, which the program around the editor carries out before the run
+// goes on or ends.
+enum class EditorCommand { Help, Previous, First, Last, Delete, Find, FindNext, Menu };
+
+using EditorOutcome = std::variant<RunEnding, EditorCommand>;
 
 // The state of one run.
 struct FieldEditor {

@@ -115,20 +115,26 @@ TEST_F(LayoutTest, HelpScreenRowsAreExact) {
   } capture;
   capture.keys = {charKey(' ')};
   c.backend = &capture;
-  showHelp(c);
+  const Text keyLines[] = {"first line of keys", "", std::string(90, 'k')};
+  showHelp(c, keyLines);
   const TextScreen& s = capture.shown;
+  const std::span<const HelpLine> heading = helpHeading();
+  ASSERT_EQ(heading.size(), 12u);
   for (int r = 1; r <= 24; ++r) {
-    const HelpLine& line = kHelpScreen[static_cast<size_t>(r - 1)];
+    const size_t i = static_cast<size_t>(r - 1);
+    const HelpLine line = i < heading.size() ? heading[i]
+                          : i < heading.size() + 3 ? HelpLine{2, keyLines[i - heading.size()]}
+                                                   : HelpLine{2, ""};
     EXPECT_EQ(rowText(s, r, 1, 79), leftJustify(line.text, 79)) << r;
     EXPECT_EQ(cellAt(s, r, 79).attribute, line.attribute) << r;
   }
+  EXPECT_EQ(rowText(s, 15, 1, 80), std::string(79, 'k') + " ");  // cut to 79
   EXPECT_EQ(rowText(s, 1, 1, 79), "TABLORIX              Edit PC-FILE Database                V1.3       14 Apr 85");
   EXPECT_EQ(rowText(s, 2, 1, 40).size(), 40u);
   EXPECT_EQ(rowText(s, 2, 1, 25), std::string(25, ' '));
   EXPECT_NE(rowText(s, 2, 26, 40).find_first_not_of(' '), std::string::npos);
   EXPECT_EQ(rowText(s, 2, 41, 79), std::string(39, ' '));
-  for (int r : {3, 7, 11, 17, 24}) EXPECT_EQ(rowText(s, r, 1, 79), std::string(79, ' ')) << r;
-  EXPECT_EQ(rowText(s, 22, 1, 74), "F9   alt-N  = find Next record        F10  alt-Q  = Quit, return to system");
+  for (int r : {3, 7, 11, 14, 24}) EXPECT_EQ(rowText(s, r, 1, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(rowText(s, 25, 1, 26), "Press any key to continue:");
   EXPECT_EQ(cellAt(s, 12, 30).attribute, 10);
   // After the key the screen is cleared.

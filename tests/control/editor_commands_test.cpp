@@ -50,7 +50,7 @@ struct ProgramBench {
   Text& text(int field) { return p.browse.workingTexts[static_cast<size_t>(field)]; }
 
   // The outcome the run ended with for its activity.
-  EditorOutcome run(EditorMode mode, const std::vector<std::string>& script) {
+  RunEnding run(EditorMode mode, const std::vector<std::string>& script) {
     for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
     end = runGivingCommands(p, editor, mode);
     EXPECT_FALSE(end.leaveTo) << "the run gave up for a browse step";
@@ -81,7 +81,7 @@ TEST(EditorCommands, NavigationOnTheFindFormGoesOn) {
   b.p.browse.position = 1;
   b.setEndPos(4);
   b.p.find.scanPosition = 3;
-  EXPECT_EQ(b.run(Find, {"ab", "PgUp", "c", "F3", "d", "Ctrl-PgUp", "e", "Alt-D", "F6", "Enter"}), EditorOutcome::Enter);
+  EXPECT_EQ(b.run(Find, {"ab", "PgUp", "c", "F3", "d", "Ctrl-PgUp", "e", "Alt-D", "F6", "Enter"}), RunEnding::Accept);
   EXPECT_EQ(b.text(1), "abcde");
   EXPECT_EQ(b.beeps(), 3);
   EXPECT_EQ(b.shortTones(), 2);  // position 0 after Ctrl-PgUp: no current record to delete
@@ -151,7 +151,7 @@ TEST(EditorCommands, TypingAfterADeleteOnTheFindFormShowsInTheNormalAttribute) {
   b.setEndPos(3);
   b.makeLive(1);
   b.p.browse.position = 1;
-  EXPECT_EQ(b.run(Find, {"a", "F6", "n", "b", "Enter"}), EditorOutcome::Enter);
+  EXPECT_EQ(b.run(Find, {"a", "F6", "n", "b", "Enter"}), RunEnding::Accept);
   EXPECT_EQ(rowText(b.backend.shownAtKeyWait[2], 2, 1, 20), "Delete record? (Y/N)");
   EXPECT_EQ(cellAt(b.p.console.screen, 3, 14), (Cell{'a', 0x70}));
   EXPECT_EQ(cellAt(b.p.console.screen, 3, 15), (Cell{'b', 7}));
@@ -195,7 +195,7 @@ TEST(EditorCommands, MenuOpensFromEveryModeButF10WhileAdding) {
     EXPECT_EQ(b.row(7, 20, 44), "E = End, return to system") << key;
   }
   ProgramBench add({5}, {}, Add);
-  EXPECT_EQ(add.run(Add, {"F10", "PgDn"}), EditorOutcome::PgDn);
+  EXPECT_EQ(add.run(Add, {"F10", "PgDn"}), RunEnding::Next);
   EXPECT_EQ(add.shortTones(), 1);
 }
 
@@ -207,20 +207,20 @@ TEST(EditorCommands, MenuChoiceAddGoesOnAsTheRunsModeWants) {
   edit.p.browse.position = 1;
   // The record's run ends with the key that ended adding and without its changes, for the
   // browse cycle to act on: the record on screen is not written back.
-  EXPECT_EQ(edit.run(Edit, {"x", "Esc", "a", "Esc"}), EditorOutcome::Escape);
+  EXPECT_EQ(edit.run(Edit, {"x", "Esc", "a", "Esc"}), RunEnding::Stop);
   EXPECT_FALSE(edit.end.changed);
   EXPECT_TRUE(edit.everShown(2, "Keys: PgDn accepts new record"));
   EXPECT_EQ(edit.p.browse.position, 0);
 
   ProgramBench find({5}, {"ABCDE"}, Find);
   find.p.browse.position = 1;
-  EXPECT_EQ(find.run(Find, {"x", "F10", "a", "Esc"}), EditorOutcome::Escape);
+  EXPECT_EQ(find.run(Find, {"x", "F10", "a", "Esc"}), RunEnding::Stop);
   EXPECT_FALSE(find.end.changed);  // as the untouched add form left it
   EXPECT_EQ(find.editor.mode, Find);
   EXPECT_EQ(find.p.browse.position, 0);
 
   ProgramBench typed({5}, {"ABCDE"}, Find);
-  EXPECT_EQ(typed.run(Find, {"F10", "a", "q", "Esc"}), EditorOutcome::Escape);
+  EXPECT_EQ(typed.run(Find, {"F10", "a", "q", "Esc"}), RunEnding::Stop);
   EXPECT_TRUE(typed.end.changed);  // the add form was typed into, then left with Esc
 
   ProgramBench add({5}, {"ABCDE"}, Add);
@@ -250,7 +250,7 @@ TEST(EditorCommands, FindFormLeftUntouchedFromAddStartsABlankForm) {
   for (const char* key : {"Alt-F", "Alt-N"}) {
     ProgramBench b({5, 5}, {"ABCDE"}, Add);
     b.p.browse.position = b.p.db.index.endPos;
-    EXPECT_EQ(b.run(Add, {"x", key, "abc", "Alt-U", "PgDn"}), EditorOutcome::AltU) << key;
+    EXPECT_EQ(b.run(Add, {"x", key, "abc", "Alt-U", "PgDn"}), RunEnding::StartAfresh) << key;
     EXPECT_EQ(b.editor.mode, Add) << key;
     EXPECT_EQ(b.row(2, 1, 30), "Keys: PgDn accepts new record,") << key;
     EXPECT_EQ(b.p.browse.position, b.p.db.index.endPos) << key;
@@ -262,7 +262,7 @@ TEST(EditorCommands, FindFormLeftUntouchedFromTheFindFormGoesOn) {
   ProgramBench b({5, 5}, {}, Find);
   b.p.browse.position = 2;
   b.setEndPos(5);
-  EXPECT_EQ(b.run(Find, {"x", "F8", "Down", "Enter", "y", "Enter"}), EditorOutcome::Enter);
+  EXPECT_EQ(b.run(Find, {"x", "F8", "Down", "Enter", "y", "Enter"}), RunEnding::Accept);
   EXPECT_EQ(b.beeps(), 1);
   EXPECT_EQ(b.text(1), "     ");  // the new form's texts
   EXPECT_EQ(b.text(2), "y    ");  // typed where the new form's run left the cursor

@@ -47,9 +47,9 @@ struct EditorFixture {
   FieldTable fields;
   WorkingTexts texts;
   FieldEditor editor;
-  std::vector<EditorOutcome> commandsGiven;  // in order
+  std::vector<EditorCommand> commandsGiven;  // in order
   // What the program does between a command and the run going on; nothing when not set.
-  std::function<void(EditorOutcome, FieldEditor&)> carryOut;
+  std::function<void(EditorCommand, FieldEditor&)> carryOut;
 
   // Texts are the fields' contents, padded as the mode's caller pads them: to the width, or to
   // 65 for the add form.
@@ -75,19 +75,19 @@ struct EditorFixture {
 
   // Runs the script; after each command the run gives it goes on, as after a command that
   // lets it. The outcome that ended the run.
-  EditorOutcome run(EditorMode mode, const std::vector<std::string>& script) {
+  RunEnding run(EditorMode mode, const std::vector<std::string>& script) {
     for (const Key& k : keysFromScript(expanded(script))) backend.keys.push_back(k);
     EditorOutcome outcome = runEditor(editor, mode, view());
-    while (isCommand(outcome)) {
-      commandsGiven.push_back(outcome);
-      if (carryOut) carryOut(outcome, editor);
+    while (const EditorCommand* command = std::get_if<EditorCommand>(&outcome)) {
+      commandsGiven.push_back(*command);
+      if (carryOut) carryOut(*command, editor);
       outcome = continueEditor(editor, view());
     }
-    return outcome;
+    return std::get<RunEnding>(outcome);
   }
 
   // The script, then a key that returns without moving the cursor: Enter, or PgDn in the add form.
-  EditorOutcome runAndEnd(EditorMode mode, std::vector<std::string> script) {
+  RunEnding runAndEnd(EditorMode mode, std::vector<std::string> script) {
     script.push_back(mode == EditorMode::Add ? "PgDn" : "Enter");
     return run(mode, script);
   }

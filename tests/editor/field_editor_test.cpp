@@ -116,7 +116,7 @@ TEST(FieldEditor, WrapStep) {
   };
   for (const auto& c : cases) {
     EditorFixture b({10, 5, 8}, {"ABCDEFGHI", "KLMNO", "PQRSTUVW"}, EditorMode::Edit);
-    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, c.script), EditorOutcome::Enter) << c.name;
+    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, c.script), RunEnding::Accept) << c.name;
     EXPECT_EQ(b.editor.cursorRow, c.row) << c.name;
     EXPECT_EQ(b.editor.cursorColumn, c.column) << c.name;
     EXPECT_EQ(b.editor.insert, c.insert) << c.name;
@@ -174,7 +174,7 @@ TEST(FieldEditor, WhatSetsTheChangedFlag) {
   for (const auto& [script, changed] : cases) {
     EditorFixture b({5, 3}, {"ABCDE", ""}, EditorMode::Edit);
     b.editor.changed = !changed;  // every run starts with it clear
-    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, script), EditorOutcome::Enter);
+    EXPECT_EQ(b.runAndEnd(EditorMode::Edit, script), RunEnding::Accept);
     EXPECT_EQ(b.editor.changed, changed) << (script.empty() ? "Enter" : script.front());
   }
 }
@@ -188,7 +188,7 @@ TEST(FieldEditor, ControlCharacterIsStoredAndDrawn) {
 
 TEST(FieldEditor, DrawsInTheValueAreasAttributeUntilACommandDrawsSomethingElseLast) {
   EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, EditorMode::Find);
-  b.carryOut = [](EditorOutcome, FieldEditor& state) {
+  b.carryOut = [](EditorCommand, FieldEditor& state) {
     state.typingAttribute = 7;  // as a command that draws the key bar last leaves it
   };
   b.run(EditorMode::Find, {"w", "Alt-D", "x", "Left", "Down", "Del", "Enter"});
@@ -198,7 +198,7 @@ TEST(FieldEditor, DrawsInTheValueAreasAttributeUntilACommandDrawsSomethingElseLa
   EXPECT_EQ(cellAt(s, 3, 16), (Cell{'C', 0x70}));
   EXPECT_EQ(b.row(4, 14, 18), "FHIJ ");
   for (int column = 14; column <= 18; ++column) EXPECT_EQ(cellAt(s, 4, column).attribute, 7) << column;
-  EXPECT_EQ(b.commandsGiven, std::vector{EditorOutcome::Delete});
+  EXPECT_EQ(b.commandsGiven, std::vector{EditorCommand::Delete});
 }
 
 TEST(FieldEditor, CursorShownOnlyWhileWaitingWithTheTypingShape) {

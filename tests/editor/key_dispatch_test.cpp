@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "console/help_screen.h"
 #include "editor/editor_fixture.h"
 
 namespace tablorix::testing {
@@ -14,22 +15,22 @@ constexpr EditorMode Edit = EditorMode::Edit, Find = EditorMode::Find, Add = Edi
 struct OutcomeCase {
   EditorMode mode;
   std::vector<std::string> script;
-  EditorOutcome outcome;
+  RunEnding outcome;
   int beeps = 0;
   int shortTones = 0;
 };
 
 TEST(KeyDispatch, OutcomesPerMode) {
-  using O = EditorOutcome;
+  using O = RunEnding;
   const OutcomeCase cases[] = {
-      {Edit, {"Enter"}, O::Enter},       {Edit, {"PgDn"}, O::PgDn},         {Edit, {"F4"}, O::F4},
-      {Edit, {"F5"}, O::F5},             {Edit, {"Alt-U"}, O::AltU},        {Edit, {"F2"}, O::F2, 1},
-      {Edit, {"Alt-A"}, O::AltA, 1},     {Edit, {"Alt-S"}, O::AltS, 1},     {Find, {"Enter"}, O::Enter},
-      {Find, {"PgDn"}, O::PgDn},         {Find, {"F4"}, O::F4},             {Find, {"F5"}, O::F5},
-      {Find, {"Alt-U"}, O::AltU},        {Find, {"F2"}, O::F2, 1},          {Find, {"Alt-A"}, O::AltA, 1},
-      {Find, {"Alt-S"}, O::AltS, 1},     {Add, {"Esc"}, O::Escape},         {Add, {"PgDn"}, O::PgDn},
-      {Add, {"Alt-U"}, O::AltU},         {Add, {"Alt-A"}, O::AltA, 1},      {Add, {"Alt-S"}, O::AltS, 1},
-      {Add, {"Enter", "PgDn"}, O::PgDn}, {Add, {"F2", "F4", "F5", "PgDn"}, O::PgDn, 0, 3},
+      {Edit, {"Enter"}, O::Accept},      {Edit, {"PgDn"}, O::Next},          {Edit, {"F4"}, O::Next},
+      {Edit, {"F5"}, O::Undo},           {Edit, {"Alt-U"}, O::StartAfresh},  {Edit, {"F2"}, O::Add, 1},
+      {Edit, {"Alt-A"}, O::Add, 1},      {Edit, {"Alt-S"}, O::Next, 1},      {Find, {"Enter"}, O::Accept},
+      {Find, {"PgDn"}, O::Next},         {Find, {"F4"}, O::Next},            {Find, {"F5"}, O::Undo},
+      {Find, {"Alt-U"}, O::StartAfresh}, {Find, {"F2"}, O::Add, 1},          {Find, {"Alt-A"}, O::Add, 1},
+      {Find, {"Alt-S"}, O::Next, 1},     {Add, {"Esc"}, O::Stop},            {Add, {"PgDn"}, O::Next},
+      {Add, {"Alt-U"}, O::StartAfresh},  {Add, {"Alt-A"}, O::Add, 1},        {Add, {"Alt-S"}, O::Next, 1},
+      {Add, {"Enter", "PgDn"}, O::Next}, {Add, {"F2", "F4", "F5", "PgDn"}, O::Next, 0, 3},
   };
   for (const auto& c : cases) {
     EditorFixture b({5, 5}, {"ABCDE"}, c.mode);
@@ -44,8 +45,8 @@ TEST(KeyDispatch, OutcomesPerMode) {
 
 // The keys that give commands, in every mode that takes them; the run goes on after each.
 TEST(KeyDispatch, CommandKeys) {
-  using C = EditorOutcome;
-  const std::pair<const char*, EditorOutcome> keys[] = {
+  using C = EditorCommand;
+  const std::pair<const char*, EditorCommand> keys[] = {
       {"F1", C::Help},        {"Alt-H", C::Help},    {"F3", C::Previous},     {"PgUp", C::Previous},
       {"Ctrl-PgUp", C::First}, {"Ctrl-PgDn", C::Last}, {"F6", C::Delete},     {"Alt-D", C::Delete},
       {"F8", C::Find},        {"Alt-F", C::Find},    {"F9", C::FindNext},     {"Alt-N", C::FindNext},
@@ -57,7 +58,7 @@ TEST(KeyDispatch, CommandKeys) {
       EditorFixture b({5}, {"ABCDE"}, mode);
       b.runAndEnd(mode, {key});
       const bool taken = mode != Add || key[0] != 'F';
-      EXPECT_EQ(b.commandsGiven, taken ? std::vector{command} : std::vector<EditorOutcome>{}) << key;
+      EXPECT_EQ(b.commandsGiven, taken ? std::vector{command} : std::vector<EditorCommand>{}) << key;
       EXPECT_EQ(b.shortTones(), taken ? 0 : 1) << key;  // the add form refuses every function key
       EXPECT_FALSE(b.editor.changed) << key;
     }
@@ -97,15 +98,74 @@ TEST(KeyDispatch, RefusedKeys) {
 TEST(KeyDispatch, ACommandReturnsWithTheRunsStateAndTheRunGoesOnFromIt) {
   EditorFixture b({5, 5}, {"ABCDE", "FGHIJ"}, Add);
   for (const Key& k : keysFromScript({"x", "Down", "Ins", "Alt-Q", "y", "PgDn"})) b.backend.keys.push_back(k);
-  EXPECT_EQ(runEditor(b.editor, Add, b.view()), EditorOutcome::Menu);
+  EXPECT_EQ(runEditor(b.editor, Add, b.view()), EditorOutcome{EditorCommand::Menu});
   EXPECT_EQ(b.backend.keys.size(), 2u);
   EXPECT_TRUE(b.editor.changed);
   EXPECT_TRUE(b.editor.insert);
   EXPECT_EQ(b.editor.cursorRow, 4);
-  EXPECT_EQ(continueEditor(b.editor, b.view()), EditorOutcome::PgDn);
+  EXPECT_EQ(continueEditor(b.editor, b.view()), EditorOutcome{RunEnding::Next});
   EXPECT_EQ(b.text(1).substr(0, 5), "xBCDE");
   EXPECT_EQ(b.text(2).substr(0, 6), "FyGHIJ");
   EXPECT_EQ(b.editor.mode, Add);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// The help screen as it reads, row by row: its lines of the keys come from the key table.
+TEST(KeyDispatch, TheHelpScreenNamesTheKeysAsItAlwaysHas) {
+  const std::pair<int, std::string> expected[] = {
+      {11, "TABLORIX              Edit PC-FILE Database                V1.3       14 Apr 85"},
+      {9, helpHeading()[1].text},  // the credit line
+      {2, ""},
+      {2, "  This program allows you to edit database files which were created by PC-FILE."},
+      {2, "  That is, you may Add, Delete, or Change records in the database files.  This"},
+      {2, "  program currently allows a maximum of 22 fields and 4000 data records."},
+      {2, ""},
+      {2, "  Records are presented one at a time. You may press Enter to continue to the"},
+      {2, "  next record, or you may use the cursor positioning and other keys to edit a"},
+      {2, "  record or perform a special function. "},
+      {2, ""},
+      {10, "                      Editing and Positioning keys"},
+      {2, "ESCape = quit, return to system       Enter  = accept changes"},
+      {2, "HOME   = position to column 1         ^HOME  = position to line 1, col 1"},
+      {2, "END    = position to last char        ^END   = delete from cursor"},
+      {2, "^right = next word                    ^left  = previous word"},
+      {2, ""},
+      {2, "F1   alt-H  = Help, display keys      F2   alt-A  = add a new record"},
+      {2, "F3   PgUp   = previous record         F4   PgDn   = next record"},
+      {2, "F5   alt-U  = Undo edit changes       F6   alt-D  = Delete current record"},
+      {2, "F7   alt-S  = Search (future)         F8   alt-F  = Find a record"},
+      {2, "F9   alt-N  = find Next record        F10  alt-Q  = Quit, return to system"},
+      {2, "a-F3 ^PgUp  = top, first record       a-F4 ^PgDn  = bottom, last record"},
+      {2, ""},
+  };
+  const std::vector<Text> keyLines = keyHelpLines();
+  const std::vector<HelpLine> screen = helpScreen(keyLines);
+  ASSERT_EQ(screen.size(), std::size(expected));
+  for (size_t i = 0; i < screen.size(); ++i) {
+    EXPECT_EQ(screen[i].text, expected[i].second) << "row " << i + 1;
+    EXPECT_EQ(screen[i].attribute, expected[i].first) << "row " << i + 1;
+  }
+  EXPECT_EQ(keyLines.size(), 11u);
+}
+
+// The key bar leaves out the labels of the function keys the key table refuses to a record for
+// looking only.
+TEST(KeyDispatch, TheKeyBarAndTheKeyTableAgreeOnTheKeysThatChangeRecords) {
+  for (size_t i = 0; i < kKeyBar.size(); ++i) {
+    const Key key = extendedKey(static_cast<std::uint8_t>(scan::F1 + i));
+    EXPECT_EQ(kKeyBar[i].changesRecords, changesRecords(key)) << "F" << i + 1;
+  }
+  for (const std::uint8_t scanCode : {scan::Del, scan::CtrlEnd, scan::F2, scan::AltA, scan::F6, scan::AltD})
+    EXPECT_TRUE(changesRecords(extendedKey(scanCode))) << int{scanCode};
+  for (const std::uint8_t scanCode : {scan::Home, scan::PgDn, scan::F8, scan::AltU, scan::Unknown})
+    EXPECT_FALSE(changesRecords(extendedKey(scanCode))) << int{scanCode};
+  EXPECT_FALSE(changesRecords(charKey(ascii::Enter)));
+  EXPECT_FALSE(changesRecords(charKey('a')));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "control/commands/command_load.h"
 
+#include "control/commands/data_commands.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
+#include "dbfiles/lock_holders.h"
 
 namespace tablorix {
 
@@ -39,9 +41,40 @@ bool concernsTheIndex(LoadRefusal refusal) {
          refusal == LoadRefusal::CreateUndone;
 }
 
+// "tablorix --export (process 4242)", "the editor (process 4242)", or the program that holds
+// it if it is another (the message escapes what it quotes).
+std::string holderText(const LockHolder& h) {
+  const std::string process = "process " + std::to_string(h.pid);
+  if (h.arguments.empty()) return process;
+  const std::string& first = h.arguments.front();
+  const std::string program = first.substr(first.rfind('/') + 1);
+  for (size_t i = 1; i < h.arguments.size(); ++i) {
+    const std::string& word = h.arguments[i];
+    if (word == "--") break;
+    if (!word.starts_with("--")) continue;
+    const std::string name = word.substr(2, word.find('=') - 2);
+    if (dataCommandNamed(name) != nullptr) return program + " --" + name + " (" + process + ")";
+  }
+  if (program.starts_with("tablorix")) return "the editor (" + process + ")";
+  return program + " (" + process + ")";
+}
+
+// The holders named in turn: "the editor (process 1) and tablorix --export (process 2)".
+std::string lockHoldersText(const std::vector<LockHolder>& holders) {
+  std::string text;
+  for (size_t i = 0; i < holders.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == holders.size() ? " and " : ", ") + holderText(holders[i]);
+  return text;
+}
+
 }  // namespace
 
-CommandOutcome inUse(const CommandRun& r) { return refusal(r.name, "in use by another program (the editor or a command)"); }
+CommandOutcome inUse(const CommandRun& r) {
+  const std::string holders = lockHoldersText(lockHolders(databaseFile(r.name, ".INX", r.calls), r.calls));
+  return {command_status::InUse,
+          {{r.name, "in use by " + (holders.empty() ? "another program (the editor or a command)" : holders) +
+                        "; try again later, or wait for it with --wait"}}};
+}
 
 std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly) {
   LoadSteps steps;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
+#include "control/commands/database_wait.h"
 #include "dbfiles/file_names.h"
 
 namespace tablorix {
@@ -37,6 +38,15 @@ CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& ca
   }
 }
 
+// The command run again while another program holds the database, for as long as --wait says.
+CommandOutcome outcomeWaitingOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {
+  DatabaseWait wait(waitOf(line));
+  for (;;) {
+    CommandOutcome outcome = outcomeOf(line, out, calls);
+    if (outcome.status != command_status::InUse || !wait.pauseAndGoOn()) return outcome;
+  }
+}
+
 }  // namespace
 
 std::span<const DataCommand* const> dataCommands() { return kDataCommands; }
@@ -48,7 +58,7 @@ const DataCommand* dataCommandNamed(std::string_view name) {
 }
 
 int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls) {
-  CommandOutcome outcome = outcomeOf(line, out, calls);
+  CommandOutcome outcome = outcomeWaitingOf(line, out, calls);
   for (const CommandMessage& m : outcome.messages) writeMessage(err, m);
   // A command that tells nothing of its own: that it was done.
   if (outcome.summary.reason.empty() && outcome.status == command_status::Success && line.command != nullptr &&

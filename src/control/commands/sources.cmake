@@ -7,6 +7,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/key_operands.cpp
   src/control/commands/where_option.cpp
   src/control/commands/results_output.cpp
+  src/control/commands/database_wait.cpp
   src/control/commands/create_command.cpp
   src/control/commands/export_command.cpp
   src/control/commands/import_command.cpp

@@ -2,6 +2,10 @@
 // A data command run as the command line would run it, its results and messages kept.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +43,16 @@ inline Ran run(const char* command, std::vector<std::string> operands,
   r.out = out.text;
   r.err = err.text;
   return r;
+}
+
+// The refusal of a database that this process holds, as a command run in it gives it: this
+// program named, with its process id, where the system lists its locks.
+inline std::string heldByThisProcess(const std::string& name) {
+  const bool listed = std::ifstream("/proc/locks").good();
+  return "tablorix: " + name + ": in use by " +
+         (listed ? std::string(program_invocation_short_name) + " (process " + std::to_string(getpid()) + ")"
+                 : std::string("another program (the editor or a command)")) +
+         "; try again later, or wait for it with --wait\n";
 }
 
 }  // namespace tablorix::testing

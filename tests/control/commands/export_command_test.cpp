@@ -25,8 +25,8 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   load(editor, d.sales());
   for (const char* c : {"export", "import", "info", "sort", "check", "repair", "pack"}) {
     const Ran r = run(c, {d.sales(), d.path("in.csv")}, [](CommandLine& l) { give(l, "no-header"); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
+    EXPECT_EQ(r.status, 75);
+    EXPECT_EQ(r.err, heldByThisProcess(d.sales()));
   }
   EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
 }
@@ -130,7 +130,7 @@ TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
   {
     LoadedDatabase editor;
     load(editor, d.sales());
-    EXPECT_EQ(exportTo("out.csv").status, 1) << "in use";
+    EXPECT_EQ(exportTo("out.csv").status, 75) << "in use";
   }
   {
     FileSizeLimit limit(20);  // a disk that fills part-way

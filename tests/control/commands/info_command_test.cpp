@@ -112,9 +112,9 @@ TEST(InfoCommand, SharesTheLockWithReadersOnly) {
   LoadedDatabase editor;
   load(editor, d.sales());
   const Ran r = info(d);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": in use by another program (the editor or a command)\n");
+  EXPECT_EQ(r.err, heldByThisProcess(d.sales()));
 }
 
 }  // namespace
