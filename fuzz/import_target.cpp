@@ -1,9 +1,11 @@
 // Fuzz target: the import command on arbitrary bytes as the file to import. The input names the
-// options (header, --truncate, a .tsv name, the code page, --delimiter, --translit) and up to
+// options (header, --truncate, a .tsv name, the code page, --delimiter, --translit, --encoding,
+// --join-lines, --ignore-unknown; UTF-16 found by its byte-order mark) and up to
 // four fields' widths, then gives the file. The database starts with two records. Then either
 // the import is refused and the files are as they were, or it is complete: the old records and
 // entries unchanged, one new record and entry for each row, and the integrity check finds
 // nothing wrong. What it says on standard error is printable text whatever the file holds.
+#include <algorithm>
 #include <sstream>
 
 #include "common/utf8.h"
@@ -13,6 +15,7 @@
 #include "fuzz_support.h"
 #include "harness/fixtures.h"
 #include "rows/csv.h"
+#include "rows/input_text.h"
 #include "rows/record_import.h"
 
 using namespace tablorix;
@@ -40,9 +43,14 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
               std::to_string(supportedCodePages()[static_cast<size_t>((flags >> 3) & 7) % supportedCodePages().size()]));
   const char* const delimiters[] = {nullptr, ";", "|", "\\t"};
   if (delimiters[flags >> 6] != nullptr) c.line.give(kDelimiterOption, delimiters[flags >> 6]);
-  // Bits 0-1: the fields less one; bit 7: --translit.
+  // Bits 0-1: the fields less one; 2-3 the encoding named; 4 --join-lines; 5 --ignore-unknown;
+  // 7 --translit.
   const std::uint8_t fieldsByte = fuzz::takeByte(in);
   if ((fieldsByte & 0x80) != 0) c.line.give(kTranslitOption);
+  const char* const encodings[] = {nullptr, "cp1252", "latin1", "UTF-16"};
+  if (encodings[(fieldsByte >> 2) & 3] != nullptr) c.line.give(kEncodingOption, encodings[(fieldsByte >> 2) & 3]);
+  if ((fieldsByte & 0x10) != 0) c.line.give(*optionNamed("join-lines"));
+  if ((fieldsByte & 0x20) != 0) c.line.give(*optionNamed("ignore-unknown"));
   const int count = 1 + fieldsByte % 4;
   const char* const names[] = {"A", "B", "C", "D"};
   for (int i = 0; i < count; ++i) c.fields.push_back({names[i], fuzz::takeByte(in) % 9});
@@ -51,18 +59,27 @@ ImportCase readCase(const std::uint8_t* data, std::size_t size) {
   return c;
 }
 
-// The rows the file holds, read in the format the import reads it in; -1 when it is not that.
+// The rows the file holds but those of only empty values, read in the encoding and the format
+// the import reads it in; -1 when it is not that.
 long rowsIn(const ImportCase& c) {
   const FieldTable fields = readFieldTable(c.name + ".HDR", systemFileCalls());
   const bool header = !c.line.has(*optionNamed("no-header"));
+  const InputText text(c.file, encodingOf(c.line));
+  if (text.fault()) return -1;
   const CsvFormat format =
       delimiterOf(c.line) != 0
           ? csvWith(delimiterOf(c.line))
-          : importFormatOf(c.line.operands[1], c.file,
-                           importColumnsFit(fields, *findCodePage(codePageOf(c.line)), header));
-  const CsvContents csv = readCsv(c.file, format);
-  if (csv.fault != CsvFault::kNone) return -1;
-  return static_cast<long>(csv.records.size()) - (header ? 1 : 0);
+          : importFormatOf(c.line.operands[1], text.text(),
+                           importColumnsFit(fields, *findCodePage(codePageOf(c.line)), header,
+                                            c.line.has(*optionNamed("ignore-unknown"))));
+  CsvReader csv(text.text(), format);
+  long rows = 0;
+  for (bool headerRead = !header; csv.next(); headerRead = true)
+    if (headerRead && (csv.quoted() || std::any_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
+                         return !trimTrailingBlanks(v).empty();
+                       })))
+      ++rows;
+  return csv.fault() != CsvFault::kNone ? -1 : rows;
 }
 
 }  // namespace

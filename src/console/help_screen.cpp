@@ -33,9 +33,4 @@ std::vector<HelpLine> helpScreen(std::span<const Text> keyLines) {
   return rows;
 }
 
-const std::array<KeyBarSlot, 10> kKeyBar = {{
-    {'1', "Help"},         {'2', "Add", true}, {'3', "Prev"}, {'4', "Next"},  {'5', "Undo"},
-    {'6', "Delete", true}, {'7', "      "},    {'8', "Find"}, {'9', "Again"}, {'0', "Quit"},
-}};
-
 }  // namespace tablorix

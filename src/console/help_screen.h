@@ -28,6 +28,17 @@ struct KeyBarSlot {
   const char* label;
   bool changesRecords = false;  // a key refused to a database opened for looking only
 };
-extern const std::array<KeyBarSlot, 10> kKeyBar;
+// A slot for each function key, F1 to F10 (F10's digit 0).
+inline constexpr std::array<KeyBarSlot, 10> kKeyBar = {{
+    {'1', "Help"},         {'2', "Add", true}, {'3', "Prev"}, {'4', "Next"},  {'5', "Undo"},
+    {'6', "Delete", true}, {'7', "      "},    {'8', "Find"}, {'9', "Again"}, {'0', "Quit"},
+}};
+
+constexpr bool everySlotLabelled() {
+  for (const KeyBarSlot& slot : kKeyBar)
+    if (slot.label == nullptr || slot.digit == 0) return false;
+  return true;
+}
+static_assert(everySlotLabelled(), "a slot of the key bar without its digit or label");
 
 }  // namespace tablorix

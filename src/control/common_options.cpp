@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/code_page.h"
+#include "rows/input_text.h"
 
 namespace tablorix {
 
@@ -35,6 +36,10 @@ std::string delimiterFault(const std::string& value) {
   return delimiterNamed(value) ? "" : "one ASCII character other than the double quote ('\\t' for a tab) expected";
 }
 
+std::string encodingFault(const std::string& value) {
+  return encodingKnown(value) ? "" : "not an encoding the C library's iconv knows (iconv -l lists them)";
+}
+
 // A whole number of seconds, 0 or more.
 std::optional<long> secondsNamed(const std::string& value) {
   long seconds = 0;
@@ -58,6 +63,9 @@ const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimi
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
 const CommandOption kWhereOption{"where", OptionValue::Needed};
+const CommandOption kNoHeaderOption{"no-header"};
+const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
+const CommandOption kDecimalCommaOption{"decimal-comma"};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 const CommandOption kWaitOption{"wait", OptionValue::Optional, 0, waitFault};
 
@@ -70,6 +78,8 @@ char delimiterOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kDelimiterOption);
   return value ? delimiterNamed(*value).value_or(0) : 0;
 }
+
+std::string encodingOf(const CommandLine& line) { return line.value(kEncodingOption).value_or(""); }
 
 WaitGiven waitOf(const CommandLine& line) {
   if (!line.has(kWaitOption)) return {};

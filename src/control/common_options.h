@@ -14,6 +14,9 @@ extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
 extern const CommandOption kWhereOption;      // --where=EXPR, repeatable: the records a command takes
+extern const CommandOption kNoHeaderOption;   // --no-header: no header row read or written
+extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read, as iconv names it
+extern const CommandOption kDecimalCommaOption;  // --decimal-comma: numbers read as 1.234,56
 extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
 extern const CommandOption kWaitOption;       // --wait[=SECONDS]: every command
 
@@ -23,6 +26,8 @@ inline constexpr int kDefaultCodePage = 437;
 int codePageOf(const CommandLine& line);
 // The character --delimiter gives; 0 without it.
 char delimiterOf(const CommandLine& line);
+// The encoding --encoding names; empty without it (UTF-8, or UTF-16 by its byte-order mark).
+std::string encodingOf(const CommandLine& line);
 // How long --wait waits for a database another program holds: nothing without it (no wait),
 // none (without end) for --wait alone, else its seconds.
 struct WaitGiven {

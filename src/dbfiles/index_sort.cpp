@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/value_reading.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/field_value.h"
 #include "dbfiles/index_file.h"
@@ -23,7 +24,11 @@ struct KeyValue {
 
 KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
   KeyValue k;
-  if (key.numeric) k.number = numberIn(value);
+  if (key.date) {
+    k.number = dateIn(value);
+  } else if (key.numeric) {
+    k.number = numberIn(value, key.decimalComma);
+  }
   k.folded.reserve(value.size());
   for (const char c : value) k.folded += sortFoldOf(cp, static_cast<std::uint8_t>(c));
   return k;
@@ -31,7 +36,7 @@ KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp
 
 // Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
 int compared(const SortKey& key, const KeyValue& a, const KeyValue& b) {
-  if (key.numeric && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
+  if ((key.numeric || key.date) && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
   int c = 0;
   if (a.number && b.number) {
     c = *a.number < *b.number ? -1 : *a.number > *b.number ? 1 : 0;

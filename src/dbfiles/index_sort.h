@@ -15,14 +15,15 @@ struct SortKey {
   int field = 0;           // 1-based
   bool numeric = false;    // compared as numbers; values that are not numbers after them
   bool descending = false; // the order turned round (values that are not numbers stay after)
+  bool date = false;       // compared as dates (dateIn); values that are not dates after them
+  bool decimalComma = false;  // numbers written with a decimal comma (numberIn)
 };
 
 // The positions of the entries before the end marker in their new order: first the entries of
 // records that can be shown, by the keys in turn, entries that compare equal in the order they
 // had; then, in the order they had, the deleted ones and those naming no record (a record
 // number below 1). Text is compared as the code page's sort folds give it (case and accents
-// aside); a number is a value of digits, with a sign, a decimal point and an exponent if any,
-// and blanks around it.
+// aside); a number and a date are as value_reading.h reads them.
 struct SortedOrder {
   std::vector<int> positions;
   int shown = 0;  // the first of them, put in the keys' order

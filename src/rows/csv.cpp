@@ -42,6 +42,7 @@ bool CsvReader::next() {
   fields_.clear();
   unquoted_.clear();
   buffer_.clear();
+  quoted_ = false;
   if (fault_ != CsvFault::kNone) return false;
   while (pos_ < s_.size() && isLineEnd(s_[pos_])) skipLineEnd();  // blank lines
   if (pos_ == s_.size()) return false;
@@ -112,6 +113,7 @@ bool CsvReader::readUnquoted() {
 }
 
 bool CsvReader::readQuoted() {
+  quoted_ = true;
   const std::size_t quote = pos_;  // where an unterminated value is placed
   const int quoteLine = line_;
   const std::size_t quoteLineStart = lineStart_;
@@ -178,6 +180,7 @@ void CsvReader::readEscaped() {
   }
   const std::string_view field = s_.substr(begin, pos_ - begin);
   if (field == "\\N") {
+    quoted_ = true;
     fields_.emplace_back();
   } else if (!escaped) {
     fields_.push_back(field);
@@ -276,14 +279,12 @@ void appendLoneEmptyField(Text& out, const CsvFormat& format) {
 }
 
 void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format) {
-  if (fields.size() == 1 && fields[0].empty()) {
-    appendLoneEmptyField(out, format);
-  } else {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) out.push_back(format.delimiter);
-      appendCsvField(out, fields[i], format);
-    }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.push_back(format.delimiter);
+    appendCsvField(out, fields[i], format);
   }
+  if (!fields.empty() && std::all_of(fields.begin(), fields.end(), [](const Text& f) { return f.empty(); }))
+    appendLoneEmptyField(out, format);
   out += format.lineEnd;
 }
 

@@ -69,6 +69,9 @@ class CsvReader {
   bool next();
   int line() const { return recordLine_; }  // the 1-based line the record read begins on
   std::span<const std::string_view> fields() const { return fields_; }
+  // Whether a field of the record read was in quotes (TSV: written \N), which an empty value
+  // written so makes no blank row.
+  bool quoted() const { return quoted_; }
   // After next() has returned false: kNone at the end, else the fault and its place (line and
   // column as CsvContents gives them).
   CsvFault fault() const { return fault_; }
@@ -102,6 +105,7 @@ class CsvReader {
   std::size_t lineStart_ = 0;  // where the line holding pos_ begins, for the columns of faults
   int line_ = 1;
   int recordLine_ = 0;
+  bool quoted_ = false;
   std::vector<std::string_view> fields_;
   std::vector<Unquoted> unquoted_;
   Text buffer_;
@@ -123,11 +127,12 @@ void appendCsvField(Text& out, std::string_view field, const CsvFormat& format);
 // Makes the bytes of out from `from` on, a field appended as it stands, into the field as
 // csvField writes it. A writer converts its values straight into its output so.
 void finishCsvField(Text& out, std::size_t from, const CsvFormat& format);
-// A record of one empty field, which a bare line end would make a blank line, no record: "" in
-// CSV, \N in TSV.
+// The last value of a record of only empty values, which would otherwise be a blank line (no
+// record) or a blank row (passed over by the import): "" in CSV, \N in TSV.
 void appendLoneEmptyField(Text& out, const CsvFormat& format);
 
-// Appends the fields as one record, ended by the format's line end.
+// Appends the fields as one record, ended by the format's line end; a record of only empty
+// values has its last written as appendLoneEmptyField writes it.
 void appendCsvRecord(Text& out, std::span<const Text> fields, const CsvFormat& format);
 
 }  // namespace tablorix

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/utf8.h"
+#include "common/value_reading.h"
 #include "dbfiles/field_value.h"
 #include "rows/indexed_records.h"
 
@@ -19,7 +20,12 @@ void appendKeyOf(std::string& out, const FieldTable& fields, const CodePage& cp,
   std::string_view value = fieldValue(fields, record, key.field);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\0')) value.remove_prefix(1);
   std::string part;
-  const std::optional<double> number = key.numeric ? numberIn(value) : std::nullopt;
+  std::optional<double> number;
+  if (key.date) {
+    if (const std::optional<long> day = dateIn(value)) number = static_cast<double>(*day);
+  } else if (key.numeric) {
+    number = numberIn(value, key.decimalComma);
+  }
   if (number) {
     const double n = *number == 0 ? 0.0 : *number;  // -0 and 0 alike
     part.assign(reinterpret_cast<const char*>(&n), sizeof n);

@@ -1,7 +1,7 @@
 #pragma once
 // Records that are the same under sort keys: each key's value folded as sorting folds it, with
-// the blanks at either end aside, and for a :num key a value that is a number compared as one
-// (1.50 and 1.5 the same).
+// the blanks at either end aside, and for a :num or :date key a value that is a number or a
+// date compared as one (1.50 and 1.5 the same, 01/02/2027 and 2027-01-02).
 #include <span>
 #include <string_view>
 #include <vector>

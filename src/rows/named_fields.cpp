@@ -23,9 +23,13 @@ std::optional<SortKey> sortKeyNamed(std::span<const Text> names, std::string_vie
     const size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view suffix = rest.substr(colon + 1);
-    bool& flag = equalIgnoringCase(suffix, "num") ? key.numeric : key.descending;
-    if ((!equalIgnoringCase(suffix, "num") && !equalIgnoringCase(suffix, "desc")) || flag) return std::nullopt;
-    flag = true;
+    bool* flag = equalIgnoringCase(suffix, "num")    ? &key.numeric
+                 : equalIgnoringCase(suffix, "date") ? &key.date
+                 : equalIgnoringCase(suffix, "desc") ? &key.descending
+                                                     : nullptr;
+    if (flag == nullptr || *flag) return std::nullopt;
+    *flag = true;
+    if (key.numeric && key.date) return std::nullopt;
     rest = rest.substr(0, colon);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Fields as the data commands' operands name them: by the name a header row gives them (in any
-// case, blanks at either end aside), and as sort keys, with :num and :desc after the name.
+// case, blanks at either end aside), and as sort keys, with :num or :date and :desc after the
+// name.
 #include <optional>
 #include <span>
 #include <string>
@@ -17,8 +18,9 @@ int fieldNamed(std::span<const Text> names, std::string_view name);
 // The names as a message lists them: "LASTNAME, CITY".
 std::string fieldNamesList(std::span<const Text> names);
 
-// FIELD, FIELD:num, FIELD:desc, FIELD:num:desc (in either order, in any case). A field whose
-// own name ends in ":num" or ":desc" is taken by that name first. Nothing for what is no key.
+// FIELD, FIELD:num or FIELD:date, each with :desc if wanted (in either order, in any case). A
+// field whose own name ends in such a suffix is taken by that name first. Nothing for what is
+// no key.
 std::optional<SortKey> sortKeyNamed(std::span<const Text> names, std::string_view given);
 
 }  // namespace tablorix

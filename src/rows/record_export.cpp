@@ -200,12 +200,12 @@ struct RowWriter {
         size_t from = 0;
         if (!appendedAsItStands(record, i, from)) finishCsvField(row, from, format);
       }
-      empty = row.empty();
+      empty = row.size() == static_cast<size_t>(fields.count - 1);  // the delimiters alone
     }
     if (options.withDeleted) {
       row.push_back(format.delimiter);
       appendCsvField(row, deleted ? "1" : "0", format);
-    } else if (fields.count == 1 && empty && !options.withNumbers) {
+    } else if (empty && !options.withNumbers) {
       appendLoneEmptyField(row, format);
     }
     row += format.lineEnd;

@@ -56,9 +56,10 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
   if (control != value.end()) {
     const char k = *control;
     return std::string(k == '\t' ? "a tab" : k == '\0' ? "a NUL character" : "a line end") +
-           " inside the value, which a field cannot hold";
+           " inside the value, which a field cannot hold" + (k == '\t' || k == '\0' ? "" : " (--join-lines makes it a blank)");
   }
-  if (c.outcome == FromUtf8Outcome::kMalformed) return "not UTF-8 at character " + std::to_string(c.position);
+  if (c.outcome == FromUtf8Outcome::kMalformed)
+    return "not UTF-8 at character " + std::to_string(c.position) + " (--encoding=NAME reads another encoding)";
   return "character " + std::to_string(c.position) + ", " + characterName(characterAt(value, c.position)) +
          ", is not in code page " + std::to_string(cp.number);
 }
@@ -71,8 +72,20 @@ std::optional<bool> deletedFlag(std::string_view value) {
   return std::nullopt;
 }
 
-// The field number of the column that says whether a row is a deleted record.
+// The value with each of its line ends (CRLF, LF or CR) made one blank, into `joined`.
+void joinLines(std::string_view value, Text& joined) {
+  joined.clear();
+  for (size_t i = 0; i < value.size(); ++i) {
+    const bool crlf = value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n';
+    joined.push_back(value[i] == '\r' || value[i] == '\n' ? ' ' : value[i]);
+    if (crlf) ++i;
+  }
+}
+
+// The field number of the column that says whether a row is a deleted record, and of one left
+// out.
 constexpr int kFlagColumn = 0;
+constexpr int kIgnoredColumn = -2;
 // How much of a name a message quotes.
 constexpr std::size_t kNameShown = 40;
 
@@ -84,6 +97,8 @@ struct RowReader {
   std::vector<Text> names;   // the fields' names as a header row gives them
   std::vector<int> columns;  // the field of each column, kFlagColumn, or -1 for a bad name
   std::size_t slashPlace = 0;  // 1 + the column whose value stands first in the record; 0: none
+  Text joined;                 // a value whose lines are joined, kept from value to value
+  bool fieldsListed = false;   // a message has listed the fields
 
   void fault(int line, std::string text) {
     if (out.faults.size() < kImportFaultsKept) out.faults.push_back({line, std::move(text)});
@@ -96,6 +111,7 @@ struct RowReader {
   }
 
   std::string columnName(size_t c) const {
+    if (columns[c] == kIgnoredColumn) return "left out";
     return columns[c] == kFlagColumn ? kDeletedColumn : names[static_cast<size_t>(columns[c] - 1)];
   }
   std::string at(size_t c) const { return "column " + std::to_string(c + 1) + " (" + columnName(c) + "): "; }
@@ -121,17 +137,35 @@ struct RowReader {
         columns.push_back(kFlagColumn);
         continue;
       }
+      if (field == 0 && !known && options.ignoreUnknown) {
+        out.ignored.push_back(name);
+        columns.push_back(kIgnoredColumn);
+        continue;
+      }
       if (field == 0) {
         const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
         fault(line, "column " + std::to_string(c + 1) + ": " +
-                        (known ? "the field " + shown + " is named twice" : shown + " is not a field of the database"));
+                        (known ? "the field " + shown + " is named twice"
+                               : shown + " is not a field of the database" + fieldsListedOnce()));
         columns.push_back(-1);
         continue;
       }
       taken[field - 1] = true;
       columns.push_back(static_cast<int>(field));
     }
+    // Left out, every column would make a blank record of each row.
+    if (!out.ignored.empty() && std::none_of(columns.begin(), columns.end(), [](int f) { return f > 0; }))
+      fault(line, "no column names a field of the database" + fieldsListedOnce());
     findSlashPlace();
+  }
+
+  // What the first column that names no field adds to its message: the fields there are.
+  std::string fieldsListedOnce() {
+    if (fieldsListed) return {};
+    fieldsListed = true;
+    std::string list;
+    for (const Text& n : names) list += (list.empty() ? "" : ", ") + n;
+    return " (its fields: " + list + (options.ignoreUnknown ? ")" : "; --ignore-unknown leaves out the columns that name none)");
   }
 
   // The first field that takes room holds the record's first character, which says whether
@@ -152,7 +186,13 @@ struct RowReader {
     const int faultsBefore = out.faultCount;
     bool deleted = false;
     for (size_t c = 0; c < columns.size(); ++c) {
-      const std::string_view value = values[c];
+      if (columns[c] == kIgnoredColumn) continue;
+      std::string_view value = values[c];
+      if (options.joinLines && value.find_first_of("\r\n") != std::string_view::npos) {
+        joinLines(value, joined);
+        value = joined;
+        note(out.joined, 1, line, c, {});
+      }
       if (columns[c] == kFlagColumn) {
         const std::optional<bool> flag = deletedFlag(value);
         if (!flag) fault(line, at(c) + "\"" + printableText(value, kNameShown) + "\" is neither 1 nor 0");
@@ -223,12 +263,15 @@ bool toldFault(RowReader& reader, CsvReader& csv, bool headerRead) {
   return headerRead && csv.skipFaultyRecord();
 }
 bool faulty(const CsvReader& csv) { return csv.fault() != CsvFault::kNone; }
+// A row with no quoted value; a JSON object's values are each given.
+bool mayBeBlank(const CsvReader& csv) { return !csv.quoted(); }
 
 bool toldFault(RowReader& reader, JsonRowReader& json, bool) {
   reader.fault(json.faultLine(), "character " + std::to_string(json.faultColumn()) + ": " + json.faultText());
   return false;
 }
 bool faulty(const JsonRowReader& json) { return json.faulty(); }
+bool mayBeBlank(const JsonRowReader&) { return false; }
 
 // The rows as the reader gives them, a header row first where the options say there is one.
 template <class Reader>
@@ -251,6 +294,13 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
       headerRead = true;
       reader.mapColumns(rows.line(), rows.fields());
       if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
+      continue;
+    }
+    // Spreadsheets leave rows of empty values below their data; a value written "" is one.
+    if (mayBeBlank(rows) && std::all_of(rows.fields().begin(), rows.fields().end(), [](std::string_view v) {
+          return trimTrailingBlanks(v).empty();
+        })) {
+      ++out.blankRows;
       continue;
     }
     if (count++ == room)
@@ -378,13 +428,15 @@ ImportWritten appendImportedRows(Database& db, const std::string& name, const Im
   return written;
 }
 
-ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header) {
-  return [names = exportedFieldNames(fields, cp), header](std::span<const std::string_view> columns) {
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header, bool ignoreUnknown) {
+  return [names = exportedFieldNames(fields, cp), header, ignoreUnknown](std::span<const std::string_view> columns) {
     if (!header) return columns.size() == names.size();
-    return std::all_of(columns.begin(), columns.end(), [&](std::string_view column) {
-      return namesField(kDeletedColumn, column) ||
-             std::any_of(names.begin(), names.end(), [&](const Text& name) { return namesField(name, column); });
-    });
+    const auto namesOne = [&](std::string_view column) {
+      return std::any_of(names.begin(), names.end(), [&](const Text& name) { return namesField(name, column); });
+    };
+    if (ignoreUnknown) return std::any_of(columns.begin(), columns.end(), namesOne);
+    return std::all_of(columns.begin(), columns.end(),
+                       [&](std::string_view column) { return namesField(kDeletedColumn, column) || namesOne(column); });
   };
 }
 

@@ -25,6 +25,8 @@ struct ImportOptions {
   bool truncate = false;  // a value longer than its field is cut rather than refused
   // Where given, a character the code page lacks is stored as its nearest equivalent.
   Transliteration* transliteration = nullptr;
+  bool joinLines = false;  // a line end inside a value becomes one blank rather than refused
+  bool ignoreUnknown = false;  // a header's column that names no field is left out, not refused
 };
 
 // Why the rows cannot be imported: the line of the file and what is wrong there.
@@ -53,9 +55,12 @@ struct ImportRows {
   std::vector<ImportFault> faults;  // the first kImportFaultsKept problems, in file order
   int faultCount = 0;               // every problem found: when any, no row is to be imported
   int count = 0;  // the rows read
+  int blankRows = 0;  // rows of only empty values (none of them written ""), left out
   Text records;   // their data records end to end: the fields joined and the trailing blank
   ChangedValues cut;              // values cut (--truncate)
   ChangedValues transliterated;   // characters stored as their nearest equivalents (--translit)
+  ChangedValues joined;           // values whose lines were joined (--join-lines)
+  std::vector<std::string> ignored;  // the header's names of the columns left out (--ignore-unknown)
 };
 
 // The rows of the file's contents, checked against the fields: the columns' names, the number
@@ -97,8 +102,9 @@ ImportWritten appendImportedRows(Database& db, const std::string& name, const Im
 using ColumnsFit = std::function<bool(std::span<const std::string_view>)>;
 
 // For an import into these fields: a header row whose every name names a field or is the
-// deleted column; without one, as many values as there are fields.
-ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header);
+// deleted column (with ignoreUnknown: of which one names a field); without one, as many values
+// as there are fields.
+ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header, bool ignoreUnknown = false);
 
 // TSV when the name ends in ".tsv" or ".tab", or the name does not end in ".csv" and the first
 // line holds a tab and no comma; else CSV, with ";" between its values where the first record

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/utf8.h"
+#include "common/value_reading.h"
 #include "dbfiles/field_value.h"
 #include "rows/named_fields.h"
 

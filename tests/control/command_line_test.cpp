@@ -142,6 +142,12 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--import", "sales", "a.csv", "--delimiter="}, "invalid argument '' for '--delimiter'"},
       {{"--import", "sales", "a.csv", "--delimiter=\n"}, "invalid argument '\n' for '--delimiter'"},
       {{"--import", "sales", "a.csv", "--delimiter=\xC2\xA7"}, "for '--delimiter': one ASCII character"},
+      {{"--import", "sales", "a.csv", "--encoding=cp99999"},
+       "invalid argument 'cp99999' for '--encoding': not an encoding the C library's iconv knows (iconv -l lists them)"},
+      {{"--import", "sales", "a.csv", "--encoding="}, "invalid argument '' for '--encoding'"},
+      {{"--encoding=latin1", "--export", "sales"}, "--encoding goes only with --import"},
+      {{"--join-lines", "--check", "sales"}, "--join-lines goes only with --import"},
+      {{"--ignore-unknown", "--sort", "sales", "A"}, "--ignore-unknown goes only with --import"},
       {{"--create", "new", "A:1", "--truncate"}, "--truncate and --delimiter go with --create only after --fields-from"},
       {{"--translit", "--export", "sales"}, "--translit goes only with --import"},
       {{"--delimiter=;", "--check", "sales"}, "--delimiter goes only with --create or --export or --import"},
@@ -216,8 +222,8 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"output", "out.csv"},
-      {"like", "OLD"},    {"where", "CITY=B"}};
+      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"encoding", "cp1252"},
+      {"output", "out.csv"}, {"like", "OLD"},       {"where", "CITY=B"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

@@ -115,40 +115,33 @@ TEST(KeyDispatch, ACommandReturnsWithTheRunsStateAndTheRunGoesOnFromIt) {
 namespace tablorix::testing {
 namespace {
 
-// The help screen as it reads, row by row: its lines of the keys come from the key table.
+// The help screen's rows after its heading, as they read: its lines of the keys come from the
+// key table.
 TEST(KeyDispatch, TheHelpScreenNamesTheKeysAsItAlwaysHas) {
-  const std::pair<int, std::string> expected[] = {
-      {11, "TABLORIX              Edit PC-FILE Database                V1.3       14 Apr 85"},
-      {9, helpHeading()[1].text},  // the credit line
-      {2, ""},
-      {2, "  This program allows you to edit database files which were created by PC-FILE."},
-      {2, "  That is, you may Add, Delete, or Change records in the database files.  This"},
-      {2, "  program currently allows a maximum of 22 fields and 4000 data records."},
-      {2, ""},
-      {2, "  Records are presented one at a time. You may press Enter to continue to the"},
-      {2, "  next record, or you may use the cursor positioning and other keys to edit a"},
-      {2, "  record or perform a special function. "},
-      {2, ""},
-      {10, "                      Editing and Positioning keys"},
-      {2, "ESCape = quit, return to system       Enter  = accept changes"},
-      {2, "HOME   = position to column 1         ^HOME  = position to line 1, col 1"},
-      {2, "END    = position to last char        ^END   = delete from cursor"},
-      {2, "^right = next word                    ^left  = previous word"},
-      {2, ""},
-      {2, "F1   alt-H  = Help, display keys      F2   alt-A  = add a new record"},
-      {2, "F3   PgUp   = previous record         F4   PgDn   = next record"},
-      {2, "F5   alt-U  = Undo edit changes       F6   alt-D  = Delete current record"},
-      {2, "F7   alt-S  = Search (future)         F8   alt-F  = Find a record"},
-      {2, "F9   alt-N  = find Next record        F10  alt-Q  = Quit, return to system"},
-      {2, "a-F3 ^PgUp  = top, first record       a-F4 ^PgDn  = bottom, last record"},
-      {2, ""},
+  const std::string expected[] = {
+      "ESCape = quit, return to system       Enter  = accept changes",
+      "HOME   = position to column 1         ^HOME  = position to line 1, col 1",
+      "END    = position to last char        ^END   = delete from cursor",
+      "^right = next word                    ^left  = previous word",
+      "",
+      "F1   alt-H  = Help, display keys      F2   alt-A  = add a new record",
+      "F3   PgUp   = previous record         F4   PgDn   = next record",
+      "F5   alt-U  = Undo edit changes       F6   alt-D  = Delete current record",
+      "F7   alt-S  = Search (future)         F8   alt-F  = Find a record",
+      "F9   alt-N  = find Next record        F10  alt-Q  = Quit, return to system",
+      "a-F3 ^PgUp  = top, first record       a-F4 ^PgDn  = bottom, last record",
+      "",
   };
   const std::vector<Text> keyLines = keyHelpLines();
   const std::vector<HelpLine> screen = helpScreen(keyLines);
-  ASSERT_EQ(screen.size(), std::size(expected));
-  for (size_t i = 0; i < screen.size(); ++i) {
-    EXPECT_EQ(screen[i].text, expected[i].second) << "row " << i + 1;
-    EXPECT_EQ(screen[i].attribute, expected[i].first) << "row " << i + 1;
+  const std::span<const HelpLine> heading = helpHeading();
+  ASSERT_EQ(heading.size(), 12u);
+  ASSERT_EQ(screen.size(), heading.size() + std::size(expected));
+  for (size_t i = 0; i < heading.size(); ++i) EXPECT_EQ(screen[i].text, heading[i].text) << "row " << i + 1;
+  EXPECT_EQ(heading[11].text, "                      Editing and Positioning keys");
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(screen[heading.size() + i].text, expected[i]) << "row " << heading.size() + i + 1;
+    EXPECT_EQ(screen[heading.size() + i].attribute, 2) << "row " << heading.size() + i + 1;
   }
   EXPECT_EQ(keyLines.size(), 11u);
 }

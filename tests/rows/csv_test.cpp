@@ -207,7 +207,7 @@ TEST(AppendCsvRecord, JoinsFieldsAndEndsTheLine) {
   appendCsvRecord(loneTsv, std::vector<Text>{""}, kTsv);
   appendCsvRecord(semicolons, std::vector<Text>{"a;b", "c,d"}, kSemicolons);
   EXPECT_EQ(lone, "\"\"\r\n");  // a bare line end would be a blank line, no record
-  EXPECT_EQ(two, ",\r\n");
+  EXPECT_EQ(two, ",\"\"\r\n");  // a row of empty values would be a blank row, passed over
   EXPECT_EQ(loneTsv, "\\N\n");
   EXPECT_EQ(semicolons, "\"a;b\";c,d\r\n");
 }

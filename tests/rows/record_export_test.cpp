@@ -8,6 +8,7 @@
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
 #include "rows/formats_check.h"
+#include "rows/record_import.h"
 
 namespace tablorix::testing {
 namespace {
@@ -109,6 +110,33 @@ TEST(Export, EscapesWhatEachFormatEscapesInPlainValues) {
     StringOutput out;
     exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), c.options, out);
     EXPECT_EQ(out.text, c.expected) << static_cast<int>(c.options.format);
+  }
+}
+
+// A record of only empty fields (blanks, or code 0) is no blank line and no blank row, which
+// the import passes over: its last value is written "" (TSV: \N), and it is imported again.
+TEST(Export, ARecordOfEmptyFieldsIsWrittenSoThatTheImportTakesIt) {
+  FileDir d;
+  d.write("SALES.HDR", headerFile(kFields));
+  d.write("SALES.DTA", dataRecord(kFields, {}) + std::string(26, '\0') + " ");
+  d.write("SALES.INX", "      0001" "      0002" + endMarker(10));
+  const struct {
+    RowFormat format;
+    CsvFormat read;
+    std::string expected;
+  } cases[] = {
+      {RowFormat::Csv, kCsv, "NAME,CITY,NOTE\r\n,,\"\"\r\n,,\"\"\r\n"},
+      {RowFormat::Tsv, kTsv, "NAME\tCITY\tNOTE\n\t\t\\N\n\t\t\\N\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = exportOf(d, {c.format, false}).text;
+    EXPECT_EQ(text, c.expected);
+    ImportOptions options;
+    options.format = c.read;
+    const ImportRows rows = readImportRows(readFieldTable(d.path("SALES.HDR"), systemFileCalls()), defaultCodePage(),
+                                           text, options, 10);
+    EXPECT_EQ(rows.count, 2) << text;
+    EXPECT_EQ(rows.blankRows, 0) << text;
   }
 }
 

@@ -116,21 +116,23 @@ TEST(Import, RefusesBadInputNamingTheLineAndWritesNothing) {
        "column 2 (CITY): a value of 19 characters; the field holds 15"},
       {"LASTNAME,CITY\nAnn,Rome \xE2\x82\xAC\n", {}, 2,
        "column 2 (CITY): character 6, U+20AC \"€\", is not in code page 437"},
-      {"LASTNAME,CITY\nAnn,Ro\xFFme\n", {}, 2, "column 2 (CITY): not UTF-8 at character 3"},
-      {"LASTNAME,TOWN\nAnn,Rome\n", {}, 1, "column 2: \"TOWN\" is not a field of the database"},
+      {"LASTNAME,CITY\nAnn,Ro\xFFme\n", {}, 2,
+       "column 2 (CITY): not UTF-8 at character 3 (--encoding=NAME reads another encoding)"},
+      {"LASTNAME,TOWN\nAnn,Rome\n", {}, 1,
+       "column 2: \"TOWN\" is not a field of the database (its fields: LASTNAME, CITY; --ignore-unknown leaves out the columns that name none)"},
       {"LASTNAME,lastname\nAnn,Rome\n", {}, 1, "column 2: the field \"lastname\" is named twice"},
       {"LASTNAME,CITY\nAnn,Rome,x\n", {}, 2, "3 values, 2 expected"},
       {"Ann\n", withoutHeader(), 1, "1 values, 2 expected"},
       {"LASTNAME,CITY\nAnn,\"Ro\tme\"\n", {}, 2, "column 2 (CITY): a tab inside the value, which a field cannot hold"},
       {"LASTNAME,CITY\nAnn,\"Ro\r\nme\"\n", {}, 2,
-       "column 2 (CITY): a line end inside the value, which a field cannot hold"},
+       "column 2 (CITY): a line end inside the value, which a field cannot hold (--join-lines makes it a blank)"},
       {std::string("LASTNAME,CITY\nAnn,R\0me\n", 23), {}, 2,
        "column 2 (CITY): a NUL character inside the value, which a field cannot hold"},
       // A control character is named before a fault that stands ahead of it.
       {"LASTNAME,CITY\nAnn,\"R\xFFo\tme\"\n", {}, 2,
        "column 2 (CITY): a tab inside the value, which a field cannot hold"},
       {"LASTNAME,CITY\nAnn,\"\xE2\x82\xAC\nme\"\n", {}, 2,
-       "column 2 (CITY): a line end inside the value, which a field cannot hold"},
+       "column 2 (CITY): a line end inside the value, which a field cannot hold (--join-lines makes it a blank)"},
       {"LASTNAME,CITY\nAnn,Rome \xE2\x82\xAC Far Too Long\n", {}, 2,
        "column 2 (CITY): character 6, U+20AC \"€\", is not in code page 437"},
       {"LASTNAME,CITY\nAnn,Ro\"me\n", {}, 2,
@@ -316,10 +318,11 @@ TEST(Import, ChecksEveryRowAndTellsEveryProblem) {
         {3, "column 1 (CITY): character 7: text after the closing quote of a value"},
         {4, "column 1 (CITY): a value of 19 characters; the field holds 15"}}},
       {"a quoted value to the end ends the reading", "CITY\nR\xFFme\n\"Oslo\nA,B\n", 100,
-       {{2, "column 1 (CITY): not UTF-8 at character 2"},
+       {{2, "column 1 (CITY): not UTF-8 at character 2 (--encoding=NAME reads another encoding)"},
         {3, "column 1 (CITY): character 1: a quoted value runs to the end of the file"}}},
       {"the header's names, and no row", "LASTNAME,TOWN,lastname,\xE2\x82\xAC\x1b[2J\nAnn,Rome,x,\xFF\n", 100,
-       {{1, "column 2: \"TOWN\" is not a field of the database"},
+       {{1, "column 2: \"TOWN\" is not a field of the database (its fields: LASTNAME, CITY; --ignore-unknown leaves "
+            "out the columns that name none)"},
         {1, "column 3: the field \"lastname\" is named twice"},
         {1, "column 4: \"\xE2\x82\xAC\\x1b[2J\" is not a field of the database"}}},
       {"more rows than room, and bad values after them", "CITY\nA\nB\nC\n\xE2\x98\x83\n", 2,
@@ -328,7 +331,8 @@ TEST(Import, ChecksEveryRowAndTellsEveryProblem) {
       {"a Ctrl-Z before the end is a character", "CITY\nR\x1Am\n", 100,
        {{2, "column 1 (CITY): character 2, U+001A \"\\x1a\"" + notIn437}}},
       {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0,\x1b]0;x\x07\n", 18), 100,
-       {{1, "column 1: \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\" is not a field of the database"},
+       {{1, "column 1: \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\" is not a field of the database"
+            " (its fields: LASTNAME, CITY; --ignore-unknown leaves out the columns that name none)"},
         {1, "column 2: \"\\x1b]0;x\\x07\" is not a field of the database"}}},
   };
   for (const auto& c : cases) {
@@ -494,6 +498,88 @@ TEST(Import, StoresWhatTheCodePageLacksAsItsNearestEquivalentWhenAsked) {
     // Without --translit the value is refused.
     EXPECT_EQ(rowsRead("CITY\n" + c.value + "\n", {}, 100, cp).faultCount, c.characters > 0 ? 1 : 0) << c.value;
   }
+}
+
+// Spreadsheets leave rows of empty values below their data: they are passed over and counted,
+// but a value written "" (TSV: \N) makes a row of it, as the export writes a blank record.
+TEST(Import, PassesOverBlankRowsAndCountsThem) {
+  const struct {
+    std::string contents;
+    ImportOptions options;
+    int rows, blank;
+  } cases[] = {
+      {"LASTNAME,CITY\nAnn,Rome\n,\n , \n,\n", {}, 1, 3},
+      {"LASTNAME,CITY\n,\nAnn,Rome\n", {}, 1, 1},
+      {"LASTNAME,CITY\n\"\",\n", {}, 1, 0},
+      {"Ann,Rome\n,\n", withoutHeader(), 1, 1},
+      {"LASTNAME,CITY\n,,\n", {}, 0, 1},  // more empty values than fields: blank all the same
+  };
+  for (const auto& c : cases) {
+    const ImportRows rows = rowsRead(c.contents, c.options);
+    EXPECT_EQ(rows.faultCount, 0) << c.contents;
+    EXPECT_EQ(rows.count, c.rows) << c.contents;
+    EXPECT_EQ(rows.blankRows, c.blank) << c.contents;
+  }
+  ImportOptions tsv;
+  tsv.format = kTsv;
+  EXPECT_EQ(rowsRead("LASTNAME\tCITY\n\\N\t\n\t\n", tsv).count, 1);
+}
+
+// What an export writes of a blank record is read back as one, not as a blank row.
+TEST(Import, AnExportedBlankRecordIsImportedAgain) {
+  for (const CsvFormat& format : {kCsv, kTsv}) {
+    Text file;
+    appendCsvRecord(file, std::vector<Text>{"LASTNAME", "CITY"}, format);
+    appendCsvRecord(file, std::vector<Text>{"", ""}, format);
+    ImportOptions options;
+    options.format = format;
+    const ImportRows rows = rowsRead(file, options);
+    EXPECT_EQ(rows.count, 1) << file;
+    EXPECT_EQ(rows.blankRows, 0) << file;
+  }
+}
+
+// A line end inside a value is refused, naming --join-lines; with it, each becomes one blank.
+TEST(Import, JoinsTheLinesOfAValueWhenAsked) {
+  const std::string file = "LASTNAME,CITY\nAnn,\"New\r\nYork\"\nBob,\"A\nB\rC\"\nCy,Rome\n";
+  const ImportRows refused = rowsRead(file);
+  ASSERT_EQ(refused.faultCount, 2);
+  EXPECT_EQ(refused.faults[0].text,
+            "column 2 (CITY): a line end inside the value, which a field cannot hold (--join-lines makes it a blank)");
+  ImportOptions joining;
+  joining.joinLines = true;
+  const ImportRows rows = rowsRead(file, joining);
+  ASSERT_EQ(rows.faultCount, 0);
+  EXPECT_EQ(rows.count, 3);
+  EXPECT_EQ(rows.records.substr(20, 15), "New York       ");
+  EXPECT_EQ(rows.records.substr(36 + 20, 15), "A B C          ");
+  EXPECT_EQ(rows.joined.count, 2);
+  EXPECT_EQ(rows.joined.first.at(1).line, 4);  // the row after the one of two lines
+  EXPECT_EQ(rows.joined.first.at(1).field, "CITY");
+}
+
+// A column that names no field: refused, the message listing the fields; with --ignore-unknown
+// left out and named.
+TEST(Import, LeavesOutColumnsNamingNoFieldWhenAsked) {
+  const std::string file = "ZIP,LASTNAME,NOTE,CITY\n12,Ann,x,Rome\n";
+  const ImportRows refused = rowsRead(file);
+  EXPECT_EQ(faultsOf(refused),
+            (std::vector<std::pair<int, std::string>>{
+                {1, "column 1: \"ZIP\" is not a field of the database (its fields: LASTNAME, CITY; --ignore-unknown "
+                    "leaves out the columns that name none)"},
+                {1, "column 3: \"NOTE\" is not a field of the database"}}));
+  ImportOptions ignoring;
+  ignoring.ignoreUnknown = true;
+  const ImportRows rows = rowsRead(file, ignoring);
+  ASSERT_EQ(rows.faultCount, 0);
+  EXPECT_EQ(rows.records, dataRecord(kSalesFields, {"Ann", "Rome"}));
+  EXPECT_EQ(rows.ignored, (std::vector<std::string>{"ZIP", "NOTE"}));
+  // A field named twice is still refused; a fault in a column left out is still one.
+  EXPECT_EQ(rowsRead("CITY,ZIP,city\nA,B,C\n", ignoring).faults.at(0).text, "column 3: the field \"city\" is named twice");
+  EXPECT_EQ(rowsRead("ZIP,NOTE\nA,B\n", ignoring).faults.at(0).text,
+            "no column names a field of the database (its fields: LASTNAME, CITY)");
+  EXPECT_EQ(rowsRead("CITY,ZIP\nA,B\"\n", ignoring).faults.at(0).text,
+            "column 2 (left out): character 4: a quote inside a value that does not begin with one");
 }
 
 TEST(Import, CountsTheValuesItCutsAndKeepsTheFirstFew) {

@@ -1,12 +1,15 @@
-// --import[=FORMAT] NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]: the rows
-// of a CSV, TSV or JSON file added as records, all or none.
+// --import[=FORMAT] NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]
+// [--encoding=NAME] [--join-lines] [--ignore-unknown]: the rows of a CSV, TSV or JSON file added
+// as records, all or none.
 #include <optional>
 #include <string>
 
 #include "common/transliteration.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "common/utf8.h"
 #include "rows/input_file.h"
+#include "rows/input_text.h"
 #include "rows/json_rows.h"
 #include "rows/record_export.h"
 #include "rows/record_import.h"
@@ -15,7 +18,8 @@ namespace tablorix {
 
 namespace {
 
-const CommandOption kNoHeader{"no-header"};
+const CommandOption kJoinLines{"join-lines"};
+const CommandOption kIgnoreUnknown{"ignore-unknown"};
 
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
@@ -40,10 +44,18 @@ std::string formatFault(const std::string& value) {
 }
 
 // The format the line names, or the one the file's name and first record show.
-CsvFormat formatOf(const CommandRun& r, const InputFile& input, const FieldTable& fields) {
+CsvFormat formatOf(const CommandRun& r, const InputFile& input, std::string_view text, const FieldTable& fields) {
   if (const char delimiter = delimiterOf(r.line); delimiter != 0) return csvWith(delimiter);
   if (const std::optional<RowFormat> given = formatGiven(r.line)) return given == RowFormat::Tsv ? kTsv : kCsv;
-  return importFormatOf(input.path(), input.bytes(), importColumnsFit(fields, r.cp, !r.line.has(kNoHeader)));
+  return importFormatOf(input.path(), text,
+                        importColumnsFit(fields, r.cp, !r.line.has(kNoHeaderOption), r.line.has(kIgnoreUnknown)));
+}
+
+// "ZIP, NOTE".
+std::string listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "\"" : ", \"") + printableText(n, 40) + "\"";
+  return list;
 }
 
 // "3 values cut to fit their fields: line 4 (CITY), line 9 (NAME) and 1 more".
@@ -71,6 +83,9 @@ CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
 
 CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
+  const InputText text(input.bytes(), encodingOf(r.line));
+  if (const auto& f = text.fault())
+    return refusal(input.path() + ":" + std::to_string(f->line), f->text + "; nothing was imported");
   std::optional<Transliteration> transliteration;
   if (r.line.has(kTranslitOption)) {
     transliteration.emplace(r.cp);
@@ -82,20 +97,30 @@ CommandOutcome runImport(const CommandRun& r) {
   if (auto refused = loadForCommand(r, db, false)) return *refused;
   ImportOptions options;
   const std::optional<RowFormat> given = formatGiven(r.line);
-  options.json = given ? isJson(given) : delimiterOf(r.line) == 0 && looksLikeJson(input.bytes());
-  if (options.json && r.line.has(kNoHeader))
+  options.json = given ? isJson(given) : delimiterOf(r.line) == 0 && looksLikeJson(text.text());
+  if (options.json && r.line.has(kNoHeaderOption))
     return refusal(input.path(), "JSON, whose keys name the fields: --no-header does not go with it");
-  if (!options.json) options.format = formatOf(r, input, db.fields);
-  options.header = !r.line.has(kNoHeader);
+  if (!options.json) options.format = formatOf(r, input, text.text(), db.fields);
+  options.header = !r.line.has(kNoHeaderOption);
   options.truncate = r.line.has(kTruncateOption);
   options.transliteration = transliteration ? &*transliteration : nullptr;
-  const ImportRows rows = readImportRows(db.fields, r.cp, input.bytes(), options, importRoom(db.index));
+  options.joinLines = r.line.has(kJoinLines);
+  options.ignoreUnknown = r.line.has(kIgnoreUnknown);
+  const ImportRows rows = readImportRows(db.fields, r.cp, text.text(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
   const ImportWritten written = appendImportedRows(db, r.name, rows);
   if (written.noNumbers)
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   CommandOutcome outcome;
+  if (!rows.ignored.empty())
+    outcome.messages.push_back({input.path(), "left out the " + std::string(rows.ignored.size() == 1 ? "column " : "columns ") +
+                                                  listed(rows.ignored) + ", which name no field"});
+  if (rows.blankRows > 0)
+    outcome.messages.push_back({input.path(), counted(rows.blankRows, "blank row") + " (every value empty) left out"});
+  if (rows.joined.count > 0)
+    outcome.messages.push_back(
+        {input.path(), changesText(rows.joined, counted(rows.joined.count, "value") + " with line ends made one line")});
   if (rows.cut.count > 0)
     outcome.messages.push_back({input.path(), changesText(rows.cut, counted(rows.cut.count, "value") + " cut to fit their fields")});
   if (rows.transliterated.count > 0)
@@ -103,7 +128,8 @@ CommandOutcome runImport(const CommandRun& r) {
         {input.path(), changesText(rows.transliterated,
                                    counted(rows.transliterated.count, "character") + " stored as their nearest equivalents")});
   outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" +
-                                 (options.json ? "JSON" : formatName(options.format)) + ")"};
+                                 (options.json ? "JSON" : formatName(options.format)) +
+                                 (text.encoding().empty() ? "" : " in " + text.encoding()) + ")"};
   if (written.afterCommit) {
     // The rows are in: a retry would add them twice.
     const Failure& f = *written.afterCommit;
@@ -118,18 +144,20 @@ void checkImportLine(const CommandLine& line) {
   const std::optional<RowFormat> given = formatGiven(line);
   if (line.has(kDelimiterOption) && given && given != RowFormat::Csv)
     throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
-  if (line.has(kNoHeader) && isJson(given))
+  if (line.has(kNoHeaderOption) && isJson(given))
     throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kNoHeader, &kTruncateOption, &kTranslitOption, &kDelimiterOption};
+constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption, &kTranslitOption, &kDelimiterOption,
+                                             &kEncodingOption, &kJoinLines,      &kIgnoreUnknown};
 
 }  // namespace
 
 extern const DataCommand kImportCommand{
     {"import", OptionValue::Optional, 0, formatFault},
     "      --import[=csv|tsv|json|jsonl] NAME FILE [--no-header] [--truncate]\n"
-    "               [--translit] [--delimiter=C]\n"
+    "               [--translit] [--delimiter=C] [--encoding=NAME] [--join-lines]\n"
+    "               [--ignore-unknown]\n"
     "                       add the rows of a CSV, TSV or JSON file (- for standard\n"
     "                       input; the format from the file unless named) as\n"
     "                       records; if any row is bad, nothing is written and\n"

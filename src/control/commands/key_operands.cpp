@@ -11,7 +11,7 @@ std::variant<std::vector<SortKey>, CommandOutcome> keyOperands(const CommandRun&
     const std::optional<SortKey> key = sortKeyNamed(names, given);
     if (!key)
       return refusal(r.name, "\"" + given + "\" is no key: a KEY is the name of a field (" + fieldNamesList(names) +
-                                 "), with :num, :desc or both after it");
+                                 "), with :num or :date, :desc, or both after it");
     keys.push_back(*key);
   }
   return keys;

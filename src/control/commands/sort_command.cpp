@@ -1,7 +1,7 @@
-// --sort NAME KEY...: the index put in the order of the keys, which is the order the editor
-// browses in; the old index kept.
-#include <variant>
+// --sort NAME KEY... [--decimal-comma]: the index put in the order of the keys, which is the
+// order the editor browses in; the old index kept.
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "control/commands/command_load.h"
@@ -22,7 +22,8 @@ CommandOutcome runSort(const CommandRun& r) {
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
   auto given = keyOperands(r, names);
   if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
-  const std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
+  std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
+  for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
   const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
@@ -35,15 +36,17 @@ CommandOutcome runSort(const CommandRun& r) {
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption};
+
 }  // namespace
 
 extern const DataCommand kSortCommand{
     {"sort"},
-    "      --sort NAME KEY...\n"
+    "      --sort NAME KEY... [--decimal-comma]\n"
     "                       put the index in the order of the fields named (FIELD,\n"
-    "                       FIELD:num, FIELD:desc), the order the editor browses in;\n"
-    "                       the old index kept as .INX.~N~\n",
-    {},
+    "                       FIELD:num, FIELD:date, FIELD:desc), the order the editor\n"
+    "                       browses in; the old index kept as .INX.~N~\n",
+    kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runSort,
 };

@@ -85,6 +85,49 @@ TEST(ImportCommand, WritesItsRowsWhereTheEndOfFileMarksStood) {
   EXPECT_EQ(run("check", {d.sales()}).status, 0);
 }
 
+// Files as spreadsheets and other programs save them: UTF-16 with its mark, another encoding
+// named, blank rows below the data, a column of their own, a value of two lines.
+TEST(ImportCommand, ReadsFilesAsOtherProgramsSaveThem) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  const std::string dta = d.read("SALES.DTA");
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("LASTNAME,CITY\r\nAnn,K\xF6ln\r\n,\r\n")) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  d.write("u16.csv", utf16);
+  const Ran wide = run("import", {d.sales(), d.path("u16.csv")}, [](CommandLine& l) { give(l, "verbose"); });
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.err, "tablorix: " + d.path("u16.csv") + ": 1 blank row (every value empty) left out\n" +
+                          "tablorix: " + d.sales() + ": 1 record added from " + d.path("u16.csv") + " (CSV in UTF-16LE)\n");
+  EXPECT_EQ(d.read("SALES.DTA").substr(dta.size()), dataRecord(kSalesFields, {"Ann", "K\x94ln"}));
+
+  d.write("ansi.csv", "ID,LASTNAME,CITY\r\n7,Bob,\"Saint\r\n\xC9tienne\"\r\n");
+  const Ran refused = run("import", {d.sales(), d.path("ansi.csv")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tablorix: " + d.path("ansi.csv") +
+                             ":1: column 1: \"ID\" is not a field of the database (its fields: LASTNAME, CITY; "
+                             "--ignore-unknown leaves out the columns that name none)\n");
+  const Ran ansi = run("import", {d.sales(), d.path("ansi.csv")}, [](CommandLine& l) {
+    give(l, "encoding", "cp1252");
+    give(l, "ignore-unknown");
+    give(l, "join-lines");
+  });
+  EXPECT_EQ(ansi.status, 0) << ansi.err;
+  EXPECT_EQ(ansi.err, "tablorix: " + d.path("ansi.csv") + ": left out the column \"ID\", which name no field\n" +
+                          "tablorix: " + d.path("ansi.csv") + ": 1 value with line ends made one line: line 2 (CITY)\n");
+  EXPECT_EQ(d.read("SALES.DTA").substr(dta.size() + 36), dataRecord(kSalesFields, {"Bob", "Saint \x90tienne"}));
+
+  // A byte the encoding lacks: its line and its place, and nothing written.
+  const std::string before = d.read("SALES.DTA");
+  d.write("bad.csv", "LASTNAME,CITY\r\nCy,Zu\x81rich\r\n");
+  const Ran bad = run("import", {d.sales(), d.path("bad.csv")}, [](CommandLine& l) { give(l, "encoding", "cp1252"); });
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "tablorix: " + d.path("bad.csv") + ":2: byte 21 (0x81) is no character of cp1252; nothing was imported\n");
+  EXPECT_EQ(d.read("SALES.DTA"), before);
+}
+
 // A file that is no CSV at all: what it holds reaches standard error only as printable text.
 TEST(ImportCommand, ShowsABinaryFilesBytesOnlyAsPrintableText) {
   FileDir d;
@@ -93,7 +136,8 @@ TEST(ImportCommand, ShowsABinaryFilesBytesOnlyAsPrintableText) {
   const Ran r = run("import", {d.sales(), d.path("bin.csv")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tablorix: " + d.path("bin.csv") + ":1: column 1: \"\\x1b[2J\\x1b]0;owned\\x07\\xff\\xfe\" is not a " +
-                       "field of the database\ntablorix: " + d.path("bin.csv") +
+                       "field of the database (its fields: LASTNAME, CITY; --ignore-unknown leaves out the columns that "
+                       "name none)\ntablorix: " + d.path("bin.csv") +
                        ":1: column 2: \"\\x9b31m\" is not a field of the database\n");
 }
 

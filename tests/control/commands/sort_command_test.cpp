@@ -52,6 +52,39 @@ TEST(SortCommand, TakesTheKeysAsNamedAndTheirSuffixesInAnyOrderAndCase) {
   }
 }
 
+// A :date key reads the dates people write, and sorts a value that is no date after them.
+TEST(SortCommand, SortsByDatesInTheFormsPeopleWriteThem) {
+  FileDir d;
+  DatabaseSpec db;
+  db.fields = {{"NAME", 6}, {"DAY", 10}};
+  db.records = {{{"none", "soon"}}, {{"late", "2024-02-29"}}, {{"old", "12/31/69"}}, {{"mid", "1-5-00"}},
+                {{"y2k", "01-01-2000"}}};
+  writeDatabase(d.path(""), db);
+  for (const auto& [key, names] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"DAY:date", {"old", "y2k", "mid", "late", "none"}},
+           {"day:desc:date", {"late", "mid", "y2k", "old", "none"}},
+       }) {
+    const Ran r = run("sort", {d.sales(), key});
+    EXPECT_EQ(r.status, 0) << key << ": " << r.err;
+    EXPECT_EQ(namesExported(d), names) << key;
+  }
+}
+
+// With --decimal-comma a :num key reads numbers as much of Europe writes them.
+TEST(SortCommand, ReadsNumbersWithADecimalCommaWhenAsked) {
+  FileDir d;
+  DatabaseSpec db;
+  db.fields = {{"NAME", 6}, {"SUM", 10}};
+  db.records = {{{"big", "1.234,56"}}, {{"neg", "-129,32"}}, {{"small", "12,5"}}, {{"word", "n/a"}}, {{"int", "99"}}};
+  writeDatabase(d.path(""), db);
+  const Ran comma = run("sort", {d.sales(), "SUM:num"}, [](CommandLine& l) { give(l, "decimal-comma"); });
+  EXPECT_EQ(comma.status, 0) << comma.err;
+  EXPECT_EQ(namesExported(d), (std::vector<std::string>{"neg", "small", "int", "big", "word"}));
+  // Without it "1.234,56" and "-129,32" are no numbers.
+  EXPECT_EQ(run("sort", {d.sales(), "SUM:num"}).status, 0);
+  EXPECT_EQ(namesExported(d), (std::vector<std::string>{"int", "neg", "big", "small", "word"}));
+}
+
 TEST(SortCommand, RefusesAKeyThatNamesNoFieldAndChangesNothing) {
   FileDir d;
   DatabaseSpec db;
@@ -59,11 +92,11 @@ TEST(SortCommand, RefusesAKeyThatNamesNoFieldAndChangesNothing) {
   db.records = {{{"Bob", "a", "9"}}, {{"ann", "z", "10"}}};
   writeDatabase(d.path(""), db);
   const std::string inx = d.read("SALES.INX");
-  for (const std::string key : {"CITY", "N:num:num", "N:up", "NAME:", ":num"}) {
+  for (const std::string key : {"CITY", "N:num:num", "N:up", "NAME:", ":num", "N:num:date", "N:date:date"}) {
     const Ran r = run("sort", {d.sales(), "NAME", key});
     EXPECT_EQ(r.status, 1) << key;
     EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": \"" + key +
-                         "\" is no key: a KEY is the name of a field (NAME, A:DESC, N), with :num, :desc or both after it\n");
+                         "\" is no key: a KEY is the name of a field (NAME, A:DESC, N), with :num or :date, :desc, or both after it\n");
     EXPECT_EQ(d.read("SALES.INX"), inx) << key;
     EXPECT_FALSE(d.exists("SALES.INX.~1~")) << key;
   }
