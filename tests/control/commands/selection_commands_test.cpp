@@ -131,8 +131,8 @@ TEST(Duplicates, ListsEachGroupOfLiveRecordsAlikeUnderTheKeys) {
   const Ran bad = run("duplicates", {d.sales(), "TOWN"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "tablorix: " + d.sales() +
-                         ": \"TOWN\" is no key: a KEY is the name of a field (LASTNAME, CITY), with :num, :desc or "
-                         "both after it\n");
+                         ": \"TOWN\" is no key: a KEY is the name of a field (LASTNAME, CITY), with :num or :date, "
+                         ":desc, or both after it\n");
 }
 
 TEST(Duplicates, ANumericKeyComparesNumbers) {
@@ -181,7 +181,8 @@ TEST(ImportJson, TakesTheExportsJsonBackAndTellsWhatIsWrong) {
   d.write("unknown.jsonl", "{\"LASTNAME\":\"Jones\",\"TOWN\":\"x\"}\n");
   const Ran unknown = run("import", {d.sales(), d.path("unknown.jsonl")});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "tablorix: " + d.path("unknown.jsonl") + ":1: column 2: \"TOWN\" is not a field of the database\n");
+  EXPECT_EQ(unknown.err, "tablorix: " + d.path("unknown.jsonl") + ":1: column 2: \"TOWN\" is not a field of the database (its fields: "
+                             "LASTNAME, CITY; --ignore-unknown leaves out the columns that name none)\n");
   // Named, the format is not guessed: a CSV file read as JSON is told as such.
   d.write("rows.csv", "LASTNAME,CITY\r\nGray,Reno\r\n");
   const Ran named = run("import", {d.sales(), d.path("rows.csv")}, [](CommandLine& l) { give(l, "import", "json"); });
