@@ -18,14 +18,14 @@ _tablorix_options() {
   local help=$1
   printf '%s\n' "$help" | grep -oE -- '--[a-z][a-z0-9-]*(=|\[=)?' | sed 's/\[=$//' | sort -u |
     awk '{ seen[$0] = 1; words[NR] = $0 } END { for (i = 1; i <= NR; i++) { w = words[i]; if (w !~ /=$/ || !(substr(w, 1, length(w) - 1) in seen)) print w } }'
-  printf '%s\n' "$help" | sed -nE 's/^ +(-[A-Za-z]),.*/\1/p'
+  printf '%s\n' "$help" | grep -oE -- '(^|[ [(;])-[A-Za-z], --' | grep -oE -- '-[A-Za-z],' | tr -d , | sort -u
 }
 
 # The long option a word names: itself, or the one the help gives beside a short one ("-o, --output").
 _tablorix_long() {
   local help=$1 word=${2%%=*}
   if [[ $word =~ ^-[A-Za-z]$ ]]; then
-    printf '%s\n' "$help" | sed -nE "s/^ +$word, (--[a-z][a-z0-9-]*).*/\\1/p" | head -n 1
+    printf '%s\n' "$help" | grep -oE -- "(^|[ [(;])$word, --[a-z][a-z0-9-]*" | sed 's/.*, //' | head -n 1
   elif [[ $word =~ ^--[a-z][a-z0-9-]*$ ]]; then
     printf '%s\n' "$word"
   fi

@@ -1,6 +1,8 @@
 #include "control/common_options.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "rows/input_text.h"
@@ -52,6 +54,26 @@ std::string waitFault(const std::string& value) {
   return secondsNamed(value) ? "" : "a whole number of seconds, 0 or more, expected";
 }
 
+std::string backupFault(const std::string& value) {
+  return backupModeNamed(value) ? "" : "not a backup control (" + backupModeWords() + ")";
+}
+
+// The endings of the names the program gives files of its own beside a database's: a simple
+// backup named so would be taken for one of them, or replace it.
+constexpr std::string_view kOwnEndings[] = {".hdr", ".inx", ".dta", ".new", ".packed", ".journal", ".room",
+                                            ".saved", ".intent", ".~"};
+
+// A suffix that keeps the backup beside the file, under a name of its own.
+std::string suffixFault(const std::string& value) {
+  if (value.empty()) return "an empty suffix would name the file itself";
+  if (value.find('/') != std::string::npos) return "a suffix has no '/'";
+  std::string lower = value;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (const std::string_view own : kOwnEndings)
+    if (lower.starts_with(own)) return "names like the program's own files (" + std::string(own) + "...)";
+  return "";
+}
+
 std::string outputFault(const std::string& value) { return value.empty() ? "a file name expected" : ""; }
 
 }  // namespace
@@ -68,6 +90,8 @@ const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encoding
 const CommandOption kDecimalCommaOption{"decimal-comma"};
 const CommandOption kOutputOption{"output", OptionValue::Needed, 'o', outputFault};
 const CommandOption kWaitOption{"wait", OptionValue::Optional, 0, waitFault};
+const CommandOption kBackupOption{"backup", OptionValue::Optional, 0, backupFault};
+const CommandOption kSuffixOption{"suffix", OptionValue::Needed, 0, suffixFault};
 
 int codePageOf(const CommandLine& line) {
   const std::optional<std::string> value = line.value(kCodePageOption);
@@ -85,6 +109,21 @@ WaitGiven waitOf(const CommandLine& line) {
   if (!line.has(kWaitOption)) return {};
   const std::optional<std::string> value = line.value(kWaitOption);
   return {true, value ? secondsNamed(*value) : std::nullopt};
+}
+
+BackupControl backupControlOf(const CommandLine& line) {
+  BackupControl control;
+  if (const std::optional<std::string> given = line.value(kBackupOption)) {
+    control.mode = *backupModeNamed(*given);
+  } else if (const char* variable = std::getenv("VERSION_CONTROL"); variable != nullptr && *variable != '\0') {
+    const std::optional<BackupMode> mode = backupModeNamed(variable);
+    if (!mode)
+      throw UsageError{"invalid value '" + std::string(variable) + "' of VERSION_CONTROL: not a backup control (" +
+                       backupModeWords() + ")"};
+    control.mode = *mode;
+  }
+  if (const std::optional<std::string> suffix = line.value(kSuffixOption)) control.suffix = *suffix;
+  return control;
 }
 
 }  // namespace tablorix

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "control/command_line.h"
+#include "dbfiles/backup_control.h"
 
 namespace tablorix {
 
@@ -19,6 +20,8 @@ extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read
 extern const CommandOption kDecimalCommaOption;  // --decimal-comma: numbers read as 1.234,56
 extern const CommandOption kOutputOption;     // -o FILE, --output=FILE: the commands that write results
 extern const CommandOption kWaitOption;       // --wait[=SECONDS]: every command
+extern const CommandOption kBackupOption;     // --backup[=CONTROL]: the commands that keep a backup
+extern const CommandOption kSuffixOption;     // --suffix=SUFFIX: the same
 
 inline constexpr int kDefaultCodePage = 437;
 
@@ -35,5 +38,9 @@ struct WaitGiven {
   std::optional<long> seconds;
 };
 WaitGiven waitOf(const CommandLine& line);
+// How the backups are kept: the CONTROL of --backup=CONTROL, else the VERSION_CONTROL variable's,
+// else numbered; the suffix of --suffix, else "~". Throws UsageError for a VERSION_CONTROL that
+// names no control (the value of --backup is checked as the line is read).
+BackupControl backupControlOf(const CommandLine& line);
 
 }  // namespace tablorix

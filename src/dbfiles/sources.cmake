@@ -18,6 +18,7 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/new_files.cpp
   src/dbfiles/output_file.cpp
   src/dbfiles/lock_holders.cpp
+  src/dbfiles/backup_control.cpp
   src/dbfiles/index_audit.cpp
   src/dbfiles/database_check.cpp
   src/dbfiles/index_repair.cpp

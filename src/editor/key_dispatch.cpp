@@ -52,6 +52,8 @@ std::optional<EditorOutcome> stopOrMenu(KeyContext& k) {
   return EditorOutcome{EditorCommand::Menu};
 }
 
+constexpr std::uint8_t kAltF3 = scan::AltF1 + 2, kAltF4 = scan::AltF1 + 3;
+
 constexpr Key character(std::uint8_t c) { return Key{c, 0}; }
 constexpr Key extended(std::uint8_t scanCode) { return Key{0, scanCode}; }
 
@@ -98,9 +100,9 @@ constexpr KeyBinding kKeyTable[] = {
     {extended(scan::AltN), returning<EditorCommand::FindNext>, false, "alt-N"},
     {extended(scan::F10), returning<EditorCommand::Menu>, false, "F10", "Quit, return to system"},
     {extended(scan::AltQ), returning<EditorCommand::Menu>, false, "alt-Q"},
-    {extended(scan::AltF1 + 2), refuse, false, "a-F3", "top, first record"},
+    {extended(kAltF3), refuse, false, "a-F3", "top, first record"},
     {extended(scan::CtrlPgUp), returning<EditorCommand::First>, false, "^PgUp"},
-    {extended(scan::AltF1 + 3), refuse, false, "a-F4", "bottom, last record"},
+    {extended(kAltF4), refuse, false, "a-F4", "bottom, last record"},
     {extended(scan::CtrlPgDn), returning<EditorCommand::Last>, false, "^PgDn"},
     {extended(scan::Up), andGoOn<cursorUp>},
     {extended(scan::Left), andGoOn<cursorLeft>},

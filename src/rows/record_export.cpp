@@ -133,7 +133,10 @@ struct RowWriter {
   }
 
   bool isCsv() const { return options.format == RowFormat::Csv || options.format == RowFormat::Tsv; }
-  CsvFormat csvFormat() const { return options.format == RowFormat::Tsv ? kTsv : csvWith(options.delimiter); }
+  CsvFormat csvFormat() const {
+    if (options.format == RowFormat::Tsv) return kTsv;
+    return {options.delimiter, options.lineFeedOnly ? "\n" : "\r\n", FieldEscapes::Quotes};
+  }
 
   void begin() {
     std::vector<Text> header;
@@ -141,7 +144,8 @@ struct RowWriter {
     header.insert(header.end(), names.begin(), names.end());
     if (options.withDeleted) header.push_back(kDeletedColumn);
     row.clear();
-    if (isCsv()) appendCsvRecord(row, header, csvFormat());
+    if (isCsv() && options.byteOrderMark) row += kUtf8ByteOrderMark;
+    if (isCsv() && options.header) appendCsvRecord(row, header, csvFormat());
     if (options.format == RowFormat::Json) row += "[";
     block.put(row);
   }

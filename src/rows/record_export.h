@@ -25,6 +25,11 @@ struct ExportOptions {
   RowFormat format = RowFormat::Csv;
   bool withDeleted = false;  // the deleted records too, with a last column "deleted"
   char delimiter = ',';      // between the fields of CSV
+  // CSV and TSV: the header row (or none), a UTF-8 byte-order mark first (for spreadsheets that
+  // want one), and CSV's lines ended by LF alone rather than CRLF.
+  bool header = true;
+  bool byteOrderMark = false;
+  bool lineFeedOnly = false;
   bool withNumbers = false;  // a first column "record", the data record's number
   const Selection* where = nullptr;  // the records taken; null: all
 };

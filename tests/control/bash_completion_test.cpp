@@ -72,7 +72,7 @@ TEST_F(Completion, OffersEveryOptionAndCommand) {
     EXPECT_TRUE(options.contains(o)) << o;
   EXPECT_FALSE(options.contains("--export=")) << "its format is optional: --export alone is the command";
   const Words shortOnes = offered({"-"});
-  for (const char* o : {"-R", "-v", "-h", "-V"}) EXPECT_TRUE(shortOnes.contains(o)) << o;
+  for (const char* o : {"-R", "-v", "-h", "-V", "-o"}) EXPECT_TRUE(shortOnes.contains(o)) << o;
   EXPECT_EQ(offered({"--exp"}), Words{"--export"});
   EXPECT_EQ(offered({"--read-only", "--v"}), (Words{"--verbose", "--version"}));
 }
@@ -122,6 +122,9 @@ TEST_F(Completion, OffersDatabasesByTheirHeaderFiles) {
       {{"--export", "SALES", ""}, {}},
       {{"--import", "SALES", "r"}, {"rows.csv"}},
       {{"--create", "NEW", "--fields-from", "r"}, {"rows.csv"}},
+      {{"--export", "SALES", "-o", "r"}, {"rows.csv"}},
+      {{"--export", "SALES", "--output", "=", "r"}, {"rows.csv"}},
+      {{"--export", "-o", "rows.csv", "S"}, {"SALES"}},
       {{"--", "-"}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(offered(c.words), c.values) << ::testing::PrintToString(c.words);

@@ -84,6 +84,20 @@ TEST(CommandLine, CommandsOptionsAndOperands) {
       {{"--export=CSV", "--delimiter=|", "sales"}, "export", {"sales"},
        [](const CommandLine& l) { return valueOf(l, "export") == "CSV" && delimiterOf(l) == '|'; }},
       {{"--export=tsv", "--export", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return !valueOf(l, "export"); }},
+      // A letter that needs a value takes the rest of its word, or the next word; letters before
+      // it run together.
+      {{"--export", "-o", "out.csv", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return valueOf(l, "output") == "out.csv"; }},
+      {{"--export", "-oout.csv", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return valueOf(l, "output") == "out.csv"; }},
+      {{"--export", "-vo", "-", "sales"}, "export", {"sales"},
+       [](const CommandLine& l) { return has(l, "verbose") && valueOf(l, "output") == "-"; }},
+      // A value that may be left out is taken only after '='.
+      {{"--check", "--wait", "sales"}, "check", {"sales"},
+       [](const CommandLine& l) { return has(l, "wait") && !valueOf(l, "wait"); }},
+      {{"--check", "--wait=5", "sales"}, "check", {"sales"}, [](const CommandLine& l) { return valueOf(l, "wait") == "5"; }},
+      {{"--check", "--wait=5", "--wait", "sales"}, "check", {"sales"},
+       [](const CommandLine& l) { return has(l, "wait") && !valueOf(l, "wait"); }},
       {{"--export=Json", "sales"}, "export", {"sales"}, [](const CommandLine& l) { return valueOf(l, "export") == "Json"; }},
       {{"--create", "new", "--fields-from", "f.csv", "--truncate", "--delimiter=;"}, "create", {"new"},
        [](const CommandLine& l) { return has(l, "truncate") && delimiterOf(l) == ';'; }},
@@ -131,7 +145,7 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--create", "new", "A:1", "--fields-from", "f.csv"}, "extra operand 'A:1'"},
       {{"--check", "--repair", "sales"}, "--repair and --check cannot be given together"},
       {{"--with-deleted", "sales"}, "--with-deleted goes only with --export"},
-      {{"--export", "--no-header", "sales"}, "--no-header goes only with --import"},
+      {{"--check", "--no-header", "sales"}, "--no-header goes only with --export or --import"},
       {{"--fields-from", "f.csv", "sales"}, "--fields-from goes only with --create"},
       {{"-R", "--export", "sales"}, "--read-only goes only with editing"},
       {{"--check=yes", "sales"}, "option '--check' takes no argument"},
@@ -147,6 +161,10 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--import", "sales", "a.csv", "--encoding="}, "invalid argument '' for '--encoding'"},
       {{"--encoding=latin1", "--export", "sales"}, "--encoding goes only with --import"},
       {{"--join-lines", "--check", "sales"}, "--join-lines goes only with --import"},
+      {{"--export=tsv", "sales", "--lf"}, "--lf goes only with CSV (--export or --export=csv)"},
+      {{"--export=json", "sales", "--bom"}, "--bom goes only with CSV and TSV"},
+      {{"--export=jsonl", "sales", "--no-header"}, "--no-header goes only with CSV and TSV"},
+      {{"--bom", "--import", "sales", "a.csv"}, "--bom goes only with --export"},
       {{"--ignore-unknown", "--sort", "sales", "A"}, "--ignore-unknown goes only with --import"},
       {{"--create", "new", "A:1", "--truncate"}, "--truncate and --delimiter go with --create only after --fields-from"},
       {{"--translit", "--export", "sales"}, "--translit goes only with --import"},
@@ -154,6 +172,13 @@ TEST(CommandLine, WhatCannotBeTakenIsAUsageError) {
       {{"--info=xml", "sales"}, "invalid argument 'xml' for '--info': not an info format (text, json)"},
       {{"--sort", "sales"}, "missing KEY"},
       {{"-v", "sales"}, "--verbose goes only with the database commands"},
+      {{"--export", "sales", "-o"}, "option requires an argument -- 'o'"},
+      {{"--export", "sales", "-vo"}, "option requires an argument -- 'o'"},
+      {{"--export", "sales", "-o", ""}, "invalid argument '' for '-o': a file name expected"},
+      {{"--export", "sales", "--output="}, "invalid argument '' for '--output'"},
+      {{"--check", "--wait", "5", "sales"}, "extra operand 'sales'"},
+      {{"--check", "--wait=soon", "sales"}, "invalid argument 'soon' for '--wait'"},
+      {{"-o", "out.csv", "sales"}, "--output goes only with --export"},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -222,8 +247,8 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"}, {"encoding", "cp1252"},
-      {"output", "out.csv"}, {"like", "OLD"},       {"where", "CITY=B"}};
+      {"delimiter", ";"},    {"fields-from", "f.csv"}, {"codepage", "850"},   {"encoding", "cp1252"},
+      {"output", "out.csv"}, {"suffix", ".orig"},      {"like", "OLD"},      {"where", "CITY=B"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";

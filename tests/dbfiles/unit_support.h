@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -38,6 +39,13 @@ struct FileDir {
     return s.str();
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir.path / name); }
+  // The names the directory holds, in order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
   // The database SALES of this directory, by its full path.
   std::string sales() const { return path("SALES"); }
 };

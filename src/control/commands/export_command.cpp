@@ -1,5 +1,5 @@
 // --export[=FORMAT] NAME [--with-deleted] [--with-numbers] [--where=EXPR]... [--delimiter=C]
-// [-o FILE]: the records as rows on standard output, or in FILE.
+// [-o FILE] [--no-header] [--bom] [--lf]: the records as rows on standard output, or in FILE.
 #include <optional>
 #include <string>
 
@@ -48,6 +48,8 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
 
 const CommandOption kWithDeleted{"with-deleted"};
 const CommandOption kWithNumbers{"with-numbers"};
+const CommandOption kByteOrderMark{"bom"};
+const CommandOption kLineFeed{"lf"};
 
 std::optional<RowFormat> formatGiven(const CommandLine& line) {
   const std::optional<std::string> value = line.value(line.command->option);
@@ -69,6 +71,7 @@ CommandOutcome runExport(const CommandRun& r) {
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
+                              !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed),
                               r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
@@ -81,19 +84,25 @@ CommandOutcome runExport(const CommandRun& r) {
 }
 
 void checkExportLine(const CommandLine& line) {
-  if (line.has(kDelimiterOption) && formatGiven(line) != RowFormat::Csv)
-    throw UsageError{"--delimiter goes only with CSV (--export or --export=csv)"};
+  for (const CommandOption* csvOnly : {&kDelimiterOption, &kLineFeed})
+    if (line.has(*csvOnly) && formatGiven(line) != RowFormat::Csv)
+      throw UsageError{"--" + std::string(csvOnly->name) + " goes only with CSV (--export or --export=csv)"};
+  const bool rows = formatGiven(line) == RowFormat::Csv || formatGiven(line) == RowFormat::Tsv;
+  for (const CommandOption* rowsOnly : {&kNoHeaderOption, &kByteOrderMark})
+    if (line.has(*rowsOnly) && !rows)
+      throw UsageError{"--" + std::string(rowsOnly->name) + " goes only with CSV and TSV (--export, --export=tsv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers, &kWhereOption, &kDelimiterOption,
-                                             &kOutputOption};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers,    &kWhereOption,   &kDelimiterOption,
+                                             &kOutputOption, &kNoHeaderOption, &kByteOrderMark, &kLineFeed};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
     "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--with-numbers]\n"
-    "               [--where=EXPR]... [--delimiter=C] [-o FILE]\n"
+    "               [--where=EXPR]... [--delimiter=C] [-o FILE] [--no-header] [--bom]\n"
+    "               [--lf]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\", --with-numbers a\n"
@@ -102,7 +111,8 @@ extern const DataCommand kExportCommand{
     "                       ==TEXT, !=TEXT, ~RE, ~*RE (case and accents aside), <N,\n"
     "                       <=N, >N or >=N holds, each --where given); -o,\n"
     "                       --output=FILE writes FILE.~NEW~ and renames it over FILE\n"
-    "                       once whole\n",
+    "                       once whole; --bom puts a UTF-8 byte-order mark first,\n"
+    "                       --lf ends CSV's lines with LF alone\n",
     kOptions,
     onlyTheName,
     runExport,

@@ -1,6 +1,8 @@
 // --pack NAME: the data file written anew with the live records alone, in index order and
 // numbered in it, and an index naming them; the old files kept as numbered backups.
+#include "control/commands/command_backups.h"
 #include "control/commands/data_command.h"
+#include "control/common_options.h"
 #include "control/commands/rebuild_outcome.h"
 
 namespace tablorix {
@@ -8,7 +10,7 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runPack(const CommandRun& r) {
-  const RebuildResult result = packDatabase(r.name, r.calls);
+  RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {
@@ -18,19 +20,25 @@ CommandOutcome runPack(const CommandRun& r) {
   r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
         << result.dropped << " left out, " << recordNumbersOf(result.layout);
   if (result.dataBackup.empty()) r.out << "; the data file needed no change";
+  CommandOutcome outcome;
+  fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
   r.out << backupsText(result) << "\n";
-  return {};
+  return outcome;
 }
+
+constexpr const CommandOption* kOptions[] = {&kBackupOption, &kSuffixOption};
 
 }  // namespace
 
 extern const DataCommand kPackCommand{
     {"pack"},
-    "      --pack NAME      the same, and write the data file anew with the live\n"
+    "      --pack NAME [--backup[=CONTROL]] [--suffix=SUFFIX]\n"
+    "                       the same, and write the data file anew with the live\n"
     "                       records alone, in index order\n",
-    {},
+    kOptions,
     onlyTheName,
     runPack,
+    checkBackupLine,
 };
 
 }  // namespace tablorix

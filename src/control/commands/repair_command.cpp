@@ -1,6 +1,8 @@
 // --repair NAME: the index mended against the data file, its entries in their order, every record
 // named by one entry; the old index kept as a numbered backup (NAME.INX.~1~, ...).
+#include "control/commands/command_backups.h"
 #include "control/commands/data_command.h"
+#include "control/common_options.h"
 #include "control/commands/rebuild_outcome.h"
 
 namespace tablorix {
@@ -32,7 +34,7 @@ std::string mendsText(const RebuildResult& result) {
 }
 
 CommandOutcome runRepair(const CommandRun& r) {
-  const RebuildResult result = repairDatabase(r.name, r.calls);
+  RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   r.out << finishedFirstText(r, result);
   if (!result.changed) {
@@ -43,19 +45,26 @@ CommandOutcome runRepair(const CommandRun& r) {
         << ", " << recordNumbersOf(result.layout) << mendsText(result);
   if (result.paddedBytes > 0)
     r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
+  CommandOutcome outcome;
+  fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
   r.out << backupsText(result) << "\n";
-  return {};
+  return outcome;
 }
+
+constexpr const CommandOption* kOptions[] = {&kBackupOption, &kSuffixOption};
 
 }  // namespace
 
 extern const DataCommand kRepairCommand{
     {"repair"},
-    "      --repair NAME    mend the index against the data file, keeping its order\n"
-    "                       (the old one kept as NAME.INX.~1~, ...)\n",
-    {},
+    "      --repair NAME [--backup[=CONTROL]] [--suffix=SUFFIX]\n"
+    "                       mend the index against the data file, keeping its order\n"
+    "                       (the old one kept as NAME.INX.~1~, ...; --backup=simple\n"
+    "                       as NAME.INX~, existing, none; VERSION_CONTROL as well)\n",
+    kOptions,
     onlyTheName,
     runRepair,
+    checkBackupLine,
 };
 
 }  // namespace tablorix

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/key_operands.h"
@@ -26,29 +27,32 @@ CommandOutcome runSort(const CommandRun& r) {
   for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
   openDataFile(db, r.name, true);
   const MappedFile data(db.dataFile);
-  const SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
+  SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
+  CommandOutcome outcome;
+  fileBackups(r, {&result.backup}, outcome.messages);
   std::string said = std::to_string(result.sorted) + " entries in order";
   if (result.atTheEnd > 0) said += ", " + std::to_string(result.atTheEnd) + " deleted or without a record after them";
-  said += result.changed ? "; the old index is " + result.backup
-                         : "; they were in that order already, and nothing was written";
-  CommandOutcome outcome;
+  said += !result.changed        ? "; they were in that order already, and nothing was written"
+          : result.backup.empty() ? "; no backup of the old index kept"
+                                  : "; the old index is " + result.backup;
   outcome.summary = {r.name, said};
   return outcome;
 }
 
-constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption};
+constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};
 
 }  // namespace
 
 extern const DataCommand kSortCommand{
     {"sort"},
-    "      --sort NAME KEY... [--decimal-comma]\n"
+    "      --sort NAME KEY... [--decimal-comma] [--backup[=CONTROL]] [--suffix=SUFFIX]\n"
     "                       put the index in the order of the fields named (FIELD,\n"
     "                       FIELD:num, FIELD:date, FIELD:desc), the order the editor\n"
     "                       browses in; the old index kept as .INX.~N~\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runSort,
+    checkBackupLine,
 };
 
 }  // namespace tablorix

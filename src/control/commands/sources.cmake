@@ -8,6 +8,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/where_option.cpp
   src/control/commands/results_output.cpp
   src/control/commands/database_wait.cpp
+  src/control/commands/command_backups.cpp
   src/control/commands/create_command.cpp
   src/control/commands/export_command.cpp
   src/control/commands/import_command.cpp

@@ -31,6 +31,38 @@ TEST(ExportCommand, WritesToTheStreamGivenAndSharesTheLockOnlyWithReaders) {
   EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
 }
 
+// CSV and TSV in the shapes other programs want: a byte-order mark, LF line ends, no header row.
+TEST(ExportCommand, WritesTheShapesOtherProgramsWant) {
+  FileDir d;
+  writeDatabase(d.path(""), salesDatabase({{{"Smith", "Malm\x94"}}}));
+  const struct {
+    std::vector<std::pair<std::string, std::optional<std::string>>> options;
+    std::string out;
+  } cases[] = {
+      {{}, "LASTNAME,CITY\r\nSmith,Malmö\r\n"},
+      {{{"bom", {}}}, "\xEF\xBB\xBFLASTNAME,CITY\r\nSmith,Malmö\r\n"},
+      {{{"lf", {}}}, "LASTNAME,CITY\nSmith,Malmö\n"},
+      {{{"no-header", {}}}, "Smith,Malmö\r\n"},
+      {{{"no-header", {}}, {"lf", {}}, {"bom", {}}, {"delimiter", ";"}}, "\xEF\xBB\xBFSmith;Malmö\n"},
+      {{{"export", "tsv"}, {"no-header", {}}, {"bom", {}}}, "\xEF\xBB\xBFSmith\tMalmö\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run("export", {d.sales()}, [&](CommandLine& l) {
+      for (const auto& [name, value] : c.options) give(l, name, value);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // What it writes imports again, the mark and the LF line ends and all.
+  d.write("back.csv", cases[4].out);
+  const Ran back = run("import", {d.sales(), d.path("back.csv")}, [](CommandLine& l) {
+    give(l, "no-header");
+    give(l, "delimiter", ";");
+  });
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(run("export", {d.sales()}).out, "LASTNAME,CITY\r\nSmith,Malmö\r\nSmith,Malmö\r\n");
+}
+
 TEST(ExportCommand, RefusesWhatTheLoadRefuses) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
@@ -85,14 +117,6 @@ TEST(ExportCommand, TakesADelimiterAndSaysWhatItWroteWhenAsked) {
 namespace tablorix::testing {
 namespace {
 
-// The names beside FILE once the command has ended: FILE alone, or nothing.
-std::vector<std::string> namesIn(const FileDir& d) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // -o FILE: the rows in FILE, in the place of the old one once whole, with its mode; standard
 // output keeps nothing but what -o - asks for.
 TEST(ExportCommand, WritesItsRowsWholeInTheFileNamed) {
@@ -114,7 +138,7 @@ TEST(ExportCommand, WritesItsRowsWholeInTheFileNamed) {
   struct stat st {};
   ASSERT_EQ(stat(d.path("out.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "out.csv"}));
+  EXPECT_EQ(d.names(), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "out.csv"}));
   EXPECT_EQ(run("export", {d.sales()}, [](CommandLine& l) { give(l, "output", "-"); }).out, rows);
 }
 
@@ -123,7 +147,7 @@ TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());
   d.write("out.csv", "old rows\n");
-  const std::vector<std::string> names = namesIn(d);
+  const std::vector<std::string> names = d.names();
   const auto exportTo = [&](const std::string& file) {
     return run("export", {d.sales()}, [&](CommandLine& l) { give(l, "output", d.path(file)); });
   };
@@ -139,12 +163,12 @@ TEST(ExportCommand, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(r.err, "tablorix: " + d.path("out.csv.~NEW~") + ": File too large\n");
   }
   EXPECT_EQ(d.read("out.csv"), "old rows\n");
-  EXPECT_EQ(namesIn(d), names);
+  EXPECT_EQ(d.names(), names);
   const std::string index = d.read("SALES.INX");
   d.write("SALES.INX", index.substr(0, 4) + "0099" + index.substr(8));  // an entry past the data
   const Ran refused = exportTo("new.csv");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(namesIn(d), names) << "no file made for rows that would be wrong";
+  EXPECT_EQ(d.names(), names) << "no file made for rows that would be wrong";
 }
 
 // FILE is never one of the database's own files, under any name: they are refused, and stay.

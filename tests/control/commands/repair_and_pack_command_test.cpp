@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> namesIn(const FileDir& d) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // SALES with a deleted record, and beside it the files of a pack of it stopped once they were
 // complete.
 void writeStoppedPack(const FileDir& d) {
@@ -41,7 +34,7 @@ TEST(RepairAndPackCommands, AMistypedNameMakesNoFile) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tablorix: " + d.path("TYPO.HDR") + ": No such file or directory\n");
-    EXPECT_EQ(namesIn(d), std::vector<std::string>{}) << command;
+    EXPECT_EQ(d.names(), std::vector<std::string>{}) << command;
   }
 }
 
