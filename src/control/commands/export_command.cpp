@@ -109,10 +109,10 @@ extern const DataCommand kExportCommand{
     "                       first column \"record\", the record's number; --where\n"
     "                       takes only the records where FIELD=TEXT (begins with),\n"
     "                       ==TEXT, !=TEXT, ~RE, ~*RE (case and accents aside), <N,\n"
-    "                       <=N, >N or >=N holds, each --where given); -o,\n"
-    "                       --output=FILE writes FILE.~NEW~ and renames it over FILE\n"
-    "                       once whole; --bom puts a UTF-8 byte-order mark first,\n"
-    "                       --lf ends CSV's lines with LF alone\n",
+    "                       <=N, >N or >=N holds, each --where given);\n"
+    "                       -o, --output=FILE writes FILE.~NEW~ and renames it over\n"
+    "                       FILE once whole; --bom puts a UTF-8 byte-order mark\n"
+    "                       first, --lf ends CSV's lines with LF alone\n",
     kOptions,
     onlyTheName,
     runExport,
