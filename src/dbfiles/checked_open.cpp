@@ -54,10 +54,16 @@ CheckedFile openCheckedFile(const std::string& path, int flags, FailureSite site
     f.fd = FileHandle(fd, calls);
     f.created = !checked;
     struct stat opened {};
-    if (calls.fstat(fd, &opened) != 0) fail(errno, site, path);
-    if (checked && identityOf(opened) != identityOf(*checked)) continue;  // not the file checked
-    const int flagsNow = calls.fcntl(fd, F_GETFL, 0);
-    if (flagsNow < 0 || calls.fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) fail(errno, site, path);
+    if (calls.fstat(fd, &opened) != 0) {
+      const int error = errno;
+      if (f.created) calls.unlink(path.c_str());  // a file made by an open that fails is not left behind
+      fail(error, site, path);
+    }
+    if (checked) {
+      if (identityOf(opened) != identityOf(*checked)) continue;  // not the file checked
+      const int flagsNow = calls.fcntl(fd, F_GETFL, 0);
+      if (flagsNow < 0 || calls.fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) fail(errno, site, path);
+    }
     f.identity = identityOf(opened);
     return f;
   }

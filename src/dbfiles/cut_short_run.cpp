@@ -28,28 +28,34 @@ Journal journalOf(const RecordFile& index) { return index.fd.isOpen() ? readJour
 
 // A file that a run made and may take back: a regular file of the run's user, no longer than
 // the run made it. Anything else under the name is someone else's and stays.
-void removeMadeFile(const std::string& path, long madeLength, uid_t madeBy, FileCalls& calls) {
+// Whether it removed the file.
+bool removeMadeFile(const std::string& path, long madeLength, uid_t madeBy, FileCalls& calls) {
   struct stat st {};
-  if (calls.lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) || st.st_uid != madeBy || st.st_size > madeLength) return;
-  if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::DataWrite, path);
+  if (calls.lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_uid != madeBy || st.st_size > madeLength) return false;
+  if (calls.unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return false;
+    fail(errno, site::DataWrite, path);
+  }
+  return true;
 }
 
-void undoImport(const std::string& dataPath, long length, uid_t madeBy, FileCalls& calls) {
-  if (length < 0) {
-    removeMadeFile(dataPath, LONG_MAX, madeBy, calls);
-    return;
-  }
+// Whether it removed a file.
+bool undoImport(const std::string& dataPath, long length, uid_t madeBy, FileCalls& calls) {
+  if (length < 0) return removeMadeFile(dataPath, LONG_MAX, madeBy, calls);
   RecordFile data = openExistingRecordFile(dataPath, 1, FileRole::Data, calls);
-  if (data.missing || fileLength(data) <= length) return;
+  if (data.missing || fileLength(data) <= length) return false;
   setFileLength(data, length);
   syncRecordFile(data);
+  return false;
 }
 
-void undoCreate(const DatabaseFileNames& files, const Intent& made, uid_t madeBy, FileCalls& calls) {
-  removeMadeFile(files.header, made.headerLength, madeBy, calls);
-  removeMadeFile(files.index, made.indexLength, madeBy, calls);
-  removeMadeFile(files.data, 0, madeBy, calls);
+// The index goes last, once the others' removal lasts: while it stands, the next open finds the
+// intent and settles again what a cut left.
+bool undoCreate(const DatabaseFileNames& files, const Intent& made, uid_t madeBy, FileCalls& calls) {
+  const bool header = removeMadeFile(files.header, made.headerLength, madeBy, calls);
+  if (removeMadeFile(files.data, 0, madeBy, calls) || header) syncDirectoryOf(calls, files.data, FileRole::Data);
+  return removeMadeFile(files.index, made.indexLength, madeBy, calls);
 }
 
 // The room is only ever zeros or an unfinished journal under a name of its own.
@@ -112,11 +118,14 @@ CutShortRun settleCutShortRun(const DatabaseFileNames& files, RecordFile& index)
     return CutShortRun::Rewrite;
   }
   if (!found.file.missing) {
+    bool removed = false;
     if (found.intent && found.intent->run == Intent::Run::Create) {
-      undoCreate(files, *found.intent, found.owner, calls);
+      removed = undoCreate(files, *found.intent, found.owner, calls);
     } else if (found.intent) {
-      undoImport(files.data, found.intent->dataLength, found.owner, calls);
+      removed = undoImport(files.data, found.intent->dataLength, found.owner, calls);
     }
+    // The files' removal lasts before the intent's, which would leave them as no run's.
+    if (removed) syncDirectoryOf(calls, files.data, FileRole::Data);
     if (journal.state == JournalState::Incomplete) removeJournal(index);
     const CutShortRun run = runOf(found);
     removeIntent(found.file);

@@ -27,7 +27,9 @@ struct CreatedFiles {
     bool allGone = true;
     for (const std::string& p : paths) allGone = (calls.unlink(p.c_str()) == 0 || errno == ENOENT) && allGone;
     try {
-      if (allGone) removeIntent(intent);
+      if (!allGone) return;
+      if (!paths.empty()) syncDirectoryOf(calls, intent.path, FileRole::Data);  // their removal lasts before the intent's
+      removeIntent(intent);
     } catch (const Failure&) {
       // The failure told is the one that stopped the creation.
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -110,6 +111,13 @@ std::string withoutFileExtension(std::string name) {
 bool fileExists(const std::string& path, FileCalls& calls) {
   struct stat st {};
   return calls.lstat(path.c_str(), &st) == 0;
+}
+
+bool nameStands(const std::string& path, FailureSite site, FileCalls& calls) {
+  struct stat st {};
+  if (calls.lstat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  fail(errno, site, path);
 }
 
 std::string existingInAnyCase(const std::string& path, FileCalls& calls) {

@@ -21,6 +21,9 @@ std::string resolveDatabaseFile(const std::string& path, FailureSite openSite, F
 
 // Whether a name stands at path (a link counts, whatever it leads to).
 bool fileExists(const std::string& path, FileCalls& calls);
+// The same where the answer decides whether a file is kept or a name taken: a look that fails
+// otherwise than for want of the name is a failure at site, never a missing file.
+bool nameStands(const std::string& path, FailureSite site, FileCalls& calls);
 // The file path names in some letter case, whoever owns it; empty when there is none.
 std::string existingInAnyCase(const std::string& path, FileCalls& calls);
 

@@ -137,7 +137,7 @@ RebuildRefusal writeSideFile(const std::string& path, const DatabasePaths& paths
 
 // The backup of a database file about to be replaced; none for a missing one.
 std::string backUp(const std::string& path, FileRole role, MadeFiles& made) {
-  if (!fileExists(path, made.calls)) return {};
+  if (!nameStands(path, sitesOf(role).open, made.calls)) return {};
   std::string backup = keepAsBackup(path, role, made.calls);
   made.paths.push_back(backup);
   return backup;
@@ -303,7 +303,10 @@ bool leftByARebuild(const struct stat& left, const DatabasePaths& paths, FileCal
   bool anyFile = false;
   for (const std::string* p : {&paths.index, &paths.data}) {
     struct stat st {};
-    if (calls.stat(p->c_str(), &st) != 0) continue;
+    if (calls.stat(p->c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      fail(errno, sitesOf(p == &paths.index ? FileRole::Index : FileRole::Data).open, *p);
+    }
     anyFile = true;
     if (trustedOwner(left.st_uid, st.st_uid)) return true;
   }
@@ -344,8 +347,10 @@ void finishStoppedPack(const std::string& name, FileCalls& calls) {
   const std::string packed = packedIndexPath(paths.index), newData = sideFilePath(paths.data);
   struct stat left {};
   const bool present = calls.lstat(newData.c_str(), &left) == 0;
+  if (!present && errno != ENOENT) fail(errno, site::DataOpen, newData);  // a failing look is no missing file
   if (present && leftByARebuild(left, paths, calls)) {
     renameFile(newData, paths.data, FileRole::Data, calls);
+    syncDirectoryOf(calls, paths.data, FileRole::Data);  // in place before the index that names it
   } else if (!packedIndexFits(paths, packed, calls)) {
     if (present) fail(failure_code::ForeignPack, site::IndexOpen, newData);
     // The rebuild's data file is gone: the old files stand as they were, and its index is kept.

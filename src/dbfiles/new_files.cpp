@@ -130,7 +130,7 @@ bool copyAsBackup(const std::string& path, const std::string& backup, FileRole r
       return false;
     }
     if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
-    if (fileExists(backup, calls)) {
+    if (nameStands(backup, sitesOf(role).write, calls)) {
       calls.unlink(making.c_str());
       return false;
     }

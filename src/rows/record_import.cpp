@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/case_folding.h"
 #include "common/failure.h"
 #include "common/transliteration.h"
 #include "common/utf8.h"
@@ -246,7 +247,7 @@ size_t rowsAtMost(std::string_view contents, int room) {
 
 }  // namespace
 
-bool namesField(std::string_view fieldName, std::string_view given) { return equalIgnoringCase(fieldName, trimBlanks(given)); }
+bool namesField(std::string_view fieldName, std::string_view given) { return sameFolded(fieldName, trimBlanks(given)); }
 
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
 

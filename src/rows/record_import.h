@@ -73,7 +73,8 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
                           const ImportOptions& options, int room);
 
 // Whether a name given for a field (a header row's, a sort key's) names it: without its blanks
-// at either end, and without regard to the case of the letters a to z.
+// at either end, and without regard to the case of its letters, as Unicode folds them
+// (case_folding.h: "GRÖSSE" names "größe").
 bool namesField(std::string_view fieldName, std::string_view given);
 
 // The records the index still has room for, at most 3999 in all.

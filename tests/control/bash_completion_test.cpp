@@ -95,6 +95,8 @@ TEST_F(Completion, OffersTheFormatsAndCodePages) {
       {{"--codepage", "=", "12"}, {"1252"}},
       {{"--codepage=86"}, {"--codepage=865"}},
       {{"--export", "--codepage", "=", "437", "--with", "="}, {}},
+      {{"--pack", "S", "--backup", "=", "n"}, {"none", "numbered", "nil", "never"}},
+      {{"--sort", "S", "K", "--backup=s"}, {"--backup=simple"}},
   };
   for (const auto& c : cases) EXPECT_EQ(offered(c.words), c.values) << ::testing::PrintToString(c.words);
 }

@@ -28,3 +28,5 @@ target_compile_definitions(bash_completion_test PRIVATE TABLORIX_BASH_COMPLETION
                            TABLORIX_PROGRAM="$<TARGET_FILE:tablorix>")
 add_dependencies(bash_completion_test tablorix)
 tablorix_test(control/commands/selection_commands_test.cpp)
+tablorix_test(control/narrow_fields_test.cpp)
+tablorix_test(control/every_writer_test.cpp)

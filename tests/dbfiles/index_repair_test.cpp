@@ -518,7 +518,7 @@ TEST_P(RebuildSteps, AnyCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
     EXPECT_EQ(runOn(d, counter), 0);
   }
   std::vector<std::pair<std::string, FaultPlan>> plans;
-  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind) {
+  for (int kind = 1; kind < static_cast<int>(FaultPlan::kFirstLook); ++kind) {
     const Call call = static_cast<Call>(kind);
     if (call == Call::SyncFileRange) continue;  // a hint: nothing to tell
     for (int at = 1; at <= counter.madeOf(call); ++at)

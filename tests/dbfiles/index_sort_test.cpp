@@ -232,7 +232,7 @@ TEST(SortIndex, AnyCallThatFailsLeavesTheOldIndexOrTheNewOne) {
   std::vector<FaultPlan> plans;
   for (int w = 1; w <= counter.writes; ++w) plans.push_back(FaultPlan{w, 3});
   for (int s = 1; s <= counter.syncs; ++s) plans.push_back(FaultPlan{0, 0, FaultPlan::Outcome::Fails, s, ENOSPC});
-  for (int kind = 1; kind < static_cast<int>(Call::Count); ++kind)
+  for (int kind = 1; kind < static_cast<int>(FaultPlan::kFirstLook); ++kind)
     for (int at = 1; at <= counter.madeOf(static_cast<Call>(kind)); ++at)
       if (static_cast<Call>(kind) != Call::SyncFileRange) plans.push_back(FaultPlan::failingCall(static_cast<Call>(kind), at, EIO));
   int oldSeen = 0;

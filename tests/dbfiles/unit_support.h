@@ -3,6 +3,7 @@
 // that fail as planned, a load that records its steps, and the ways a test reads a failure.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,10 +70,13 @@ struct SimulatedCrash {};
 // Makes one write or sync of a file misbehave, to check what a failing disk, or a crash
 // part-way through, leaves behind; or one of the other calls fail. Counts the calls.
 struct FaultPlan final : FileCalls {
-  // The calls besides writes and syncs.
+  // The calls besides writes and syncs: those that change or read a file, then those that look
+  // at files and names.
   enum class Call {
-    None, Open, Pread, Ftruncate, Fchmod, Fchown, Flock, SyncFileRange, Rename, Link, Unlink, Fallocate, Count
+    None, Open, Pread, Ftruncate, Fchmod, Fchown, Flock, SyncFileRange, Rename, Link, Unlink, Fallocate,
+    Close, Read, Stat, Lstat, Fstat, Fcntl, Mmap, Opendir, Readdir, Count
   };
+  static constexpr Call kFirstLook = Call::Close;
   enum class Outcome { Fails, ShortCount, Crash };
   int write = 0;                     // the write call (counted from 1) that misbehaves; 0: none
   long writtenBytes = 0;             // of that call, the bytes that reach the file
@@ -133,6 +137,30 @@ struct FaultPlan final : FileCalls {
   int fallocate(int fd, off_t offset, off_t length) override {
     return fails(Call::Fallocate) ? -1 : FileCalls::fallocate(fd, offset, length);
   }
+  int close(int fd) override {
+    if (!fails(Call::Close)) return FileCalls::close(fd);
+    FileCalls::close(fd);  // as Linux does: the descriptor is gone, whatever the error
+    errno = error;
+    return -1;
+  }
+  ssize_t read(int fd, void* data, std::size_t size) override {
+    return fails(Call::Read) ? -1 : FileCalls::read(fd, data, size);
+  }
+  int stat(const char* path, struct stat* out) override { return fails(Call::Stat) ? -1 : FileCalls::stat(path, out); }
+  int lstat(const char* path, struct stat* out) override {
+    return fails(Call::Lstat) ? -1 : FileCalls::lstat(path, out);
+  }
+  int fstat(int fd, struct stat* out) override { return fails(Call::Fstat) ? -1 : FileCalls::fstat(fd, out); }
+  int fcntl(int fd, int command, int argument) override {
+    return fails(Call::Fcntl) ? -1 : FileCalls::fcntl(fd, command, argument);
+  }
+  void* mmap(std::size_t length, int fd) override {
+    return fails(Call::Mmap) ? MAP_FAILED : FileCalls::mmap(length, fd);
+  }
+  DIR* opendir(const char* path) override { return fails(Call::Opendir) ? nullptr : FileCalls::opendir(path); }
+  dirent* readdir(DIR* directory) override {
+    return fails(Call::Readdir) ? nullptr : FileCalls::readdir(directory);
+  }
 
   ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
     trace += 'w';
@@ -192,10 +220,13 @@ struct NamedPlan {
   std::string what;
   FaultPlan plan;
 };
+// The looks at files and names (Close on) fail too where asked.
+enum class Looks { Kept, Failing };
 inline std::vector<NamedPlan> everyFailingCall(const FaultPlan& counter, std::initializer_list<int> errors,
-                                               std::initializer_list<long> bytes = {0}) {
+                                               std::initializer_list<long> bytes = {0}, Looks looks = Looks::Kept) {
   std::vector<NamedPlan> plans;
-  for (int kind = 1; kind < static_cast<int>(FaultPlan::Call::Count); ++kind) {
+  const auto last = looks == Looks::Failing ? FaultPlan::Call::Count : FaultPlan::kFirstLook;
+  for (int kind = 1; kind < static_cast<int>(last); ++kind) {
     const auto call = static_cast<FaultPlan::Call>(kind);
     for (int at = 1; at <= counter.madeOf(call); ++at)
       plans.push_back({"call " + std::to_string(kind) + " number " + std::to_string(at),

@@ -143,6 +143,28 @@ TEST_P(Keys, AltLettersLoneEscAndRefusedKeys) {
   EXPECT_EQ(*status, 0);
 }
 
+// urxvt sends Alt with a function or cursor key as Esc before the key's own sequence: Alt-F3,
+// Alt-F4, Alt-Up and Alt-PgDn are each refused with the short tone as xterm's forms are, and
+// open no menu, so the letter typed after them lands in the field.
+TEST_P(Keys, UrxvtsAltFormsAreRefusedAsXtermsAre) {
+  openPeople();
+  const std::vector<std::vector<std::string>> forms = {
+      {"1b", "1b", "5b", "31", "33", "7e"}, {"1b", "1b", "5b", "31", "34", "7e"}, {"1b", "1b", "5b", "41"},
+      {"1b", "1b", "5b", "36", "7e"}};
+  int bells = pane->bells();
+  for (const auto& bytes : forms) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
+    args.insert(args.end(), bytes.begin(), bytes.end());
+    pane->tmux(args);
+    ASSERT_TRUE(pane->waitForBells(++bells)) << bytes[3];
+  }
+  pane->type("e");
+  ASSERT_TRUE(pane->waitForRow(3, "NAME        \u255Felpha Beta Gamma"));
+  ASSERT_TRUE(pane->waitForCursor(3, 15));
+  EXPECT_EQ(pane->last.row(13), "") << "no menu";
+  endThroughMenu(0);
+}
+
 // The terminal is raw: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q neither interrupt, stop nor pause the
 // program but are typed into the field as characters 3, 26, 19 and 17.
 TEST_P(Keys, ControlCharactersAreTypedLikeOthers) {

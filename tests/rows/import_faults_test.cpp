@@ -1,6 +1,6 @@
-// An import against a failing disk and a kill at any moment. Its one commit point is the synced
-// journal of the index rewrite: a failure before it leaves the files as they were, with no
-// journal and no intent; after it the import is complete. A kill is undone, or completed, by the
+// An import killed at any moment (each failing call, and the power cut, are the table of every
+// writer's: control/every_writer_test.cpp). Its one commit point is the synced journal of the
+// index rewrite. A kill is undone, or completed, by the
 // next opener that may change the database (never adopted half by a repair), and --check tells
 // what that opener will do instead of reporting damage.
 #include <gtest/gtest.h>
@@ -66,40 +66,15 @@ void openToEdit(const FileDir& d) {
 
 struct Reference {
   std::string before, after;
-  FaultPlan counter;  // the calls of a whole import
 };
 Reference referenceImport(bool withData) {
   Reference r;
   FileDir d;
   writeStart(d, withData);
   r.before = state(d);
-  EXPECT_EQ(importThrough(d, r.counter).failure.first, 0);
+  EXPECT_EQ(importThrough(d, systemFileCalls()).failure.first, 0);
   r.after = state(d);
   return r;
-}
-
-TEST(ImportFaults, AFailingCallLeavesTheFilesAsTheyWereOrTheImportComplete) {
-  for (const bool withData : {true, false}) {
-    const Reference ref = referenceImport(withData);
-    int asTheyWere = 0, complete = 0;
-    for (auto& [what, plan] : everyFailingCall(ref.counter, {EIO, ENOSPC}, {0, 5})) {
-      SCOPED_TRACE(what + (withData ? "" : ", the import making the data file"));
-      FileDir d;
-      writeStart(d, withData);
-      const Imported r = importThrough(d, plan);
-      if (r.failure.first != 0) {
-        EXPECT_EQ(state(d), ref.before);
-        ++asTheyWere;
-        continue;
-      }
-      // Done, or done past its commit point with the index left to the next opener.
-      if (r.afterCommit) openToEdit(d);
-      EXPECT_EQ(state(d), ref.after);
-      ++complete;
-    }
-    EXPECT_GT(asTheyWere, 20);
-    EXPECT_GT(complete, 2);
-  }
 }
 
 // The next opener finds the intent while the import is not committed; --check says what that

@@ -539,6 +539,19 @@ TEST(Import, AnExportedBlankRecordIsImportedAgain) {
   }
 }
 
+// A header names a field as people write its name in either case, the code page's letters
+// folded as Unicode folds them.
+TEST(Import, MatchesTheHeadersNamesWithTheirLettersFoldedAsUnicodeFoldsThem) {
+  FileDir d;
+  writeDatabase(d.path(""), DatabaseSpec{"SALES", {{"Gr\x94\xE1" "e", 4}, {"\x8FR", 3}}, {}});  // Größe, ÅR in 437
+  for (const char* header : {"größe,år", "GRÖSSE,ÅR", "GRÖßE,År", " grösse , åR "}) {
+    const ImportRows rows = readImportRows(readFieldTable(d.path("SALES.HDR"), systemFileCalls()), defaultCodePage(),
+                                           std::string(header) + "\n1,2\n", {}, 10);
+    EXPECT_EQ(rows.faultCount, 0) << header << ": " << (rows.faults.empty() ? "" : rows.faults[0].text);
+    EXPECT_EQ(rows.count, 1) << header;
+  }
+}
+
 // A line end inside a value is refused, naming --join-lines; with it, each becomes one blank.
 TEST(Import, JoinsTheLinesOfAValueWhenAsked) {
   const std::string file = "LASTNAME,CITY\nAnn,\"New\r\nYork\"\nBob,\"A\nB\rC\"\nCy,Rome\n";

@@ -1,6 +1,7 @@
 #include "control/commands/command_load.h"
 
 #include "control/commands/data_commands.h"
+#include "control/common_options.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/lock_holders.h"
@@ -71,9 +72,11 @@ std::string lockHoldersText(const std::vector<LockHolder>& holders) {
 
 CommandOutcome inUse(const CommandRun& r) {
   const std::string holders = lockHoldersText(lockHolders(databaseFile(r.name, ".INX", r.calls), r.calls));
+  const WaitGiven wait = waitOf(r.line);  // a wait without end never ends in use
+  const std::string then = wait.waits ? "; still so after --wait=" + std::to_string(wait.seconds.value_or(0))
+                                      : "; try again later, or wait for it with --wait";
   return {command_status::InUse,
-          {{r.name, "in use by " + (holders.empty() ? "another program (the editor or a command)" : holders) +
-                        "; try again later, or wait for it with --wait"}}};
+          {{r.name, "in use by " + (holders.empty() ? "another program (the editor or a command)" : holders) + then}}};
 }
 
 std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly) {

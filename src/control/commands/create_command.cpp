@@ -1,10 +1,12 @@
 // --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv [--truncate]
-// [--delimiter=C], --create NAME --like OLD: a new, empty database.
+// [--delimiter=C] [--translit] [--encoding=NAME], --create NAME --like OLD: a new, empty database.
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/case_folding.h"
+#include "common/transliteration.h"
 #include "common/utf8.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
@@ -13,6 +15,7 @@
 #include "dbfiles/file_names.h"
 #include "rows/csv.h"
 #include "rows/input_file.h"
+#include "rows/input_text.h"
 #include "rows/record_import.h"
 
 namespace tablorix {
@@ -74,18 +77,43 @@ void capWidths(const std::string& path, GivenFields& given) {
                                      "; --import --truncate cuts them"});
 }
 
-// The header row's names, and for each column the length of its longest value (at least 1).
+// The length a value takes in its field: its characters, or with a transliteration the bytes
+// its nearest equivalents take in the code page (€ as EUR: 3), as --import --translit stores it.
+size_t storedLength(std::string_view value, const CodePage& cp, Transliteration* transliteration) {
+  if (transliteration != nullptr) {
+    const Utf8Conversion c = convertFromUtf8(cp, value, {}, transliteration);
+    if (c.outcome == FromUtf8Outcome::kConverted) return c.length;
+  }
+  return utf8Length(value);
+}
+
+// The header row's names, and for each column the length of its longest value (at least 1),
+// the file read as --import reads it.
 GivenFields fieldsFromFile(const CommandRun& r) {
   const std::string path = r.line.value(kFieldsFrom).value_or("");
   const InputFile input(path);
+  const InputText text(input.bytes(), encodingOf(r.line));
+  GivenFields given;
+  if (const auto& f = text.fault()) {
+    given.refused = refusal(path + ":" + std::to_string(f->line), f->text);
+    return given;
+  }
+  std::optional<Transliteration> transliteration;
+  if (r.line.has(kTranslitOption)) {
+    transliteration.emplace(r.cp);
+    if (!transliteration->available()) {
+      given.refused = refusal("", "--translit: the C library cannot transliterate into code page " +
+                                      std::to_string(r.cp.number) + " (it needs the locale C.UTF-8)");
+      return given;
+    }
+  }
   const char delimiter = delimiterOf(r.line);
   const CsvFormat format =
       delimiter != 0 ? csvWith(delimiter)
-                            : importFormatOf(path, input.bytes(), [](std::span<const std::string_view> columns) {
+                            : importFormatOf(path, text.text(), [](std::span<const std::string_view> columns) {
                                 return columns.size() > 1;
                               });
-  const CsvContents csv = readCsv(input.bytes(), format);
-  GivenFields given;
+  const CsvContents csv = readCsv(text.text(), format);
   if (csv.fault != CsvFault::kNone) {
     given.refused = refusal(path + ":" + std::to_string(csv.line),
                             "character " + std::to_string(csv.column) + ": not CSV as RFC 4180 writes it");
@@ -102,7 +130,8 @@ GivenFields fieldsFromFile(const CommandRun& r) {
       return given;
     }
     for (size_t c = 0; c < given.fields.size(); ++c) {
-      const size_t length = std::min<size_t>(utf8Length(trimTrailingBlanks(row.fields[c])), 9999);
+      const size_t length = std::min<size_t>(
+          storedLength(trimTrailingBlanks(row.fields[c]), r.cp, transliteration ? &*transliteration : nullptr), 9999);
       given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
     }
   }
@@ -117,30 +146,57 @@ std::string newDatabaseName(const std::string& name) {
   return name.substr(0, from) + upperCasedLetters(name.substr(from));
 }
 
+// A field's name as a message names it: field 3 ("CITY").
+std::string fieldNamed(const std::vector<GivenField>& given, int n) {
+  return "field " + std::to_string(n) + " (\"" + given[static_cast<size_t>(n - 1)].name + "\")";
+}
+
+// Why the database refuses one of the fields.
+std::string fieldRefused(const CreateResult& result, const std::vector<GivenField>& given) {
+  switch (result.refusal) {
+    case CreateRefusal::FieldWidth:
+      return fieldNamed(given, result.field) + ": " + fieldWidthRefused(given[static_cast<size_t>(result.field - 1)].width);
+    case CreateRefusal::FieldName:
+      return fieldNamed(given, result.field) + ": a name has at most 12 characters, no blank at either end, and no "
+                                               "comma, double quote or control character";
+    case CreateRefusal::EmptyName:
+      return "field " + std::to_string(result.field) + ": no name";
+    case CreateRefusal::SameName:
+      return fieldNamed(given, result.field) + ": the name of " + fieldNamed(given, result.sameAs) +
+             ", which an import could not tell from it";
+    default:
+      break;
+  }
+  return {};
+}
+
 CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const CreateResult& result,
                              const std::vector<GivenField>& given) {
-  const auto field = [&](int n) { return given[static_cast<size_t>(n - 1)]; };
-  const auto fieldName = [&](int n) { return "field " + std::to_string(n) + " (\"" + field(n).name + "\")"; };
   switch (result.refusal) {
     case CreateRefusal::FieldCount:
       return refusal(name, fieldCountRefused(std::to_string(given.size())));
-    case CreateRefusal::FieldWidth:
-      return refusal(name, fieldName(result.field) + ": " + fieldWidthRefused(field(result.field).width));
-    case CreateRefusal::FieldName:
-      return refusal(name, fieldName(result.field) + ": a name has at most 12 characters, no blank at either end, "
-                                                     "and no comma, double quote or control character");
-    case CreateRefusal::EmptyName:
-      return refusal(name, "field " + std::to_string(result.field) + ": no name");
-    case CreateRefusal::SameName:
-      return refusal(name, fieldName(result.field) + ": the name of " + fieldName(result.sameAs) +
-                               ", which an import could not tell from it");
     case CreateRefusal::Exists:
       return refusal(result.existing, "exists already; --create makes only new databases");
     case CreateRefusal::InUse:
       return inUse(r);
     case CreateRefusal::None:
-      break;
+      return {};
+    default:
+      return refusal(name, fieldRefused(result, given));
   }
+}
+
+// What the database would refuse of field i (createDatabase refuses only the first field it
+// finds fault with): its width, its name, or a name the same as one before it as an import
+// matches names. None when it can be made.
+CreateResult fieldFault(const std::vector<GivenField>& given, const NewField& f, size_t i) {
+  const int field = static_cast<int>(i) + 1;
+  if (f.width < 0 || f.width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
+  if (trimBlanks(f.name).empty()) return {CreateRefusal::EmptyName, field};
+  if (!headerReadsBack(f.name)) return {CreateRefusal::FieldName, field};
+  for (size_t k = 0; k < i; ++k)
+    if (sameFolded(trimBlanks(given[k].name), trimBlanks(given[i].name)))
+      return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
   return {};
 }
 
@@ -168,34 +224,48 @@ CommandOutcome runCreate(const CommandRun& r) {
   if (r.line.has(kLike)) return createLike(r);
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
-  std::vector<NewField> fields;
-  for (const GivenField& f : given.fields) {
-    const FromUtf8Result bytes = fromUtf8(r.cp, f.name);
-    if (bytes.outcome != FromUtf8Outcome::kConverted)
-      return refusal(r.name, "field name \"" + f.name + "\": character " + std::to_string(bytes.position) +
-                                 " is not in code page " + std::to_string(r.cp.number));
-    fields.push_back({bytes.bytes, f.width});
-  }
   const std::string name = newDatabaseName(r.name);
+  if (given.fields.empty() || given.fields.size() > static_cast<size_t>(kMaxFields))
+    return createRefusal(r, name, {CreateRefusal::FieldCount}, given.fields);
+  // Every field that cannot be made is named, as an import names every bad row.
+  CommandOutcome refused{command_status::Refused, {}};
+  std::vector<NewField> fields;
+  for (size_t i = 0; i < given.fields.size(); ++i) {
+    const FromUtf8Result bytes = fromUtf8(r.cp, given.fields[i].name);
+    fields.push_back({bytes.bytes, given.fields[i].width});
+    if (bytes.outcome != FromUtf8Outcome::kConverted) {
+      refused.messages.push_back({name, fieldNamed(given.fields, static_cast<int>(i) + 1) + ": character " +
+                                            std::to_string(bytes.position) + " is not in code page " +
+                                            std::to_string(r.cp.number)});
+    } else if (const CreateResult fault = fieldFault(given.fields, fields.back(), i);
+               fault.refusal != CreateRefusal::None) {
+      refused.messages.push_back({name, fieldRefused(fault, given.fields)});
+    }
+  }
+  if (!refused.messages.empty()) return refused;
   CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields, r.calls), given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kFieldsFrom,     &kLike,          &kTruncateOption,
+                                             &kDelimiterOption, &kTranslitOption, &kEncodingOption};
+
 void checkCreateLine(const CommandLine& line) {
   if (line.has(kFieldsFrom) && line.has(kLike)) throw UsageError{"--fields-from and --like cannot be given together"};
-  if (!line.has(kFieldsFrom) && (line.has(kTruncateOption) || line.has(kDelimiterOption)))
-    throw UsageError{"--truncate and --delimiter go with --create only after --fields-from"};
+  if (line.has(kFieldsFrom)) return;
+  for (const CommandOption* o : kOptions)
+    if (o != &kFieldsFrom && o != &kLike && line.has(*o))
+      throw UsageError{"--" + std::string(o->name) + " goes with --create only after --fields-from"};
 }
-
-constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kLike, &kTruncateOption, &kDelimiterOption};
 
 }  // namespace
 
 extern const DataCommand kCreateCommand{
     {"create"},
     "      --create NAME FIELD:WIDTH...\n"
-    "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C]\n"
+    "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C] [--translit]\n"
+    "               [--encoding=NAME]\n"
     "      --create NAME --like OLD\n"
     "                       make a new, empty database (--like: with the fields and\n"
     "                       the index layout of the database OLD)\n",

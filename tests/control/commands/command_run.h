@@ -47,12 +47,13 @@ inline Ran run(const char* command, std::vector<std::string> operands,
 
 // The refusal of a database that this process holds, as a command run in it gives it: this
 // program named, with its process id, where the system lists its locks.
-inline std::string heldByThisProcess(const std::string& name) {
+inline std::string heldByThisProcess(const std::string& name,
+                                     const std::string& then = "; try again later, or wait for it with --wait") {
   const bool listed = std::ifstream("/proc/locks").good();
   return "tablorix: " + name + ": in use by " +
          (listed ? std::string(program_invocation_short_name) + " (process " + std::to_string(getpid()) + ")"
                  : std::string("another program (the editor or a command)")) +
-         "; try again later, or wait for it with --wait\n";
+         then + "\n";
 }
 
 }  // namespace tablorix::testing

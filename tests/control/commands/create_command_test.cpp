@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/transliteration.h"
 #include "control/commands/command_run.h"
 #include "control/sales_fixture.h"
 #include "dbfiles/unit_support.h"
@@ -32,7 +33,9 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
        sales + ": field 3 (\"Name\"): the name of field 1 (\"NAME\"), which an import could not tell from it"},
       {{sales, "A,B:6"}, sales + ": field 1 (\"A,B\"): a name has at most 12 characters, no blank at either end, and "
                                  "no comma, double quote or control character"},
-      {{sales, "\xE2\x82\xAC:6"}, sales + ": field name \"€\": character 1 is not in code page 437"},
+      {{sales, "\xE2\x82\xAC:6"}, sales + ": field 1 (\"€\"): character 1 is not in code page 437"},
+      {{sales, "GRÖSSE:5", "größe:3"},
+       sales + ": field 2 (\"größe\"): the name of field 1 (\"GRÖSSE\"), which an import could not tell from it"},
       {{sales}, sales + ": 0 fields; 1 to 22 allowed"},
   };
   for (const auto& c : cases) {
@@ -45,6 +48,53 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
   const Ran exists = run("create", {sales, "NAME:6"});
   EXPECT_EQ(exists.status, 1);
   EXPECT_EQ(exists.err, "tablorix: " + d.path("sales.dta") + ": exists already; --create makes only new databases\n");
+}
+
+// Every field that cannot be made is named at once, each for its first fault, as an import
+// names every bad row; nothing is made.
+TEST(CreateCommand, NamesEveryBadFieldAtOnce) {
+  FileDir d;
+  const std::string sales = d.path("SALES");
+  const Ran r = run("create", {sales, "NAME:66", "OK:5", "A,B:3", ":2", "\xC5\x81:4", "ok:1", "X:70"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tablorix: " + sales + ": field 1 (\"NAME\"): width 66; 0 to 65 allowed\n" +
+                       "tablorix: " + sales + ": field 3 (\"A,B\"): a name has at most 12 characters, no blank at " +
+                       "either end, and no comma, double quote or control character\n" +
+                       "tablorix: " + sales + ": field 4: no name\n" +
+                       "tablorix: " + sales + ": field 5 (\"\xC5\x81\"): character 1 is not in code page 437\n" +
+                       "tablorix: " + sales + ": field 6 (\"ok\"): the name of field 2 (\"OK\"), which an import " +
+                       "could not tell from it\n" +
+                       "tablorix: " + sales + ": field 7 (\"X\"): width 70; 0 to 65 allowed\n");
+  EXPECT_TRUE(std::filesystem::is_empty(d.dir.path));
+}
+
+// With --translit the widths are those of the values as --import --translit stores them, so that
+// it fits; the file may be in another encoding, as the import reads it.
+TEST(CreateCommand, MeasuresTheWidthsAfterTransliterationWhenAsked) {
+  if (!Transliteration(defaultCodePage()).available()) GTEST_SKIP() << "the C library has no C.UTF-8 locale";
+  FileDir d;
+  d.write("prices.csv", "ITEM,PRICE\r\n\xE2\x80\x9CTea\xE2\x80\x9D,5 \xE2\x82\xAC\r\n");  // “Tea”, 5 €
+  const std::string file = d.path("prices.csv");
+  const Ran plain = run("create", {d.path("PLAIN")}, [&](CommandLine& l) { give(l, "fields-from", file); });
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(d.read("PLAIN.HDR"), headerFile({{"ITEM", 5}, {"PRICE", 3}}));
+  const Ran fitted = run("create", {d.path("FITTED")}, [&](CommandLine& l) {
+    give(l, "fields-from", file);
+    give(l, "translit");
+  });
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(d.read("FITTED.HDR"), headerFile({{"ITEM", 5}, {"PRICE", 5}}));
+  const Ran imported = run("import", {d.path("FITTED"), file}, [](CommandLine& l) { give(l, "translit"); });
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(run("export", {d.path("FITTED")}).out, "ITEM,PRICE\r\n\"\"\"Tea\"\"\",5 EUR\r\n");
+
+  d.write("ansi.csv", "NAME\r\nM\xFCller\r\n");
+  const Ran ansi = run("create", {d.path("ANSI")}, [&](CommandLine& l) {
+    give(l, "fields-from", d.path("ansi.csv"));
+    give(l, "encoding", "cp1252");
+  });
+  EXPECT_EQ(ansi.status, 0) << ansi.err;
+  EXPECT_EQ(d.read("ANSI.HDR"), headerFile({{"NAME", 6}}));
 }
 
 TEST(CreateCommand, TakesTheNameAsTheEditorDoes) {
@@ -85,7 +135,8 @@ TEST(CreateCommand, CapsTheWidthsOfAFileWhenAskedAndSaysWhich) {
   const std::string wide = d.path("wide.csv");
   const Ran refused = run("create", {d.path("WIDE")}, [&](CommandLine& l) { give(l, "fields-from", wide); });
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tablorix: " + d.path("WIDE") + ": field 2 (\"NOTES\"): width 70; 0 to 65 allowed\n");
+  EXPECT_EQ(refused.err, "tablorix: " + d.path("WIDE") + ": field 2 (\"NOTES\"): width 70; 0 to 65 allowed\n" +
+                            "tablorix: " + d.path("WIDE") + ": field 3 (\"MORE\"): width 120; 0 to 65 allowed\n");
   EXPECT_FALSE(d.exists("WIDE.HDR"));
   const Ran capped = run("create", {d.path("WIDE")}, [&](CommandLine& l) {
     give(l, "fields-from", wide);

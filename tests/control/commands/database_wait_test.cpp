@@ -70,7 +70,10 @@ TEST(DatabaseWait, EndsWithStatus75WhenTheDatabaseStaysInUse) {
     ReleasedOnRefusal calls;
     const Ran r = runWith(calls, words);
     EXPECT_EQ(r.status, 75) << words.back();
-    EXPECT_EQ(r.err, heldByThisProcess(d.sales())) << words.back();
+    const std::string& last = words.back();
+    EXPECT_EQ(r.err, heldByThisProcess(d.sales(), last.starts_with("--wait") ? "; still so after " + last
+                                                                              : "; try again later, or wait for it with --wait"))
+        << last;
     if (words.back() != "--wait=1") EXPECT_EQ(calls.refused, 1) << words.back() << ": tried once";
   }
   EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);

@@ -1,0 +1,489 @@
+// Every writer of the database against one plan of faults: a kill at every call, each call
+// failing with EIO and with a full disk, a kill at every call of the next open's settling, and
+// a power cut at every point (every write and every change of a name since the last sync
+// lost, or the writes kept and only the names lost), of the writer and of the settling. Each
+// run ends in the database as it was, or as the writer makes it and with status 0; a status
+// other than 0 leaves the files as they were; and nothing stray stands beside them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "control/sales_fixture.h"
+#include "control/commands/data_commands.h"
+#include "dbfiles/step_crash.h"
+#include "dbfiles/unit_support.h"
+#include "harness/power_cut.h"
+
+namespace tablorix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The faults of the plan.
+enum class Fault { Kill, FailingCallReportedDone, FailingCallReportedFailed, KillInTheSettling, PowerCut, PowerCutInTheSettling };
+
+// A writer: the database it starts from, and the run, its files reached through the calls
+// given. The run's status: 0 when it reports its change made.
+struct Writer {
+  std::string name;
+  std::function<void(Harness&)> start;
+  std::function<int(Harness&, FileCalls&)> run;
+  bool opensWithoutDatabase = false;  // create: the next open may find no database at all
+  bool statusTellsTheChange = true;   // the editor's status tells of the session, not of a change
+  // The faults of the plan the writer does not yet hold, each with why.
+  std::map<Fault, const char*> waiting = {};
+  const char* waitsFor(Fault f) const {
+    const auto it = waiting.find(f);
+    return it == waiting.end() ? nullptr : it->second;
+  }
+};
+
+std::string salesIn(const Harness& h) { return (h.dir.path / "SALES").string(); }
+
+constexpr const char* kRows = "LASTNAME,CITY\r\nGreen,Rome\r\nWhite,Oslo\r\n";
+
+// The editor run with the keys of the script, as `tablorix sales`.
+std::function<int(Harness&, FileCalls&)> editing(std::vector<std::string> script) {
+  return [script](Harness& h, FileCalls& calls) {
+    h.program.fileCalls = &calls;
+    const fs::path cwd = fs::current_path();
+    try {
+      const RunResult r = h.run({"sales"}, script);
+      h.program = Program{};  // its files closed, as the end of the process closes them
+      return r.exitStatus == exit_status::Normal ? 0 : 1;
+    } catch (const SimulatedCrash&) {
+      fs::current_path(cwd);
+      h.program = Program{};
+      throw;
+    }
+  };
+}
+
+// The data command run as `tablorix --COMMAND SALES OPERANDS...`, the operands after SALES
+// given; "rows.csv" is the file of that name in the directory.
+std::function<int(Harness&, FileCalls&)> command(const char* name, std::vector<std::string> operands) {
+  return [=](Harness& h, FileCalls& calls) {
+    CommandLine line;
+    line.action = Action::RunCommand;
+    line.command = dataCommandNamed(name);
+    line.operands = {salesIn(h)};
+    for (const std::string& o : operands) line.operands.push_back(o == "rows.csv" ? (h.dir.path / o).string() : o);
+    StringOutput out, err;
+    return runDataCommand(line, out, err, calls);
+  };
+}
+
+void damaged(Harness& h) {
+  writeSales(h, salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"Brown", "Austin"}, true}}));
+  h.writeFile("SALES.INX", "XXBo0001Br  0003" + endMarker(8) + "junk");  // a stale key, record 2 named by none
+}
+
+// What the writers do not hold yet, until they change the files through the one commit
+// protocol: the faults each case finds, for the case to say why it is left out.
+constexpr const char* kAddInTwoSteps =
+    "the editor writes an added record into the data file before the index names it: a kill, a "
+    "power cut or a failure between the two leaves a record named by no entry";
+constexpr const char* kDeleteInTwoSteps =
+    "the editor marks a deleted record in the data file and in the index one after the other: a kill, "
+    "a power cut or a failure between the two leaves them disagreeing";
+constexpr const char* kCreateCutShort =
+    "a --create cut short leaves its intent (and files), which only the next --create of the name "
+    "takes back; no open of the database does";
+constexpr const char* kRebuildCutShort =
+    "a repair or pack cut short leaves NAME.INX.NEW, NAME.DTA.NEW and the backups it made beside the "
+    "old files, which only the next repair or pack takes away; no open does";
+constexpr const char* kRebuildFailsAfterItsCommit =
+    "a failure after the rename that commits a repair or pack is reported with status 2, the change "
+    "standing";
+constexpr const char* kSortCutShort =
+    "a sort cut short leaves NAME.INX.~NEW~ or the backup NAME.INX.~N~ it made beside the old index, "
+    "which no open takes back";
+constexpr const char* kSortFails =
+    "a sort that fails leaves the backup it made, and a failure after its commit is reported with "
+    "status 2, the change standing";
+
+bool leavesOnlyStrayFiles(const char* why) {
+  return why == kCreateCutShort || why == kRebuildCutShort || why == kSortCutShort;
+}
+
+std::map<Fault, const char*> waitingOnAll(const char* why) {
+  return {{Fault::Kill, why},     {Fault::FailingCallReportedDone, why}, {Fault::FailingCallReportedFailed, why},
+          {Fault::KillInTheSettling, why}, {Fault::PowerCut, why},       {Fault::PowerCutInTheSettling, why}};
+}
+
+const std::vector<Writer>& writers() {
+  static const std::vector<Writer> all = {
+      {"add", [](Harness& h) { writeSales(h, threeSales()); }, editing({"F2", "Green", "PgDn", "Esc", "Esc", "E"}),
+       false, false, waitingOnAll(kAddInTwoSteps)},
+      {"delete", [](Harness& h) { writeSales(h, threeSales()); }, editing({"PgDn", "F6", "Y", "Esc", "E"}), false,
+       false, waitingOnAll(kDeleteInTwoSteps)},
+      {"import",
+       [](Harness& h) {
+         writeSales(h, threeSales());
+         h.writeFile("rows.csv", kRows);
+       },
+       command("import", {"rows.csv"})},
+      {"import_making_the_data_file",
+       [](Harness& h) {
+         writeSales(h, threeSales());
+         fs::remove(h.dir.path / "SALES.DTA");
+         h.writeFile("rows.csv", kRows);
+       },
+       command("import", {"rows.csv"})},
+      {"create", [](Harness&) {}, command("create", {"LASTNAME:20", "CITY:15"}), true, true,
+       {{Fault::Kill, kCreateCutShort},
+        {Fault::KillInTheSettling, kCreateCutShort},
+        {Fault::PowerCut, kCreateCutShort},
+        {Fault::PowerCutInTheSettling, kCreateCutShort}}},
+      {"repair", damaged, command("repair", {}), false, true,
+       {{Fault::Kill, kRebuildCutShort},
+        {Fault::FailingCallReportedFailed, kRebuildFailsAfterItsCommit},
+        {Fault::PowerCut, kRebuildCutShort},
+        {Fault::PowerCutInTheSettling, kRebuildCutShort}}},
+      {"pack", damaged, command("pack", {}), false, true,
+       {{Fault::Kill, kRebuildCutShort},
+        {Fault::FailingCallReportedFailed, kRebuildFailsAfterItsCommit},
+        {Fault::PowerCut, kRebuildCutShort},
+        {Fault::PowerCutInTheSettling, kRebuildCutShort}}},
+      {"sort", [](Harness& h) { writeSales(h, threeSales()); }, command("sort", {"LASTNAME"}), false, true,
+       {{Fault::Kill, kSortCutShort},
+        {Fault::FailingCallReportedFailed, kSortFails},
+        {Fault::KillInTheSettling, kSortCutShort},
+        {Fault::PowerCut, kSortCutShort},
+        {Fault::PowerCutInTheSettling, kSortCutShort}}},
+  };
+  return all;
+}
+
+// The next opener that may change the database, which settles what a run left; its files
+// reached through calls.
+void openNext(const Harness& h, const Writer& w, FileCalls& calls = systemFileCalls()) {
+  if (!w.opensWithoutDatabase || fs::exists(h.dir.path / "SALES.INX") || fs::exists(h.dir.path / "SALES.HDR")) {
+    LoadedDatabase l;
+    const auto failure = failureOf([&] { load(l, salesIn(h), OpenOptions{calls}); });
+    if (!w.opensWithoutDatabase) {
+      EXPECT_EQ(failure.first, 0) << "the next open failed";
+      EXPECT_EQ(l.refusal, LoadRefusal::None);
+    }
+    return;
+  }
+}
+
+// What stands in the directory, as the writer left it and after the next open.
+DirectoryFiles filesOf(const Harness& h) { return DirectoryFiles::of(h.dir.path); }
+
+struct Ends {
+  DirectoryFiles before, after;
+  FaultPlan counter;  // the calls of the whole run
+};
+
+Ends endsOf(const Writer& w) {
+  Ends e;
+  Harness h;
+  w.start(h);
+  e.before = filesOf(h);
+  EXPECT_EQ(w.run(h, e.counter), 0) << w.name << " does not run through";
+  e.after = filesOf(h);
+  EXPECT_NE(e.before, e.after) << w.name << " changed nothing";
+  openNext(h, w);
+  EXPECT_EQ(filesOf(h), e.after) << w.name << ": the next open changed what the run left";
+  return e;
+}
+
+// The outcome of a run, seen after the next open.
+enum class Seen { Old, New };
+// What is compared: every file of the directory, or the database's three files alone and,
+// once they are new, the numbered backups the change keeps.
+enum class Scope { Everything, TheDatabasesFiles };
+DirectoryFiles inScope(const DirectoryFiles& f, Scope scope) {
+  return scope == Scope::Everything ? f : f.only({"SALES.HDR", "SALES.INX", "SALES.DTA"});
+}
+std::set<std::string> numberedBackups(const DirectoryFiles& f) {
+  std::set<std::string> names;
+  for (const auto& [name, e] : f.names)
+    if (const size_t at = name.rfind(".~"); at != std::string::npos && name.back() == '~' &&
+                                            name.find_first_not_of("0123456789", at + 2) == name.size() - 1)
+      names.insert(name);
+  return names;
+}
+
+Seen expectOldOrNew(const DirectoryFiles& all, const Ends& e, const std::string& what, Scope scope = Scope::Everything) {
+  const DirectoryFiles now = inScope(all, scope);
+  if (now == inScope(e.before, scope)) return Seen::Old;
+  EXPECT_EQ(now, inScope(e.after, scope)) << what << ": neither the old database nor the new one:\n"
+                                          << now.listing() << "old:\n"
+                                          << e.before.listing() << "new:\n"
+                                          << e.after.listing();
+  const std::set<std::string> kept = numberedBackups(e.after);
+  EXPECT_EQ(all.only(kept), e.after.only(kept)) << what << ": the new database without the backups it keeps";
+  return Seen::New;
+}
+
+void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
+
+struct WriterFaults : ::testing::TestWithParam<Writer> {};
+
+TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::Kill)) GTEST_SKIP() << w.waitsFor(Fault::Kill);
+  const Ends e = endsOf(w);
+  std::set<Seen> seen;
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      const std::string what = std::string("a kill ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
+      Harness h;
+      w.start(h);
+      StepCrash crash;
+      crash.crashAt = step;
+      crash.afterTheCall = afterTheCall;
+      try {
+        w.run(h, crash);
+      } catch (const SimulatedCrash&) {
+      }
+      openNext(h, w);
+      seen.insert(expectOldOrNew(filesOf(h), e, what));
+      if (!crash.crashed) break;
+    }
+  }
+  EXPECT_EQ(seen.size(), 2u) << "a kill at some call must leave each";
+}
+
+// Each call of the run failing in turn, with EIO and with a full disk: whether the writer
+// says done, and what the files are then and after the next open.
+struct FailedRun {
+  std::string what;
+  int status;
+  DirectoryFiles left, afterNextOpen;
+};
+std::vector<FailedRun> failingEachCall(const Writer& w, const Ends& e) {
+  std::vector<FailedRun> runs;
+  for (auto& [what, plan] : everyFailingCall(e.counter, {EIO, ENOSPC}, {0, 5}, Looks::Failing)) {
+    Harness h;
+    w.start(h);
+    FailedRun r{what, w.run(h, plan), filesOf(h), {}};
+    openNext(h, w);
+    r.afterNextOpen = filesOf(h);
+    runs.push_back(std::move(r));
+  }
+  return runs;
+}
+
+TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReportedMadeHasMadeIt) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::FailingCallReportedDone)) GTEST_SKIP() << w.waitsFor(Fault::FailingCallReportedDone);
+  const Ends e = endsOf(w);
+  int done = 0;
+  for (const FailedRun& r : failingEachCall(w, e)) {
+    if (!w.statusTellsTheChange) {
+      expectOldOrNew(r.afterNextOpen, e, r.what);
+      continue;
+    }
+    if (r.status != 0) continue;
+    ++done;
+    EXPECT_EQ(r.afterNextOpen, e.after) << r.what << ": reported done";
+  }
+  if (w.statusTellsTheChange) EXPECT_GT(done, 0);
+}
+
+TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReportedFailedLeavesTheFilesAsTheyWere) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::FailingCallReportedFailed)) GTEST_SKIP() << w.waitsFor(Fault::FailingCallReportedFailed);
+  const Ends e = endsOf(w);
+  int failed = 0;
+  for (const FailedRun& r : failingEachCall(w, e)) {
+    if (r.status == 0) continue;
+    ++failed;
+    EXPECT_EQ(r.left, e.before) << r.what << ": status " << r.status;
+    EXPECT_EQ(r.afterNextOpen, e.before) << r.what << ": status " << r.status << ", after the next open";
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// What a writer killed at each of its calls left, before the next open: each different one once.
+std::vector<DirectoryFiles> leftByKills(const Writer& w) {
+  std::vector<DirectoryFiles> left;
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      Harness h;
+      w.start(h);
+      StepCrash crash;
+      crash.crashAt = step;
+      crash.afterTheCall = afterTheCall;
+      try {
+        w.run(h, crash);
+      } catch (const SimulatedCrash&) {
+      }
+      if (!crash.crashed) break;
+      if (const DirectoryFiles f = filesOf(h); std::find(left.begin(), left.end(), f) == left.end()) left.push_back(f);
+    }
+  }
+  return left;
+}
+
+TEST_P(WriterFaults, AKillAtAnyCallOfTheSettlingEndsAsTheSettlingWould) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::KillInTheSettling)) GTEST_SKIP() << w.waitsFor(Fault::KillInTheSettling);
+  const Ends e = endsOf(w);
+  int settles = 0;
+  for (const DirectoryFiles& left : leftByKills(w)) {
+    Harness settled;
+    left.writeInto(settled.dir.path);
+    openNext(settled, w);
+    const DirectoryFiles outcome = filesOf(settled);
+    for (const bool afterTheCall : {false, true}) {
+      for (int step = 1;; ++step) {
+        const std::string what = std::string("the settling of\n") + left.listing() + "killed " +
+                                 (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
+        Harness h;
+        left.writeInto(h.dir.path);
+        StepCrash crash;
+        crash.crashAt = step;
+        crash.afterTheCall = afterTheCall;
+        try {
+          LoadedDatabase l;
+          load(l, salesIn(h), OpenOptions{crash});
+        } catch (const SimulatedCrash&) {
+        } catch (const Failure&) {
+        }
+        if (!crash.crashed) break;
+        ++settles;
+        openNext(h, w);
+        expectOldOrNew(filesOf(h), e, what);
+        EXPECT_EQ(filesOf(h), outcome) << what << ": another end than the settling's own";
+      }
+    }
+  }
+  std::cout << "[ " << w.name << " ] " << settles << " kills in the settling\n";
+}
+
+// The files a power cut leaves at each point of a run through calls, each different one once:
+// both kinds of cut, before the first call, at each call, and after the run.
+struct Cuts {
+  std::vector<DirectoryFiles> states;
+  DirectoryFiles afterTheRun[2];
+  int points = 0;
+  std::vector<FileEvent> events;
+  int status = -1;
+};
+template <typename Run>
+Cuts cutsOf(const fs::path& dir, Run run) {
+  Cuts c;
+  PowerCut model(dir);
+  const auto note = [&] {
+    const auto add = [&](DirectoryFiles f) {
+      if (std::find(c.states.begin(), c.states.end(), f) == c.states.end()) c.states.push_back(std::move(f));
+    };
+    for (const PowerCutKind k : {PowerCutKind::WritesLost, PowerCutKind::WritesKept}) {
+      add(model.afterCut(k));
+      for (size_t lost = 0; lost < model.unsyncedChanges(); ++lost) add(model.afterCutKeeping(k, lost));
+    }
+  };
+  note();
+  model.atEachPoint = [&](int) { note(); };
+  c.status = run(model);
+  model.atEachPoint = nullptr;
+  c.afterTheRun[0] = model.afterCut(PowerCutKind::WritesLost);
+  c.afterTheRun[1] = model.afterCut(PowerCutKind::WritesKept);
+  note();
+  c.points = model.points() + 2;  // before the first call and after the run as well
+  c.events = model.events();
+  return c;
+}
+
+// A file renamed or linked into place has its bytes synced first.
+void expectSyncedBeforeItTakesAName(const Cuts& c, const std::string& what) {
+  for (const FileEvent& e : c.events)
+    if (e.kind == FileEvent::Kind::Rename || e.kind == FileEvent::Kind::Link)
+      EXPECT_TRUE(e.fileSynced) << what << ": " << e.name << " given the name " << e.to << " before its bytes were synced";
+}
+
+// A power cut loses what a kill does not; where the writer's fault is a file left beside the
+// database, which the kills show, the cut is held to the database's own files meanwhile.
+Scope strayFilesAside(const Writer& w, Fault f) {
+  if (!w.waitsFor(f)) return Scope::Everything;
+  std::cout << "[ " << w.name << " ] the files beside the database not compared: " << w.waitsFor(f) << "\n";
+  return Scope::TheDatabasesFiles;
+}
+
+// The rows an import appends are synced before any byte of its journal that follows them is
+// written: else a power cut could leave an index naming rows that never reached the disk.
+void expectDataSyncedBeforeTheJournal(const Cuts& c) {
+  bool dataUnsynced = false;
+  for (const FileEvent& e : c.events) {
+    if (e.name == "SALES.DTA" && (e.kind == FileEvent::Kind::Write || e.kind == FileEvent::Kind::Truncate))
+      dataUnsynced = true;
+    if (e.name == "SALES.DTA" && e.kind == FileEvent::Kind::SyncFile) dataUnsynced = false;
+    if (e.name == "SALES.INX.JOURNAL" && e.kind == FileEvent::Kind::Write)
+      EXPECT_FALSE(dataUnsynced) << "the journal written before the rows were synced";
+  }
+}
+
+TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::PowerCut) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCut)))
+    GTEST_SKIP() << w.waitsFor(Fault::PowerCut);
+  const Scope scope = strayFilesAside(w, Fault::PowerCut);
+  const Ends e = endsOf(w);
+  Harness h;
+  w.start(h);
+  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); });
+  ASSERT_EQ(c.status, 0);
+  expectSyncedBeforeItTakesAName(c, w.name);
+  expectDataSyncedBeforeTheJournal(c);
+  std::set<Seen> seen;
+  for (const DirectoryFiles& state : c.states) {
+    Harness cut;
+    state.writeInto(cut.dir.path);
+    openNext(cut, w);
+    seen.insert(expectOldOrNew(filesOf(cut), e, "a power cut leaving\n" + state.listing(), scope));
+  }
+  // Reported done: it survives a power cut of either kind.
+  for (const DirectoryFiles& state : c.afterTheRun) {
+    Harness cut;
+    state.writeInto(cut.dir.path);
+    openNext(cut, w);
+    EXPECT_EQ(filesOf(cut), e.after) << "reported done, and lost by a power cut:\n" << state.listing();
+  }
+  EXPECT_TRUE(seen.contains(Seen::Old));
+  std::cout << "[ " << w.name << " ] " << c.points << " points of a power cut, " << c.states.size()
+            << " different files left\n";
+}
+
+TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNew) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::PowerCutInTheSettling) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCutInTheSettling)))
+    GTEST_SKIP() << w.waitsFor(Fault::PowerCutInTheSettling);
+  const Scope scope = strayFilesAside(w, Fault::PowerCutInTheSettling);
+  const Ends e = endsOf(w);
+  Harness h;
+  w.start(h);
+  const Cuts writerCuts = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); });
+  int points = 0;
+  for (const DirectoryFiles& left : writerCuts.states) {
+    Harness settling;
+    left.writeInto(settling.dir.path);
+    const Cuts c = cutsOf(settling.dir.path, [&](FileCalls& calls) {
+      openNext(settling, w, calls);
+      return 0;
+    });
+    expectSyncedBeforeItTakesAName(c, "the settling of\n" + left.listing());
+    points += c.points;
+    for (const DirectoryFiles& state : c.states) {
+      Harness cut;
+      state.writeInto(cut.dir.path);
+      openNext(cut, w);
+      expectOldOrNew(filesOf(cut), e, "a power cut in the settling of\n" + left.listing() + "leaving\n" + state.listing(),
+                     scope);
+    }
+  }
+  std::cout << "[ " << w.name << " ] " << points << " points of a power cut in the settling\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(writers()),
+                         [](const ::testing::TestParamInfo<Writer>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace tablorix::testing
