@@ -362,14 +362,14 @@ std::optional<Key> typedKey(Decoding& d) {
 
 void HeldBytes::unread(std::uint8_t b) {
   if (count == bytes.size()) return;  // no key puts back more than two; the store stays in bounds
-  std::copy_backward(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin() + static_cast<std::ptrdiff_t>(count + 1));
+  for (std::size_t i = count; i > 0; --i) bytes[i] = bytes[i - 1];
   bytes[0] = b;
   ++count;
 }
 
 std::uint8_t HeldBytes::take() {
   const std::uint8_t b = bytes[0];
-  std::copy(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin());
+  for (std::size_t i = 1; i < count; ++i) bytes[i - 1] = bytes[i];
   --count;
   return b;
 }

@@ -12,8 +12,9 @@ namespace tablorix {
 
 namespace {
 
-// The bytes are a few dozen (colours, cursor, paste mode, the alternate screen); a terminfo
-// entry whose strings run longer gets none, since a sequence cut short could do more harm.
+// The bytes are a few dozen (colours, cursor, paste and meta modes, the alternate screen); a
+// terminfo entry whose strings run longer gets none, since a sequence cut short could do more
+// harm.
 constexpr std::size_t kMostBytes = 1024;
 
 struct RescueBytes {

@@ -104,8 +104,7 @@ struct Checker {
 
   // Every entry against the record it names; the records that no entry names, in runs of one
   // state.
-  void checkEntries(const FieldTable& fields, const IndexTable& index, std::string_view data) {
-    DataRecords records(fields, data);
+  void checkEntries(const FieldTable& fields, const IndexTable& index, DataRecords& records) {
     const IndexAudit audit = auditIndex(fields, index, records);
     report.live = audit.live;
     report.deleted = audit.deleted;
@@ -131,7 +130,7 @@ struct Checker {
 
   // The index loaded against the data file.
   void checkLoadedIndex(const FieldTable& fields, const RecordFile& indexFile, const IndexTable& index,
-                        std::string_view data) {
+                        DataRecords& records) {
     report.indexRead = true;
     report.entries = index.endPos - 1;
     const long indexLength = fileLength(indexFile);
@@ -140,14 +139,14 @@ struct Checker {
     if (indexLength < used)
       add(indexPath, "the end marker is cut short: " + std::to_string(indexLength - used + index.entryLength) + " of " +
                          std::to_string(index.entryLength) + " bytes");
-    checkEntries(fields, index, data);
+    checkEntries(fields, index, records);
   }
 
   void noteEndMarks(const RecordFile& f) {
     if (endOfFileMarks(f) > 0) report.endMarked.push_back(f.path);
   }
 
-  void checkIndex(const FieldTable& fields, RecordFile& indexFile, std::string_view data) {
+  void checkIndex(const FieldTable& fields, RecordFile& indexFile, DataRecords& records) {
     IndexTable index = makeIndexTable(fields.count, probeIndexLayout(indexFile, fields.count, IndexLayout::Decimal));
     noteEndMarks(indexFile);
     LoadSteps progress;  // told to no one
@@ -155,7 +154,7 @@ struct Checker {
       add(indexPath, "no end marker among the first " + std::to_string(kIndexLoadLimit) + " entries");
       return;
     }
-    checkLoadedIndex(fields, indexFile, index, data);
+    checkLoadedIndex(fields, indexFile, index, records);
   }
 };
 
@@ -233,17 +232,17 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls
   if (!fields) return report;
   const RecordFile dataFile = openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data, calls);
   c.noteEndMarks(dataFile);
-  const MappedFile data(dataFile);
-  c.checkDataLength(*fields, static_cast<long>(data.bytes().size()));
-  if (!indexFile.missing) c.checkIndex(*fields, indexFile, data.bytes());
+  DataRecords records(*fields, dataFile);
+  c.checkDataLength(*fields, records.bytes());
+  if (!indexFile.missing) c.checkIndex(*fields, indexFile, records);
   return report;
 }
 
-CheckReport checkLoadedDatabase(const Database& db, std::string_view data, const CodePage& cp) {
+CheckReport checkLoadedDatabase(const Database& db, DataRecords& records, const CodePage& cp) {
   CheckReport report;
   Checker c{cp, report, {}, db.indexFile.path, db.dataFile.path, db.indexFile.calls};
-  c.checkDataLength(db.fields, static_cast<long>(data.size()));
-  c.checkLoadedIndex(db.fields, db.indexFile, db.index, data);
+  c.checkDataLength(db.fields, records.bytes());
+  c.checkLoadedIndex(db.fields, db.indexFile, db.index, records);
   return report;
 }
 

@@ -43,6 +43,6 @@ std::string checkSummary(const std::string& name, const CheckReport& report);
 
 // The check of a database loaded (its header and index read, its data file open as data): the
 // findings of the data file's length and of the index against it, as checkDatabase gives them.
-CheckReport checkLoadedDatabase(const Database& db, std::string_view data, const CodePage& cp);
+CheckReport checkLoadedDatabase(const Database& db, DataRecords& records, const CodePage& cp);
 
 }  // namespace tablorix

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/failure.h"
+#include "dbfiles/file_ops.h"
+#include "dbfiles/record_image.h"
 
 namespace tablorix {
 
@@ -13,8 +15,8 @@ EntryFault stateFault(const FieldTable& fields, const IndexTable& index, std::st
   if (isDeleted(entry)) return state == RecordState::Live ? EntryFault::DeletedOverLive : EntryFault::None;
   if (state == RecordState::Deleted) return EntryFault::LiveOverDeleted;
   if (state == RecordState::Unwritten) return EntryFault::LiveOverUnwritten;
-  return entry.substr(0, static_cast<size_t>(index.keyLength)) == keyOfRecord(fields, record) ? EntryFault::None
-                                                                                              : EntryFault::StaleKey;
+  return isKeyOfRecord(fields, entry.substr(0, static_cast<size_t>(index.keyLength)), record) ? EntryFault::None
+                                                                                             : EntryFault::StaleKey;
 }
 
 // The layout probe takes an index as Decimal only when the number part of its record 1 is four
@@ -41,29 +43,59 @@ bool isUnwrittenRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
 }
 
-Text keyOfRecord(const FieldTable& fields, std::string_view record) {
-  Text key;
-  key.reserve(2 * static_cast<size_t>(fields.count));
+namespace {
+
+// Writes the key part into out, 2 * fields.count bytes.
+void keyOfRecordInto(char* out, const FieldTable& fields, std::string_view record) {
   for (int i = 1; i <= fields.count; ++i) {
     const FieldDef& f = fieldAt(fields, i);
-    key += entryKeyPair(record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width))), i);
+    entryKeyPairInto(out + 2 * (i - 1),
+                     record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width))), i);
   }
+}
+
+}  // namespace
+
+Text keyOfRecord(const FieldTable& fields, std::string_view record) {
+  Text key(2 * static_cast<size_t>(fields.count), ' ');
+  keyOfRecordInto(key.data(), fields, record);
   return key;
 }
 
+bool isKeyOfRecord(const FieldTable& fields, std::string_view key, std::string_view record) {
+  char made[2 * kMaxFields];
+  const size_t length = 2 * static_cast<size_t>(std::clamp(fields.count, 0, kMaxFields));
+  if (key.size() != length || fields.count > kMaxFields) return key == keyOfRecord(fields, record);
+  keyOfRecordInto(made, fields, record);
+  return key == std::string_view(made, length);
+}
+
 DataRecords::DataRecords(const FieldTable& fields, std::string_view data)
-    : data_(data), length_(static_cast<size_t>(fields.recordLength)) {}
+    : data_(data), size_(static_cast<long>(data.size())), length_(fields.recordLength) {}
 
-long DataRecords::count() const { return static_cast<long>((data_.size() + length_ - 1) / length_); }
+DataRecords::DataRecords(const FieldTable& fields, const RecordFile& file)
+    : file_(&file), size_(fileLength(file)), length_(fields.recordLength) {}
 
-long DataRecords::partialBytes() const { return static_cast<long>(data_.size() % length_); }
+long DataRecords::count() const { return (size_ + length_ - 1) / length_; }
+
+long DataRecords::partialBytes() const { return size_ % length_; }
 
 std::string_view DataRecords::at(long n) {
-  const std::string_view record = data_.substr(static_cast<size_t>(n - 1) * length_, length_);
-  if (record.size() == length_) return record;
-  padded_.assign(record);
-  padded_.resize(length_, '\0');
-  return padded_;
+  if (file_ == nullptr) return recordIn(data_, n, static_cast<int>(length_), padded_);
+  if (n < first_ || n >= first_ + held_) readFrom(n);
+  return std::string_view(block_).substr(static_cast<size_t>((n - first_) * length_), static_cast<size_t>(length_));
+}
+
+void DataRecords::readFrom(long n) {
+  const bool onward = held_ == 0 || n == first_ + held_;
+  first_ = n;
+  held_ = std::max(1L, (onward ? kBlockBytes : kJumpBytes) / length_);
+  block_.resize(static_cast<size_t>(held_ * length_));
+  readRecordsInto(*file_, n, block_);
+  // What stands past the data's length (end-of-file marks) reads as code 0, as past the file's end.
+  const long from = (n - 1) * length_;
+  if (from + held_ * length_ > size_)
+    std::fill(block_.begin() + std::clamp(size_ - from, 0L, held_ * length_), block_.end(), '\0');
 }
 
 bool namesNoRecord(EntryFault f) {

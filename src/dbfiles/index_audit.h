@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "dbfiles/field_table.h"
+#include "dbfiles/record_file.h"
 #include "dbfiles/index_table.h"
 
 namespace tablorix {
@@ -21,20 +22,39 @@ bool isUnwrittenRecord(std::string_view record);
 
 // The key part adding gives a record: two characters of each field, as setEntryKeys makes them.
 Text keyOfRecord(const FieldTable& fields, std::string_view record);
+// Whether key is that key part, compared where both stand.
+bool isKeyOfRecord(const FieldTable& fields, std::string_view key, std::string_view record);
 
 // The records of a data file by number, 1..count(), a last one cut short included, which reads
-// on as code 0 (the view of it lasts until the next call).
+// on as code 0, and so does a record past the end. The data is in memory, or read from the file
+// a block at a time, so that no more than a block of a data file of megabytes is in memory
+// however it is read (mapped, the kernel of this machine would keep megabytes resident for a
+// byte read). A view of a record lasts until the next call.
 class DataRecords {
  public:
   DataRecords(const FieldTable& fields, std::string_view data);
+  // The file up to its end-of-file marks (fileLength), read when its records are.
+  DataRecords(const FieldTable& fields, const RecordFile& file);
   long count() const;
+  long bytes() const { return size_; }
   // The bytes of a last record cut short that the file holds; 0 when every record is whole.
   long partialBytes() const;
   std::string_view at(long n);
 
+  // Read on from the last block, a whole block is read; after a jump elsewhere (an index in
+  // another order than the records), only the few records of a page.
+  static constexpr long kBlockBytes = 64 * 1024;
+  static constexpr long kJumpBytes = 4096;
+
  private:
+  void readFrom(long n);
+
   std::string_view data_;
-  size_t length_;
+  const RecordFile* file_ = nullptr;
+  long size_;
+  long length_;
+  Text block_;  // from the file: records first_ to first_ + held_ - 1
+  long first_ = 0, held_ = 0;
   Text padded_;
 };
 

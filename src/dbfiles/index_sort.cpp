@@ -48,8 +48,7 @@ int compared(const SortKey& key, const KeyValue& a, const KeyValue& b) {
 
 // The record an entry names and whether it can be shown: not deleted in the index or the data
 // file, and numbered 1 or more.
-std::optional<std::string_view> shownRecord(const IndexTable& index, std::string_view entry, std::string_view data,
-                                            int length, Text& padded) {
+std::optional<std::string_view> shownRecord(const IndexTable& index, std::string_view entry, DataRecords& records) {
   if (isDeleted(entry)) return std::nullopt;
   int n = 0;
   try {
@@ -58,20 +57,19 @@ std::optional<std::string_view> shownRecord(const IndexTable& index, std::string
     return std::nullopt;  // a number part out of range names no record
   }
   if (n < 1) return std::nullopt;
-  const std::string_view record = recordIn(data, n, length, padded);
+  const std::string_view record = records.at(n);
   if (isDeletedRecord(record)) return std::nullopt;
   return record;
 }
 
 }  // namespace
 
-SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, std::string_view data, const CodePage& cp,
+SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys) {
   std::vector<int> sorted, rest;
   std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
-  Text padded;
   for (int p = 1; p < index.endPos; ++p) {
-    const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), data, fields.recordLength, padded);
+    const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), records);
     if (!record) {
       rest.push_back(p);
       continue;
@@ -98,9 +96,9 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, s
   return result;
 }
 
-SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, std::span<const SortKey> keys) {
+SortResult sortIndex(Database& db, DataRecords& records, const CodePage& cp, std::span<const SortKey> keys) {
   IndexTable& index = db.index;
-  const SortedOrder order = sortedPositions(db.fields, index, data, cp, keys);
+  const SortedOrder order = sortedPositions(db.fields, index, records, cp, keys);
   const std::vector<int>& positions = order.positions;
   SortResult result;
   result.sorted = order.shown;

@@ -8,6 +8,7 @@
 
 #include "common/code_page.h"
 #include "dbfiles/database.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
@@ -28,7 +29,7 @@ struct SortedOrder {
   std::vector<int> positions;
   int shown = 0;  // the first of them, put in the keys' order
 };
-SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, std::string_view data, const CodePage& cp,
+SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys);
 
 struct SortResult {
@@ -41,6 +42,6 @@ struct SortResult {
 // Sorts the loaded database, which holds its lock alone, over the data file's bytes: when the
 // order changes, the index file is first kept as a new numbered backup (NAME.INX.~N~, a copy),
 // then rewritten through its journal as the editor rewrites it. The data file is not written.
-SortResult sortIndex(Database& db, std::string_view data, const CodePage& cp, std::span<const SortKey> keys);
+SortResult sortIndex(Database& db, DataRecords& records, const CodePage& cp, std::span<const SortKey> keys);
 
 }  // namespace tablorix

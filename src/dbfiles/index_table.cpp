@@ -55,7 +55,11 @@ int entryRecordNumber(const IndexTable& t, std::string_view entry) {
   if (t.layout == IndexLayout::Binary) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(byteAt(entry, at) | byteAt(entry, at + 1) << 8));
   }
-  const double n = roundedNumericValue(Text(entry.substr(std::min(entry.size(), static_cast<size_t>(at - 1)), 4)));
+  const std::string_view part = entry.substr(std::min(entry.size(), static_cast<size_t>(at - 1)), 4);
+  // Four digits, as the program writes them, read without the number parser.
+  if (part.size() == 4 && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return ((part[0] - '0') * 10 + (part[1] - '0')) * 100 + (part[2] - '0') * 10 + (part[3] - '0');
+  const double n = roundedNumericValue(Text(part));
   if (!(n >= -32768 && n <= 32767)) fail(failure_code::OutOfRange, site::IndexNumberRange);
   return static_cast<int>(n);
 }
@@ -96,20 +100,16 @@ int appendIndexEntry(IndexTable& t, int recordNumber) {
   return position;
 }
 
-namespace {
-
 // The key pair of field i into out: the first two characters of text, a blank for each it lacks.
-void keyPairInto(char* out, std::string_view text, int field) {
+void entryKeyPairInto(char* out, std::string_view text, int field) {
   out[0] = text.size() > 0 ? text[0] : ' ';
   out[1] = text.size() > 1 ? text[1] : ' ';
   if (field == 1 && out[0] == kEndMarker) out[0] = kEndMarkerStandIn;
 }
 
-}  // namespace
-
 Text entryKeyPair(std::string_view text, int field) {
   Text pair(2, ' ');
-  keyPairInto(pair.data(), text, field);
+  entryKeyPairInto(pair.data(), text, field);
   return pair;
 }
 
@@ -119,7 +119,7 @@ void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const W
   // Only what the record holds counts: an add form's working text runs on past its field's width.
   for (int i = 1; i <= fields.count && 2 * i <= t.keyLength; ++i) {
     const size_t held = static_cast<size_t>(std::clamp(fieldAt(fields, i).width, 0, 2));
-    keyPairInto(entry + 2 * (i - 1), std::string_view(texts[static_cast<size_t>(i)]).substr(0, held), i);
+    entryKeyPairInto(entry + 2 * (i - 1), std::string_view(texts[static_cast<size_t>(i)]).substr(0, held), i);
   }
   t.changed = true;
 }

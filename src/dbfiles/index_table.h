@@ -56,6 +56,7 @@ int appendIndexEntry(IndexTable& t, int recordNumber);
 // The two key characters of field i for a text, a blank for each the text lacks; the find
 // builds its key with the same rule.
 Text entryKeyPair(std::string_view text, int field);
+void entryKeyPairInto(char* out, std::string_view text, int field);  // the same, into out[0] and out[1]
 // The key part from the working texts, two characters of what each field holds; changes only
 // record entries, never the end marker.
 void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const WorkingTexts& texts);

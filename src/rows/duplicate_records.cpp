@@ -40,12 +40,12 @@ void appendKeyOf(std::string& out, const FieldTable& fields, const CodePage& cp,
 
 }  // namespace
 
-std::vector<std::vector<GroupedRecord>> duplicateGroups(const Database& db, std::string_view data, const CodePage& cp,
+std::vector<std::vector<GroupedRecord>> duplicateGroups(const Database& db, DataRecords& records, const CodePage& cp,
                                                         std::span<const SortKey> keys) {
   std::vector<std::vector<GroupedRecord>> alike;  // every record, grouped with those alike
   std::unordered_map<std::string, size_t> groupOf;
   std::string key;
-  forEachIndexedRecord(db, data, [&](const IndexedRecord& r) {
+  forEachIndexedRecord(db, records, [&](const IndexedRecord& r) {
     if (r.deleted) return;
     key.clear();
     for (const SortKey& k : keys) appendKeyOf(key, db.fields, cp, r.record, k);

@@ -8,6 +8,7 @@
 
 #include "common/code_page.h"
 #include "dbfiles/database.h"
+#include "dbfiles/index_audit.h"
 #include "dbfiles/index_sort.h"
 
 namespace tablorix {
@@ -20,7 +21,7 @@ struct GroupedRecord {
 
 // The groups of two or more live records (as the export takes them) that are the same under
 // the keys, each in index order, the groups in the index order of their first records.
-std::vector<std::vector<GroupedRecord>> duplicateGroups(const Database& db, std::string_view data, const CodePage& cp,
+std::vector<std::vector<GroupedRecord>> duplicateGroups(const Database& db, DataRecords& records, const CodePage& cp,
                                                         std::span<const SortKey> keys);
 
 }  // namespace tablorix

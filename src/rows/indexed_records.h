@@ -8,7 +8,6 @@
 #include "common/text.h"
 #include "dbfiles/database.h"
 #include "dbfiles/index_audit.h"
-#include "dbfiles/record_image.h"
 
 namespace tablorix {
 
@@ -19,11 +18,10 @@ struct IndexedRecord {
   bool deleted = false;  // the entry or the record begins with "/"
 };
 
-// Calls visit(const IndexedRecord&) for each, over the data file's bytes.
+// Calls visit(const IndexedRecord&) for each, over the data file's records (the record's view
+// holding until the visit returns).
 template <class Visit>
-void forEachIndexedRecord(const Database& db, std::string_view data, Visit visit) {
-  Text padded;
-  const int length = db.fields.recordLength;
+void forEachIndexedRecord(const Database& db, DataRecords& records, Visit visit) {
   for (int p = 1; p < db.index.endPos; ++p) {
     const std::string_view e = entryAt(db.index, p);
     int n = 0;
@@ -33,7 +31,7 @@ void forEachIndexedRecord(const Database& db, std::string_view data, Visit visit
       continue;
     }
     if (n < 1) continue;
-    const std::string_view record = recordIn(data, n, length, padded);
+    const std::string_view record = records.at(n);
     visit(IndexedRecord{p, n, record, isDeleted(e) || isDeletedRecord(record)});
   }
 }

@@ -286,12 +286,12 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   }
 }
 
-ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out) {
   RowWriter writer(db.fields, cp, options, out);
   writer.begin();
   ExportResult result;
-  forEachIndexedRecord(db, data, [&](const IndexedRecord& r) {
+  forEachIndexedRecord(db, records, [&](const IndexedRecord& r) {
     if (r.deleted && !options.withDeleted) return;
     if (options.where != nullptr && !options.where->matches(db.fields, r.record)) return;
     writer.add(r.record, r.number, r.deleted);

@@ -9,6 +9,7 @@
 #include "common/code_page.h"
 #include "common/text_output.h"
 #include "dbfiles/database.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
@@ -54,7 +55,7 @@ struct ExportResult {
 // entries that are not deleted, with a record number, whose record is not deleted ("/" first)
 // either. Entries naming a record below 1, which cannot be read, are left out: the export
 // command refuses such an index before (see CheckFinding::wrongRows).
-ExportResult exportRecords(const Database& db, std::string_view data, const CodePage& cp, const ExportOptions& options,
+ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out);
 
 }  // namespace tablorix

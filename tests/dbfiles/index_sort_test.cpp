@@ -36,7 +36,9 @@ struct Sorting {
     return names;
   }
   std::vector<std::string> sorted(std::vector<SortKey> keys, const CodePage& cp = defaultCodePage()) const {
-    return namesIn(sortedPositions(l.db.fields, l.db.index, d.read("SALES.DTA"), cp, keys).positions);
+    const std::string data = d.read("SALES.DTA");
+    DataRecords records(l.db.fields, data);
+    return namesIn(sortedPositions(l.db.fields, l.db.index, records, cp, keys).positions);
   }
 };
 
@@ -96,7 +98,8 @@ TEST(SortIndex, KeepsWhatCannotBeShownAtTheEndInItsOrder) {
   s.d.write("SALES.INX", inx);
   s.d.write("SALES.DTA", dta);
   load(s.l, s.d.sales());
-  const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, dta, defaultCodePage(), std::vector{byName});
+  DataRecords records(s.l.db.fields, dta);
+  const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, records, defaultCodePage(), std::vector{byName});
   EXPECT_EQ(order.positions, (std::vector<int>{4, 1, 2, 3}));
   EXPECT_EQ(order.shown, 1);
 }
@@ -124,8 +127,8 @@ SortResult sortByName(const FileDir& d, FileCalls& calls = systemFileCalls()) {
   load(l, d.sales(), OpenOptions{calls, IndexLayout::Decimal, false});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   openDataFile(l.db, d.sales(), true);
-  const MappedFile data(l.db.dataFile);
-  return sortIndex(l.db, data.bytes(), defaultCodePage(), std::vector{byName});
+  DataRecords records(l.db.fields, l.db.dataFile);
+  return sortIndex(l.db, records, defaultCodePage(), std::vector{byName});
 }
 
 void writeUnsorted(const FileDir& d, IndexLayout layout = IndexLayout::Decimal) {
@@ -166,8 +169,8 @@ TEST(SortIndex, RewritesOnlyTheIndexAndKeepsTheOldOne) {
     LoadedDatabase l;
     load(l, d.sales());
     openDataFile(l.db, d.sales(), true);
-    const MappedFile data(l.db.dataFile);
-    EXPECT_EQ(sortIndex(l.db, data.bytes(), defaultCodePage(), std::vector{byCity}).backup, d.path("SALES.INX.~2~"));
+    DataRecords records(l.db.fields, l.db.dataFile);
+    EXPECT_EQ(sortIndex(l.db, records, defaultCodePage(), std::vector{byCity}).backup, d.path("SALES.INX.~2~"));
     EXPECT_EQ(d.read("SALES.INX.~2~"), sorted);
     EXPECT_EQ(d.read("SALES.INX.~1~"), inx);
   }

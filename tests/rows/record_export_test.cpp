@@ -39,10 +39,11 @@ Exported exportOf(const FileDir& d, const ExportOptions& options, const CodePage
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  const MappedFile data(openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data, systemFileCalls()));
+  const RecordFile data = openRecordFileForReading(d.path("SALES.DTA"), 27, FileRole::Data, systemFileCalls());
   StringOutput out;
   Exported e;
-  exportRecords(l.db, data.bytes(), cp, options, out);
+  DataRecords records(l.db.fields, data);
+  exportRecords(l.db, records, cp, options, out);
   e.text = out.text;
   return e;
 }
@@ -108,7 +109,9 @@ TEST(Export, EscapesWhatEachFormatEscapesInPlainValues) {
     load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     ASSERT_EQ(l.refusal, LoadRefusal::None);
     StringOutput out;
-    exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), c.options, out);
+    const std::string data = d.read("SALES.DTA");
+    DataRecords records(l.db.fields, data);
+    exportRecords(l.db, records, defaultCodePage(), c.options, out);
     EXPECT_EQ(out.text, c.expected) << static_cast<int>(c.options.format);
   }
 }

@@ -236,7 +236,9 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     StringOutput out;
-    exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, false}, out);
+    const std::string data = d.read("SALES.DTA");
+    DataRecords records(l.db.fields, data);
+    exportRecords(l.db, records, defaultCodePage(), {format, false}, out);
     FileDir fresh;
     ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
@@ -392,7 +394,9 @@ std::string exportedWithDeleted(const FileDir& d, RowFormat format) {
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   StringOutput out;
-  exportRecords(l.db, d.read("SALES.DTA"), defaultCodePage(), {format, true}, out);
+  const std::string data = d.read("SALES.DTA");
+  DataRecords records(l.db.fields, data);
+  exportRecords(l.db, records, defaultCodePage(), {format, true}, out);
   return out.text;
 }
 

@@ -8,8 +8,7 @@
 #include "control/commands/data_command.h"
 #include "control/commands/key_operands.h"
 #include "dbfiles/database_open.h"
-#include "dbfiles/file_ops.h"
-#include "dbfiles/record_image.h"
+#include "dbfiles/index_audit.h"
 #include "rows/csv.h"
 #include "rows/duplicate_records.h"
 #include "rows/record_export.h"
@@ -27,29 +26,28 @@ CommandOutcome runDuplicates(const CommandRun& r) {
   auto given = keyOperands(r, names);
   if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
   openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
-  const auto groups = duplicateGroups(db, data.bytes(), r.cp, std::get<std::vector<SortKey>>(given));
+  DataRecords records(db.fields, db.dataFile);
+  const auto groups = duplicateGroups(db, records, r.cp, std::get<std::vector<SortKey>>(given));
   std::vector<Text> row = {"group", kRecordColumn};
   row.insert(row.end(), names.begin(), names.end());
   Text text;
   appendCsvRecord(text, row, kCsv);
-  size_t records = 0;
+  size_t grouped = 0;
   std::vector<Text> values;
-  Text padded;
   for (size_t g = 0; g < groups.size(); ++g) {
     for (const GroupedRecord& member : groups[g]) {
-      exportedValues(db.fields, r.cp, recordIn(data.bytes(), member.number, db.fields.recordLength, padded), values);
+      exportedValues(db.fields, r.cp, records.at(member.number), values);
       row = {std::to_string(g + 1), std::to_string(member.number)};
       row.insert(row.end(), values.begin(), values.end());
       appendCsvRecord(text, row, kCsv);
-      ++records;
+      ++grouped;
     }
     r.out.write(text);
     text.clear();
   }
   r.out.write(text);
   CommandOutcome outcome;
-  outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(records, "record") +
+  outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
                                  " in them"};
   return outcome;
 }

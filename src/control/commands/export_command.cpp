@@ -65,8 +65,8 @@ CommandOutcome runExport(const CommandRun& r) {
   if (auto refused = loadSelected(r, s, true)) return *refused;
   const Database& db = s.db;
   const Selection& selection = *s.selection;
-  const MappedFile& data = *s.data;
-  const CheckReport report = checkLoadedDatabase(db, data.bytes(), r.cp);
+  DataRecords& records = *s.records;
+  const CheckReport report = checkLoadedDatabase(db, records, r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
@@ -74,7 +74,7 @@ CommandOutcome runExport(const CommandRun& r) {
                               !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed),
                               r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
   return writeResults(r, db, [&](TextOutput& out) {
-    const ExportResult result = exportRecords(db, data.bytes(), r.cp, options, out);
+    const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +

@@ -126,7 +126,7 @@ std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, true)) return *refused;
   int count = 0;
-  forEachIndexedRecord(s.db, s.data->bytes(), [&](const IndexedRecord& record) {
+  forEachIndexedRecord(s.db, *s.records, [&](const IndexedRecord& record) {
     count += !record.deleted && s.selection->matches(s.db.fields, record.record) ? 1 : 0;
   });
   return Selected{count};

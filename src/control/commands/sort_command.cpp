@@ -26,8 +26,8 @@ CommandOutcome runSort(const CommandRun& r) {
   std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
   for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
   openDataFile(db, r.name, true);
-  const MappedFile data(db.dataFile);
-  SortResult result = sortIndex(db, data.bytes(), r.cp, keys);
+  DataRecords records(db.fields, db.dataFile);
+  SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
   fileBackups(r, {&result.backup}, outcome.messages);
   std::string said = std::to_string(result.sorted) + " entries in order";

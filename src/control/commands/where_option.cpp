@@ -20,7 +20,7 @@ std::optional<CommandOutcome> loadSelected(const CommandRun& r, SelectedDatabase
   if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
   s.selection.emplace(std::move(std::get<Selection>(where)));
   openDataFile(s.db, r.name, true);
-  s.data.emplace(s.db.dataFile);
+  s.records.emplace(s.db.fields, s.db.dataFile);
   return std::nullopt;
 }
 

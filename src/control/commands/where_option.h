@@ -6,7 +6,7 @@
 
 #include "control/commands/data_command.h"
 #include "dbfiles/database.h"
-#include "dbfiles/file_ops.h"
+#include "dbfiles/index_audit.h"
 #include "rows/selection.h"
 
 namespace tablorix {
@@ -16,15 +16,15 @@ namespace tablorix {
 std::variant<Selection, CommandOutcome> selectionOf(const CommandRun& r, const FieldTable& fields);
 
 // A database loaded for a command that takes records by --where: the selection, and the data
-// file mapped.
+// file's records to read.
 struct SelectedDatabase {
   Database db;
   std::optional<Selection> selection;
-  std::optional<MappedFile> data;
+  std::optional<DataRecords> records;
 };
 
 // Loads the database into s (with the shared lock when only reading it), reads the selection
-// and maps the data file; the refusal of the load or the usage error of an expression.
+// and opens the data file; the refusal of the load or the usage error of an expression.
 std::optional<CommandOutcome> loadSelected(const CommandRun& r, SelectedDatabase& s, bool readOnly);
 
 }  // namespace tablorix
