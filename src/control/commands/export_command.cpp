@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/code_page_guess.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/where_option.h"
@@ -46,6 +47,20 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
                         " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
+// A database exported as 437 whose letters look far more like another code page's: a wrong
+// code page garbles every accented letter without a word, so the export says so.
+// data: the first kCodePageGuessBytes of the data file.
+void warnOfCodePage(const CommandRun& r, const FieldTable& fields, const Text& data, CommandOutcome& outcome) {
+  Text labels;
+  for (int i = 1; i <= fields.count; ++i) labels += fieldAt(fields, i).label + " ";
+  const CodePageGuess guess = guessCodePage(labels + Text(data));
+  if (!guess.farBetterThan(r.cp.number)) return;
+  const std::string best = std::to_string(guess.best());
+  outcome.messages.push_back({r.name, "its letters look like code page " + best + " rather than " +
+                                          std::to_string(r.cp.number) + " (--codepage=" + best +
+                                          " exports them so; --info tells more)"});
+}
+
 const CommandOption kWithDeleted{"with-deleted"};
 const CommandOption kWithNumbers{"with-numbers"};
 const CommandOption kByteOrderMark{"bom"};
@@ -76,6 +91,8 @@ CommandOutcome runExport(const CommandRun& r) {
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
+    if (!r.line.has(kCodePageOption))
+      warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
                                    (options.where != nullptr ? " (those --where takes)" : "")};

@@ -35,6 +35,21 @@ std::string fileText(const FileSize& f) {
   return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
 }
 
+std::string percent(double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; }
+
+// The code page read in, and the one the letters look most like.
+std::string codePageText(int read, const CodePageGuess& guess) {
+  const std::string readAs = "read as " + std::to_string(read);
+  if (guess.counted == 0) return readAs + "; no byte above 127 in a word to tell another by";
+  const std::string of = " of " + std::to_string(guess.counted) + (guess.counted == 1 ? " byte" : " bytes") +
+                         " above 127 in words";
+  if (guess.best() == read || guess.fits.front().fit <= guess.fitOf(read))
+    return readAs + ", whose letters fit them best (" + percent(guess.fitOf(read)) + of + ")";
+  return readAs + "; they look most like code page " + std::to_string(guess.best()) + " (" +
+         percent(guess.fits.front().fit) + of + " read as its letters, " + percent(guess.fitOf(read)) + " as " +
+         std::to_string(read) + "'s)";
+}
+
 // The live records every --where takes, when the line has any.
 using Selected = std::optional<int>;
 
@@ -65,6 +80,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
   if (selected) line("selected:", std::to_string(*selected) + " of the live records (--where)");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
+  line("code page:", codePageText(r.cp.number, info.codePageGuess));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
                                : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
@@ -106,6 +122,10 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   if (selected) json += ",\"selected\":" + std::to_string(*selected);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";
+  // The code page read as when its letters fit as well as the best's.
+  const CodePageGuess& g = info.codePageGuess;
+  const int guessed = g.counted == 0 ? 0 : g.fitOf(r.cp.number) >= g.fits.front().fit ? r.cp.number : g.best();
+  json += ",\"codePage\":" + std::to_string(r.cp.number) + ",\"codePageGuess\":" + number(guessed != 0, guessed);
   json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +
           ",\"problems\":" + std::to_string(c.findings.size()) + "}}\n";
   r.out << json;
@@ -156,8 +176,8 @@ extern const DataCommand kInfoCommand{
     "      --info[=text|json] NAME [--where=EXPR]...\n"
     "                       describe the database: its fields, the index's layout,\n"
     "                       the counts of entries and records (with --where, of the\n"
-    "                       live records it takes too), the files' sizes and whether\n"
-    "                       --check passes\n",
+    "                       live records it takes too), the files' sizes, whether\n"
+    "                       --check passes and the code page its letters look like\n",
     kOptions,
     onlyTheName,
     runInfo,
