@@ -1,5 +1,5 @@
 // --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv [--truncate]
-// [--delimiter=C] [--translit] [--encoding=NAME]: a new, empty database.
+// [--delimiter=C] [--translit] [--encoding=NAME], --create NAME --like OLD: a new, empty database.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/field_table.h"
+#include "dbfiles/file_names.h"
 #include "rows/csv.h"
 #include "rows/input_file.h"
 #include "rows/input_text.h"
@@ -22,6 +23,7 @@ namespace tablorix {
 namespace {
 
 const CommandOption kFieldsFrom{"fields-from", OptionValue::Needed};
+const CommandOption kLike{"like", OptionValue::Needed};
 
 // A field of the new database as the command line or the file names it, in UTF-8.
 struct GivenField {
@@ -204,7 +206,28 @@ CreateResult fieldFault(const std::vector<GivenField>& given, const NewField& f,
   return {};
 }
 
+// --like OLD: the fields of OLD, by their names as its header holds them, and its index's layout.
+CommandOutcome createLike(const CommandRun& r) {
+  const std::string oldName = withoutFileExtension(r.line.value(kLike).value_or(""));
+  std::vector<NewField> fields;
+  GivenFields given;
+  IndexLayout layout = IndexLayout::Decimal;
+  {
+    Database old;
+    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true)) return *refused;
+    for (int i = 1; i <= old.fields.count; ++i) {
+      const FieldDef& f = fieldAt(old.fields, i);
+      fields.push_back({Text(trimTrailingBlanks(f.label)), f.width});
+      given.fields.push_back({toUtf8(r.cp, fields.back().name), f.width});
+    }
+    layout = old.index.layout;
+  }
+  const std::string name = newDatabaseName(r.name);
+  return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
+}
+
 CommandOutcome runCreate(const CommandRun& r) {
+  if (r.line.has(kLike)) return createLike(r);
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
   const std::string name = newDatabaseName(r.name);
@@ -231,13 +254,14 @@ CommandOutcome runCreate(const CommandRun& r) {
   return outcome;
 }
 
-constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kTruncateOption, &kDelimiterOption, &kTranslitOption,
-                                             &kEncodingOption};
+constexpr const CommandOption* kOptions[] = {&kFieldsFrom,     &kLike,          &kTruncateOption,
+                                             &kDelimiterOption, &kTranslitOption, &kEncodingOption};
 
 void checkCreateLine(const CommandLine& line) {
+  if (line.has(kFieldsFrom) && line.has(kLike)) throw UsageError{"--fields-from and --like cannot be given together"};
   if (line.has(kFieldsFrom)) return;
   for (const CommandOption* o : kOptions)
-    if (o != &kFieldsFrom && line.has(*o))
+    if (o != &kFieldsFrom && o != &kLike && line.has(*o))
       throw UsageError{"--" + std::string(o->name) + " goes with --create only after --fields-from"};
 }
 
@@ -248,10 +272,12 @@ extern const DataCommand kCreateCommand{
     "      --create NAME FIELD:WIDTH...\n"
     "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C] [--translit]\n"
     "               [--encoding=NAME]\n"
-    "                       make a new, empty database\n",
+    "      --create NAME --like OLD\n"
+    "                       make a new, empty database (--like: with the fields and\n"
+    "                       the index layout of the database OLD)\n",
     kOptions,
     [](const CommandLine& line) {
-      return !line.has(kFieldsFrom)
+      return !line.has(kFieldsFrom) && !line.has(kLike)
                  ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", fieldOperandFault}
                  : Operands{0, 0, ""};
     },
