@@ -66,7 +66,7 @@ extern const DataCommand kDuplicatesCommand{
     "                       list the live records that are the same under the keys\n"
     "                       (as --sort takes them, case, accents and blanks at either\n"
     "                       end aside) as CSV: columns group and record, then the fields;\n"
-    "                       -o FILE as for --export\n",
+    "                       -o, --output=FILE as for --export\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runDuplicates,

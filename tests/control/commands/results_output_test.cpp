@@ -25,15 +25,6 @@ DatabaseSpec salesWithDuplicates() {
   return salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"smith", "Austin"}}});
 }
 
-Ran runLine(std::vector<std::string> words) {
-  StringOutput out, err;
-  Ran r;
-  r.status = runDataCommand(parseCommandLine(words), out, err, systemFileCalls());
-  r.out = out.text;
-  r.err = err.text;
-  return r;
-}
-
 std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string>& more) {
   words.insert(words.end(), more.begin(), more.end());
   return words;
