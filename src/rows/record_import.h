@@ -1,6 +1,6 @@
 #pragma once
-// Rows of a CSV or TSV file read as records of a database, checked against its fields: the
-// data records the fields joined, which dbfiles/record_append.h appends, all or none.
+// Rows of a CSV, TSV or JSON file read as records of a database, checked against its fields:
+// the data records the fields joined, which dbfiles/record_append.h appends, all or none.
 #include <functional>
 #include <optional>
 #include <span>
@@ -18,6 +18,7 @@ namespace tablorix {
 class Transliteration;  // common/transliteration.h
 
 struct ImportOptions {
+  bool json = false;  // the rows are JSON objects (json_rows.h), not CSV or TSV in the format
   CsvFormat format = kCsv;
   bool header = true;     // the first row names the fields, in any order
   bool truncate = false;  // a value longer than its field is cut rather than refused
