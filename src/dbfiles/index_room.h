@@ -5,7 +5,7 @@
 // allocate without writing). The rewrite's journal is written into them and the file then takes
 // the journal's name; the blocks the journal does not fill go back to the disk just before the
 // index file grows by as much. Until then its name is its own, which the next open takes for no
-// rewrite begun; one left by a program that was stopped is removed then (cut_short_run.h).
+// rewrite begun; one left by a program that was stopped is removed then (database_settle.h).
 #include <sys/types.h>
 
 #include <optional>
