@@ -29,8 +29,9 @@ std::string_view withoutTrailingBlanks(std::string_view t) {
   return t;
 }
 
-// A field's bytes in the record, without trailing blanks (code 0 counting as one).
-std::string_view storedValue(const FieldTable& fields, std::string_view record, int field) {
+// A field's bytes in the record, without trailing blanks (code 0 counting as one); inlined even
+// where the program is optimised for size, as it is made for every field of every row.
+[[gnu::always_inline]] inline std::string_view storedValue(const FieldTable& fields, std::string_view record, int field) {
   const FieldDef& f = fieldAt(fields, field);
   const char* begin = record.data() + f.start - 1;
   const char* end = begin + f.width;
@@ -175,7 +176,7 @@ struct RowWriter {
     bool empty = true;
     for (int i = 1; i <= fields.count; ++i) {
       const std::string_view v = storedValue(fields, record, i);
-      const bool quoted = json || (options.format == RowFormat::Csv && v.starts_with(' '));
+      const bool quoted = json || (options.format == RowFormat::Csv && !v.empty() && v[0] == ' ');
       if (json) copy(jsonKeys[static_cast<size_t>(i - 1)]);
       if (!json && i > 1) *p++ = delimiter;
       if (quoted) *p++ = '"';
