@@ -15,25 +15,6 @@ namespace tablorix {
 
 namespace {
 
-CreateResult checkFields(const std::vector<NewField>& fields) {
-  if (fields.empty() || fields.size() > static_cast<size_t>(kMaxFields)) return {CreateRefusal::FieldCount};
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int field = static_cast<int>(i) + 1;
-    if (fields[i].width < 0 || fields[i].width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
-    if (trimBlanks(fields[i].name).empty()) return {CreateRefusal::EmptyName, field};
-    if (!headerReadsBack(fields[i].name)) return {CreateRefusal::FieldName, field};
-    for (size_t k = 0; k < i; ++k)
-      if (sameFieldName(fields[k].name, fields[i].name)) return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
-  }
-  return {};
-}
-
-Text headerText(const std::vector<NewField>& fields) {
-  Text out;
-  for (const NewField& f : fields) out += f.name + "\r\n" + std::to_string(f.width) + "\r\n";
-  return out;
-}
-
 // The files made so far, removed again unless the creation completes, and the intent last,
 // once they are all gone: what cannot be removed the next opener removes, whom the intent tells.
 struct CreatedFiles {
@@ -92,10 +73,30 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout) {
   return marker + (layout == IndexLayout::Decimal ? "0000" : "  ");
 }
 
+CreateResult checkNewFields(const std::vector<NewField>& fields) {
+  if (fields.empty() || fields.size() > static_cast<size_t>(kMaxFields)) return {CreateRefusal::FieldCount};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int field = static_cast<int>(i) + 1;
+    if (fields[i].width < 0 || fields[i].width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
+    if (trimBlanks(fields[i].name).empty()) return {CreateRefusal::EmptyName, field};
+    if (!headerReadsBack(fields[i].name)) return {CreateRefusal::FieldName, field};
+    for (size_t k = 0; k < i; ++k)
+      if (sameFieldName(fields[k].name, fields[i].name)) return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
+  }
+  return {};
+}
+
+Text newHeaderText(const std::vector<NewField>& fields) {
+  Text out;
+  for (const NewField& f : fields) out += f.name + "\r\n" + std::to_string(f.width) + "\r\n";
+  return out;
+}
+
 bool sameFieldName(std::string_view a, std::string_view b) { return equalIgnoringCase(trimBlanks(a), trimBlanks(b)); }
 
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls) {
-  const CreateResult checked = checkFields(fields);
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
+                            IndexLayout layout) {
+  const CreateResult checked = checkNewFields(fields);
   if (checked.refusal != CreateRefusal::None) return checked;
   const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};
   if (const CreateRefusal r = undoCutShortCreate(files, calls); r != CreateRefusal::None) return {r};
@@ -103,8 +104,8 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
     const std::string existing = existingInAnyCase(*path, calls);
     if (!existing.empty()) return {CreateRefusal::Exists, 0, 0, existing};
   }
-  const Text header = headerText(fields);
-  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), IndexLayout::Decimal);
+  const Text header = newHeaderText(fields);
+  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), layout);
   CreatedFiles made{calls, {}, {}};
   try {
     made.intent = writeIntent(files.data, Intent{Intent::Run::Create, -1, static_cast<long>(header.size()),

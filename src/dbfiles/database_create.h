@@ -41,6 +41,13 @@ bool sameFieldName(std::string_view a, std::string_view b);
 // at either end, no comma, double quote or control character (codes 0-31).
 bool headerReadsBack(const Text& name);
 
+// The fields' refusal, if any: the first field whose width, name or count a database cannot
+// take, or whose name another field has.
+CreateResult checkNewFields(const std::vector<NewField>& fields);
+
+// The header file of the fields: CRLF lines, name then width.
+Text newHeaderText(const std::vector<NewField>& fields);
+
 // The end marker of a new index: "\" and blanks; in the Decimal layout four digits where the
 // number goes, so that the layout probe reads the index as Decimal while it holds no record.
 Text newIndexEndMarker(int fieldCount, IndexLayout layout);
@@ -49,7 +56,9 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // then their directory, all or nothing: first its intent (intent_file.h), whose removal at the
 // end is the commit point, so that a --create cut short is undone by the next opener or
 // --create of the name (which does that first). Nothing is written when the fields are refused
-// or a file exists; on a failure the files made so far are removed again.
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls);
+// or a file exists; on a failure the files made so far are removed again. The index's end
+// marker is made for the layout (that of the database a --create --like copies).
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
+                            IndexLayout layout = IndexLayout::Decimal);
 
 }  // namespace tablorix

@@ -56,6 +56,11 @@ DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileC
     info.layout = probeIndexLayout(indexFile, info.fields->count, IndexLayout::Decimal);
     info.entryLength = indexEntryLength(info.fields->count, *info.layout);
   }
+  Text labels;
+  for (int i = 1; info.fields && i <= info.fields->count; ++i) labels += fieldAt(*info.fields, i).label + " ";
+  const RecordFile data =
+      openRecordFileForReading(info.data.path, info.fields ? info.fields->recordLength : 1, FileRole::Data, calls);
+  info.codePageGuess = guessCodePage(labels + readWholeFile(data, static_cast<long>(kCodePageGuessBytes)));
   return info;
 }
 

@@ -8,6 +8,7 @@
 #include "common/utf8.h"
 #include "common/value_reading.h"
 #include "dbfiles/database_check.h"
+#include "dbfiles/field_value.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/new_files.h"
 #include "dbfiles/record_image.h"
@@ -23,14 +24,6 @@ struct KeyValue {
   std::optional<double> number;  // for a numeric key, when the value is a number
   size_t from = 0, size = 0;     // the value's sort folds in the text of folds
 };
-
-// The value of a field without trailing blanks, code 0 counting as one (as the export has it).
-std::string_view fieldValue(const FieldTable& fields, std::string_view record, int field) {
-  const FieldDef& f = fieldAt(fields, field);
-  std::string_view v = record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
-  return v;
-}
 
 KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp, Text& folds) {
   KeyValue k;

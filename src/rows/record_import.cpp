@@ -15,6 +15,7 @@
 #include "dbfiles/index_repair.h"
 #include "dbfiles/intent_file.h"
 #include "dbfiles/kept_copy.h"
+#include "rows/json_rows.h"
 #include "rows/record_export.h"
 
 namespace tablorix {
@@ -62,6 +63,15 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
     return "not UTF-8 at character " + std::to_string(c.position) + " (--encoding=NAME reads another encoding)";
   return "character " + std::to_string(c.position) + ", " + characterName(characterAt(value, c.position)) +
          ", is not in code page " + std::to_string(cp.number);
+}
+
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = decodeUtf8(text, at);
+    if (c.fault != Utf8Fault::kNone) return false;
+    at += c.length;
+  }
+  return true;
 }
 
 // The values of the deleted column: what --export --with-deleted writes, and JSON's words.
@@ -146,7 +156,9 @@ struct RowReader {
         const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
         fault(line, "column " + std::to_string(c + 1) + ": " +
                         (known ? "the field " + shown + " is named twice"
-                               : shown + " is not a field of the database" + fieldsListedOnce()));
+                               : shown + " is not a field of the database" +
+                                     (isUtf8(name) ? "" : ", nor UTF-8 (--encoding=NAME reads another encoding)") +
+                                     fieldsListedOnce()));
         columns.push_back(-1);
         continue;
       }
@@ -250,57 +262,85 @@ bool namesField(std::string_view fieldName, std::string_view given) { return sam
 
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
 
-ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
-                          const ImportOptions& options, int room) {
-  ImportRows out;
-  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
+namespace {
+
+// A fault of the reader as the import tells it, and whether the rows after it can be read.
+bool toldFault(RowReader& reader, CsvReader& csv, bool headerRead) {
+  const int column = csv.faultField();
+  // After the header a column is named by its field too, unless the row has more values.
+  const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
+                                ? reader.at(static_cast<size_t>(column - 1))
+                                : "column " + std::to_string(column) + ": ";
+  reader.fault(csv.faultLine(), where + "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
+  return headerRead && csv.skipFaultyRecord();
+}
+bool faulty(const CsvReader& csv) { return csv.fault() != CsvFault::kNone; }
+// A row of empty values, none quoted; a JSON object's values are each given.
+bool isBlankRow(const CsvReader& csv) { return csv.blankRow(); }
+
+bool toldFault(RowReader& reader, JsonRowReader& json, bool) {
+  reader.fault(json.faultLine(), "character " + std::to_string(json.faultColumn()) + ": " + json.faultText());
+  return false;
+}
+bool faulty(const JsonRowReader& json) { return json.faulty(); }
+bool isBlankRow(const JsonRowReader&) { return false; }
+
+// The rows as the reader gives them, a header row first where the options say there is one.
+template <class Reader>
+void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int room) {
+  ImportRows& out = reader.out;
   if (!options.header) {
-    for (int i = 1; i <= fields.count; ++i) reader.columns.push_back(i);
+    for (int i = 1; i <= reader.fields.count; ++i) reader.columns.push_back(i);
     reader.findSlashPlace();
   }
   bool headerRead = !options.header;
-  const size_t length = static_cast<size_t>(fields.recordLength);
-  out.records.reserve(rowsAtMost(contents, room) * length);  // the records are built in place in it
+  const size_t length = static_cast<size_t>(reader.fields.recordLength);
   Text checkedOnly;  // where the rows are built once nothing is to be imported
-  int rows = 0;
-  CsvReader csv(contents, options.format);
+  int count = 0;
   for (;;) {
-    if (!csv.next()) {
-      if (csv.fault() == CsvFault::kNone) break;
-      const int column = csv.faultField();
-      // After the header a column is named by its field too, unless the row has more values.
-      const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
-                                    ? reader.at(static_cast<size_t>(column - 1))
-                                    : "column " + std::to_string(column) + ": ";
-      reader.fault(csv.faultLine(),
-                   where + "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
-      if (!headerRead || !csv.skipFaultyRecord()) break;
+    if (!rows.next()) {
+      if (!faulty(rows) || !toldFault(reader, rows, headerRead)) break;
       continue;
     }
     if (!headerRead) {
       headerRead = true;
-      reader.mapColumns(csv.line(), csv.fields());
+      reader.mapColumns(rows.line(), rows.fields());
       if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
       continue;
     }
     // Spreadsheets leave rows of empty values below their data; a value written "" is one.
-    if (!csv.quoted() && std::all_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
-          return trimTrailingBlanks(v).empty();
-        })) {
+    if (isBlankRow(rows)) {
       ++out.blankRows;
       continue;
     }
-    if (rows++ == room)
-      reader.fault(csv.line(), "the index has room for " + std::to_string(room) + " more records (" +
-                                   std::to_string(kIndexLoadLimit - 1) + " in all)");
+    if (count++ == room)
+      reader.fault(rows.line(), "the index has room for " + std::to_string(room) + " more records (" +
+                                    std::to_string(kIndexLoadLimit - 1) + " in all)");
     const bool kept = out.faultCount == 0;
     Text& into = kept ? out.records : checkedOnly;
     if (!kept) checkedOnly.clear();
     into.append(length, ' ');  // the fields not named and the trailing blank
     const std::span<char> record = std::span<char>(into).subspan(into.size() - length);
-    if (reader.convert(csv.line(), csv.fields(), record)) ++out.count;
+    if (reader.convert(rows.line(), rows.fields(), record)) ++out.count;
   }
   if (!headerRead) reader.fault(1, "no header row naming the fields");
+}
+
+}  // namespace
+
+ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
+                          const ImportOptions& options, int room) {
+  ImportRows out;
+  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
+  if (options.json) {
+    JsonRowReader json(contents);
+    readRows(json, reader, options, room);
+  } else {
+    // The records are built in place in it.
+    out.records.reserve(rowsAtMost(contents, room) * static_cast<size_t>(fields.recordLength));
+    CsvReader csv(contents, options.format);
+    readRows(csv, reader, options, room);
+  }
   if (out.faultCount > 0) {
     out.count = 0;
     out.records.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// Rows of a CSV or TSV file appended to a database as records, each written as adding writes a
+// Rows of a CSV, TSV or JSON file appended to a database as records, each written as adding writes a
 // new record: its entry in the end marker's slot, its key from its fields, its data record the
 // fields joined. Either every row is appended or none.
 #include <functional>
@@ -19,6 +19,7 @@ namespace tablorix {
 class Transliteration;  // common/transliteration.h
 
 struct ImportOptions {
+  bool json = false;  // the rows are JSON objects (json_rows.h), not CSV or TSV in the format
   CsvFormat format = kCsv;
   bool header = true;     // the first row names the fields, in any order
   bool truncate = false;  // a value longer than its field is cut rather than refused

@@ -6,9 +6,12 @@
 // other than 0 leaves the files as they were; and nothing stray stands beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "control/sales_fixture.h"
@@ -160,16 +163,16 @@ const std::vector<Writer>& writers() {
 
 // The next opener that may change the database, which settles what a run left; its files
 // reached through calls.
+// Whether it opened the database (a create's may find none, which is no failure).
+bool openedNext(const Harness& h, const Writer& w, FileCalls& calls = systemFileCalls()) {
+  if (w.opensWithoutDatabase && !fs::exists(h.dir.path / "SALES.INX") && !fs::exists(h.dir.path / "SALES.HDR"))
+    return true;
+  LoadedDatabase l;
+  const auto failure = failureOf([&] { load(l, salesIn(h), OpenOptions{calls}); });
+  return w.opensWithoutDatabase || (failure.first == 0 && l.refusal == LoadRefusal::None);
+}
 void openNext(const Harness& h, const Writer& w, FileCalls& calls = systemFileCalls()) {
-  if (!w.opensWithoutDatabase || fs::exists(h.dir.path / "SALES.INX") || fs::exists(h.dir.path / "SALES.HDR")) {
-    LoadedDatabase l;
-    const auto failure = failureOf([&] { load(l, salesIn(h), OpenOptions{calls}); });
-    if (!w.opensWithoutDatabase) {
-      EXPECT_EQ(failure.first, 0) << "the next open failed";
-      EXPECT_EQ(l.refusal, LoadRefusal::None);
-    }
-    return;
-  }
+  EXPECT_TRUE(openedNext(h, w, calls)) << "the next open failed or was refused";
 }
 
 // What stands in the directory, as the writer left it and after the next open.
@@ -285,7 +288,9 @@ TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReported
     ++done;
     EXPECT_EQ(r.afterNextOpen, e.after) << r.what << ": reported done";
   }
-  if (w.statusTellsTheChange) EXPECT_GT(done, 0);
+  if (w.statusTellsTheChange) {
+    EXPECT_GT(done, 0);
+  }
 }
 
 TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReportedFailedLeavesTheFilesAsTheyWere) {
@@ -369,9 +374,10 @@ struct Cuts {
   int status = -1;
 };
 template <typename Run>
-Cuts cutsOf(const fs::path& dir, Run run) {
+Cuts cutsOf(const fs::path& dir, Run run, int leftOutSync = 0) {
   Cuts c;
   PowerCut model(dir);
+  model.leftOut = leftOutSync;
   const auto note = [&] {
     const auto add = [&](DirectoryFiles f) {
       if (std::find(c.states.begin(), c.states.end(), f) == c.states.end()) c.states.push_back(std::move(f));
@@ -380,6 +386,7 @@ Cuts cutsOf(const fs::path& dir, Run run) {
       add(model.afterCut(k));
       for (size_t lost = 0; lost < model.unsyncedChanges(); ++lost) add(model.afterCutKeeping(k, lost));
     }
+    for (DirectoryFiles& torn : model.afterTornWrites()) add(std::move(torn));
   };
   note();
   model.atEachPoint = [&](int) { note(); };
@@ -396,8 +403,9 @@ Cuts cutsOf(const fs::path& dir, Run run) {
 // A file renamed or linked into place has its bytes synced first.
 void expectSyncedBeforeItTakesAName(const Cuts& c, const std::string& what) {
   for (const FileEvent& e : c.events)
-    if (e.kind == FileEvent::Kind::Rename || e.kind == FileEvent::Kind::Link)
+    if (e.kind == FileEvent::Kind::Rename || e.kind == FileEvent::Kind::Link) {
       EXPECT_TRUE(e.fileSynced) << what << ": " << e.name << " given the name " << e.to << " before its bytes were synced";
+    }
 }
 
 // A power cut loses what a kill does not; where the writer's fault is a file left beside the
@@ -408,6 +416,10 @@ Scope strayFilesAside(const Writer& w, Fault f) {
   return Scope::TheDatabasesFiles;
 }
 
+Scope scopeOfTheCuts(const Writer& w) {
+  return w.waitsFor(Fault::PowerCut) ? Scope::TheDatabasesFiles : Scope::Everything;
+}
+
 // The rows an import appends are synced before any byte of its journal that follows them is
 // written: else a power cut could leave an index naming rows that never reached the disk.
 void expectDataSyncedBeforeTheJournal(const Cuts& c) {
@@ -416,8 +428,9 @@ void expectDataSyncedBeforeTheJournal(const Cuts& c) {
     if (e.name == "SALES.DTA" && (e.kind == FileEvent::Kind::Write || e.kind == FileEvent::Kind::Truncate))
       dataUnsynced = true;
     if (e.name == "SALES.DTA" && e.kind == FileEvent::Kind::SyncFile) dataUnsynced = false;
-    if (e.name == "SALES.INX.JOURNAL" && e.kind == FileEvent::Kind::Write)
+    if (e.name == "SALES.INX.JOURNAL" && e.kind == FileEvent::Kind::Write) {
       EXPECT_FALSE(dataUnsynced) << "the journal written before the rows were synced";
+    }
   }
 }
 
@@ -480,6 +493,92 @@ TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNe
     }
   }
   std::cout << "[ " << w.name << " ] " << points << " points of a power cut in the settling\n";
+}
+
+// Whether every power cut of a run with the sync numbered leftOut told done but not made ends
+// in the old database or the new one after the next open, and one after the run in the new.
+bool holdsWithout(const Writer& w, const Ends& e, int leftOut, Scope scope) {
+  Harness h;
+  w.start(h);
+  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); }, leftOut);
+  const auto settled = [&](const DirectoryFiles& state) {
+    Harness cut;
+    state.writeInto(cut.dir.path);
+    return openedNext(cut, w) ? std::optional<DirectoryFiles>(filesOf(cut)) : std::nullopt;
+  };
+  const auto oldOrNew = [&](const DirectoryFiles& f) {
+    const DirectoryFiles now = inScope(f, scope);
+    if (now == inScope(e.before, scope)) return true;
+    const std::set<std::string> kept = numberedBackups(e.after);
+    return now == inScope(e.after, scope) && f.only(kept) == e.after.only(kept);
+  };
+  for (const DirectoryFiles& state : c.states) {
+    const std::optional<DirectoryFiles> now = settled(state);
+    if (!now || !oldOrNew(*now)) return false;
+  }
+  for (const DirectoryFiles& state : c.afterTheRun)
+    if (settled(state) != e.after) return false;
+  return true;
+}
+
+// The syncs the run makes, in their order: each file's name as the list names it (NAME for
+// SALES), `dir` for the directory.
+std::vector<std::string> syncsOf(const Cuts& c) {
+  std::vector<std::string> syncs;
+  for (const FileEvent& e : c.events) {
+    if (e.kind == FileEvent::Kind::SyncDirectory) syncs.push_back("dir");
+    if (e.kind == FileEvent::Kind::SyncFile) syncs.push_back("NAME" + e.name.substr(std::string("SALES").size()));
+  }
+  return syncs;
+}
+
+// The syncs src/dbfiles/README.md lists for the writer, under "### WRITER" (its name, blanks for
+// underscores) in the section of the syncs: lines "N. `WHAT`: what it protects", "(not needed"
+// in those the model shows to protect nothing.
+struct ListedSync {
+  std::string what;
+  bool needed;
+};
+std::vector<ListedSync> listedSyncs(const std::string& writer) {
+  std::ifstream in(TABLORIX_DBFILES_README);
+  std::string line, heading = "### " + writer;
+  std::replace(heading.begin(), heading.end(), '_', ' ');
+  bool inSection = false, inWriter = false;
+  std::vector<ListedSync> listed;
+  while (std::getline(in, line)) {
+    if (line.starts_with("## ")) inSection = line == "## The syncs each writer makes";
+    if (line.starts_with("### ")) inWriter = inSection && line == heading;
+    const size_t dot = line.find(". `");
+    if (!inWriter || dot == std::string::npos || dot == 0 || line.find_first_not_of("0123456789") != dot) continue;
+    const size_t end = line.find('`', dot + 3);
+    listed.push_back({line.substr(dot + 3, end - dot - 3), line.find("(not needed") == std::string::npos});
+  }
+  return listed;
+}
+
+TEST_P(WriterFaults, MakesTheSyncsItsListNames) {
+  const Writer& w = GetParam();
+  Harness h;
+  w.start(h);
+  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); });
+  std::vector<std::string> listed;
+  for (const ListedSync& s : listedSyncs(w.name)) listed.push_back(s.what);
+  EXPECT_EQ(syncsOf(c), listed) << "src/dbfiles/README.md: the syncs of " << w.name;
+}
+
+// A sync the list calls needed is: left out (told done, nothing made durable), some power cut
+// ends in neither the old database nor the new one. One it calls not needed protects nothing.
+TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
+  const Writer& w = GetParam();
+  if (w.waitsFor(Fault::PowerCut) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCut)))
+    GTEST_SKIP() << "a power cut already ends in neither: " << w.waitsFor(Fault::PowerCut);
+  const Ends e = endsOf(w);
+  const std::vector<ListedSync> listed = listedSyncs(w.name);
+  ASSERT_FALSE(listed.empty());
+  for (size_t n = 1; n <= listed.size(); ++n)
+    EXPECT_EQ(holdsWithout(w, e, static_cast<int>(n), scopeOfTheCuts(w)), !listed[n - 1].needed)
+        << w.name << ": sync " << n << " (" << listed[n - 1].what << ")"
+        << (listed[n - 1].needed ? " protects nothing" : " is needed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(writers()),

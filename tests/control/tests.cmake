@@ -27,5 +27,7 @@ tablorix_test(control/bash_completion_test.cpp)
 target_compile_definitions(bash_completion_test PRIVATE TABLORIX_BASH_COMPLETION="${CMAKE_SOURCE_DIR}/completion/tablorix.bash"
                            TABLORIX_PROGRAM="$<TARGET_FILE:tablorix>")
 add_dependencies(bash_completion_test tablorix)
+tablorix_test(control/commands/selection_commands_test.cpp)
 tablorix_test(control/narrow_fields_test.cpp)
 tablorix_test(control/every_writer_test.cpp)
+target_compile_definitions(every_writer_test PRIVATE TABLORIX_DBFILES_README="${CMAKE_SOURCE_DIR}/src/dbfiles/README.md")

@@ -143,6 +143,23 @@ TEST_F(PowerCutTest, EachUnsyncedChangeOfANameMayBeLostAloneWhileTheOthersLast) 
   close(fd);
 }
 
+// A write in place that a cut tears: the disk holds the first part of it, the rest as it was.
+TEST_F(PowerCutTest, AnUnsyncedWriteMayBeTornWithTheWritesBeforeItWhole) {
+  d.write("INX", "aaaaaaaa");
+  d.write("DTA", "records");
+  PowerCut m(d.dir.path);
+  const int fd = m.open(d.path("INX").c_str(), O_RDWR, 0);
+  put(m, fd, "bb", 0);
+  put(m, fd, "cccc", 4);
+  std::vector<Contents> torn;
+  for (const DirectoryFiles& f : m.afterTornWrites()) torn.push_back(contents(f));
+  EXPECT_EQ(torn, (std::vector<Contents>{{{"DTA", "records"}, {"INX", "baaaaaaa"}},
+                                         {{"DTA", "records"}, {"INX", "bbaaccaa"}}}));
+  ASSERT_EQ(m.fdatasync(fd), 0);
+  EXPECT_TRUE(m.afterTornWrites().empty());
+  close(fd);
+}
+
 TEST_F(PowerCutTest, AFileMadeWhereAnotherWasRemovedStartsEmptyOnTheDisk) {
   d.write("A", "synced long ago");
   PowerCut m(d.dir.path);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -193,6 +194,7 @@ ssize_t PowerCut::pwrite(int fd, const void* data, std::size_t size, off_t offse
   const ssize_t r = next_.pwrite(fd, data, size, offset);
   if (const auto file = fileOf(fd); file && *file != 0) {
     readLive(*file, fd);
+    if (r > 0) files_[*file].unsynced.push_back({files_[*file].live, offset, static_cast<size_t>(r)});
     record({FileEvent::Kind::Write, nameOf(*file), {}, *file});
   }
   return r;
@@ -202,6 +204,7 @@ int PowerCut::ftruncate(int fd, off_t length) {
   const int r = next_.ftruncate(fd, length);
   if (const auto file = fileOf(fd); file && *file != 0) {
     readLive(*file, fd);
+    if (r == 0) files_[*file].unsynced.push_back({files_[*file].live, 0, 0});
     record({FileEvent::Kind::Truncate, nameOf(*file), {}, *file});
   }
   return r;
@@ -218,8 +221,13 @@ int PowerCut::fchown(int fd, uid_t owner, gid_t group) { return next_.fchown(fd,
 int PowerCut::flock(int fd, int operation) { return next_.flock(fd, operation); }
 
 int PowerCut::fdatasync(int fd) {
-  const int r = next_.fdatasync(fd);
   const auto file = fileOf(fd);
+  if (file && ++syncs_ == leftOut) {  // told done, and nothing made durable
+    record({*file == 0 ? FileEvent::Kind::SyncDirectory : FileEvent::Kind::SyncFile, *file == 0 ? "" : nameOf(*file), {},
+            *file});
+    return 0;
+  }
+  const int r = next_.fdatasync(fd);
   if (!file) return r;
   if (*file == 0) {
     if (r == 0) {
@@ -230,7 +238,10 @@ int PowerCut::fdatasync(int fd) {
     return r;
   }
   readLive(*file, fd);
-  if (r == 0) files_[*file].synced = files_[*file].live;
+  if (r == 0) {
+    files_[*file].synced = files_[*file].live;
+    files_[*file].unsynced.clear();
+  }
   record({FileEvent::Kind::SyncFile, nameOf(*file), {}, *file});
   return r;
 }
@@ -287,6 +298,28 @@ DirectoryFiles PowerCut::filesNamed(const std::map<std::string, long>& names, Po
 }
 
 DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const { return filesNamed(syncedNames_, kind); }
+
+std::vector<DirectoryFiles> PowerCut::afterTornWrites() const {
+  std::vector<DirectoryFiles> cuts;
+  std::set<long> named;
+  for (const auto& [name, number] : syncedNames_) named.insert(number);
+  for (const long torn : named) {
+    const File& f = files_.at(torn);
+    for (size_t k = 0; k < f.unsynced.size(); ++k) {
+      const Step& w = f.unsynced[k];
+      if (w.length < 2) continue;  // a truncation, or a write of one byte, is whole or not at all
+      std::string bytes = k == 0 ? f.synced : f.unsynced[k - 1].after;
+      const size_t half = w.length / 2, at = static_cast<size_t>(w.offset);
+      if (bytes.size() < at + half) bytes.resize(at + half, '\0');
+      bytes.replace(at, half, w.after, at, half);
+      DirectoryFiles d = filesNamed(syncedNames_, PowerCutKind::WritesLost);
+      for (const auto& [name, number] : syncedNames_)
+        if (number == torn) d.names[name].bytes = bytes;
+      cuts.push_back(std::move(d));
+    }
+  }
+  return cuts;
+}
 
 DirectoryFiles PowerCut::afterCutKeeping(PowerCutKind kind, size_t lost) const {
   std::map<std::string, long> names = syncedNames_;

@@ -71,10 +71,17 @@ class PowerCut final : public FileCalls {
   // numbered lost (from 0) lost and the others kept; as many as unsyncedChanges() counts.
   DirectoryFiles afterCutKeeping(PowerCutKind kind, size_t lost) const;
   size_t unsyncedChanges() const { return unsyncedChanges_.size(); }
+  // Writes torn by the cut: for each file, each of its unsynced writes reaching the disk only in
+  // its first half, those before it whole, those after it not at all; every other file and the
+  // names as of their last sync.
+  std::vector<DirectoryFiles> afterTornWrites() const;
   // Called after every call that the model records, with its number (from 1): the points at
   // which a cut can fall, besides the one before any call.
   std::function<void(int)> atEachPoint;
   int points() const { return recorded_; }
+  // The sync of the directory or one of its files (counted from 1) that is told done and does
+  // nothing, to see what it protects; 0: none.
+  int leftOut = 0;
 
   const std::vector<FileEvent>& events() const { return events_; }
   // What was done but not yet made durable: names of the directory changed since its last sync,
@@ -108,10 +115,17 @@ class PowerCut final : public FileCalls {
   int unlink(const char* name) override;
 
  private:
+  // A write or a truncation not yet synced: the file after it, and the bytes it wrote.
+  struct Step {
+    std::string after;
+    off_t offset = 0;
+    size_t length = 0;  // 0: a truncation
+  };
   struct File {
     std::string live;    // as it is now
     std::string synced;  // as the disk holds it
     mode_t mode = 0644;
+    std::vector<Step> unsynced = {};
   };
   // The file an open descriptor of the watched directory leads to, learnt and read afresh.
   std::optional<long> fileOf(int fd);
@@ -137,6 +151,7 @@ class PowerCut final : public FileCalls {
   std::vector<FileEvent> events_;
   std::vector<FileEvent> unsyncedChanges_;  // of names, in their order, since the directory's last sync
   int recorded_ = 0;
+  int syncs_ = 0;
   bool started_ = false;
 };
 

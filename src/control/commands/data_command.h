@@ -21,6 +21,7 @@ namespace command_status {
 inline constexpr int Success = 0;  // check: nothing wrong
 inline constexpr int Refused = 1;  // the command refused, or check found something wrong
 inline constexpr int Failed = 2;   // a file could not be read or written
+inline constexpr int Usage = 64;   // operands or options the database's fields make wrong (--where)
 inline constexpr int InUse = 75;   // another program holds the database: try again later (EX_TEMPFAIL)
 }  // namespace command_status
 
