@@ -62,7 +62,7 @@ clean:
 # libFuzzer on each target for FUZZ_SECONDS; new inputs go to build-fuzz/corpus, crashes to
 # build-fuzz/crashes. The files live in memory where it can, since every record write is synced.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := header index program import
+FUZZ_TARGETS := header index program import where json
 FUZZ_TMPDIR := $(shell [ -d /dev/shm ] && echo /dev/shm || echo $${TMPDIR:-/tmp})
 
 fuzz:

@@ -84,6 +84,7 @@ const CommandOption kReadOnlyOption{"read-only", OptionValue::None, 'R'};
 const CommandOption kDelimiterOption{"delimiter", OptionValue::Needed, 0, delimiterFault};
 const CommandOption kTruncateOption{"truncate"};
 const CommandOption kTranslitOption{"translit"};
+const CommandOption kWhereOption{"where", OptionValue::Needed};
 const CommandOption kNoHeaderOption{"no-header"};
 const CommandOption kEncodingOption{"encoding", OptionValue::Needed, 0, encodingFault};
 const CommandOption kDecimalCommaOption{"decimal-comma"};

@@ -14,6 +14,7 @@ extern const CommandOption kReadOnlyOption;   // -R, --read-only: the editor
 extern const CommandOption kDelimiterOption;  // --delimiter=C
 extern const CommandOption kTruncateOption;   // --truncate
 extern const CommandOption kTranslitOption;   // --translit
+extern const CommandOption kWhereOption;      // --where=EXPR, repeatable: the records a command takes
 extern const CommandOption kNoHeaderOption;   // --no-header: no header row read or written
 extern const CommandOption kEncodingOption;   // --encoding=NAME: of a file read, as iconv names it
 extern const CommandOption kDecimalCommaOption;  // --decimal-comma: numbers read as 1.234,56

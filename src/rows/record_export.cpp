@@ -7,9 +7,12 @@
 #include "common/failure.h"
 #include "common/utf8.h"
 #include "dbfiles/database_check.h"
+#include "dbfiles/field_value.h"
 #include "dbfiles/record_image.h"
 #include "rows/csv.h"
+#include "rows/indexed_records.h"
 #include "rows/json.h"
+#include "rows/selection.h"
 
 namespace tablorix {
 
@@ -27,15 +30,6 @@ constexpr FormatName kFormatNames[] = {
 std::string_view withoutTrailingBlanks(std::string_view t) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   return t;
-}
-
-// A field's bytes in the record, without trailing blanks (code 0 counting as one).
-std::string_view storedValue(const FieldTable& fields, std::string_view record, int field) {
-  const FieldDef& f = fieldAt(fields, field);
-  const char* begin = record.data() + f.start - 1;
-  const char* end = begin + f.width;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\0')) --end;
-  return {begin, static_cast<size_t>(end - begin)};
 }
 
 // Sixteen bytes at once, in the vector registers every 64-bit processor has.
@@ -137,11 +131,13 @@ struct RowWriter {
   }
 
   void begin() {
-    if (options.withDeleted) names.push_back(kDeletedColumn);
+    std::vector<Text> header;
+    if (options.withNumbers) header.push_back(kRecordColumn);
+    header.insert(header.end(), names.begin(), names.end());
+    if (options.withDeleted) header.push_back(kDeletedColumn);
     row.clear();
     if (isCsv() && options.byteOrderMark) row += kUtf8ByteOrderMark;
-    if (isCsv() && options.header) appendCsvRecord(row, names, csvFormat());
-    if (options.withDeleted) names.pop_back();
+    if (isCsv() && options.header) appendCsvRecord(row, header, csvFormat());
     if (options.format == RowFormat::Json) row += "[";
     block.put(row);
   }
@@ -150,7 +146,7 @@ struct RowWriter {
   // begins with no blank (which CSV quotes), and then true; else converted to UTF-8 from `from`
   // on, to be finished in place, and false.
   bool appendedAsItStands(std::string_view record, int field, size_t& from) {
-    const std::string_view v = storedValue(fields, record, field);
+    const std::string_view v = fieldValue(fields, record, field);
     from = row.size();
     if (plainAsciiWithout(v, escapedA, escapedB) && !v.starts_with(' ')) {
       row.append(v);
@@ -174,8 +170,8 @@ struct RowWriter {
     };
     bool empty = true;
     for (int i = 1; i <= fields.count; ++i) {
-      const std::string_view v = storedValue(fields, record, i);
-      const bool quoted = json || (options.format == RowFormat::Csv && v.starts_with(' '));
+      const std::string_view v = fieldValue(fields, record, i);
+      const bool quoted = json || (options.format == RowFormat::Csv && !v.empty() && v[0] == ' ');
       if (json) copy(jsonKeys[static_cast<size_t>(i - 1)]);
       if (!json && i > 1) *p++ = delimiter;
       if (quoted) *p++ = '"';
@@ -187,9 +183,10 @@ struct RowWriter {
     return empty;
   }
 
-  void csvRow(std::string_view record, bool deleted) {
+  void csvRow(std::string_view record, int number, bool deleted) {
     const CsvFormat format = csvFormat();
     bool empty = true;
+    if (options.withNumbers) block.put(std::to_string(number) + format.delimiter);
     row.clear();
     if (plainAsciiWithout(record, escapedA, escapedB)) {
       empty = putPlainValues(record);
@@ -204,15 +201,17 @@ struct RowWriter {
     if (options.withDeleted) {
       row.push_back(format.delimiter);
       appendCsvField(row, deleted ? "1" : "0", format);
-    } else if (empty) {
+    } else if (empty && !options.withNumbers) {
       appendLoneEmptyField(row, format);
     }
     row += format.lineEnd;
     block.put(row);
   }
 
-  void jsonRow(std::string_view record, bool deleted) {
+  void jsonRow(std::string_view record, int number, bool deleted) {
     block.put(options.format == RowFormat::JsonLines ? "{" : rows == 0 ? "\n{" : ",\n{");
+    // The number first, before the fields (one at least, the first without its comma).
+    if (options.withNumbers) block.put(std::string("\"") + kRecordColumn + "\":" + std::to_string(number) + ",");
     row.clear();
     if (plainAsciiWithout(record, escapedA, escapedB)) {
       putPlainValues(record);
@@ -234,11 +233,11 @@ struct RowWriter {
     block.put(row);
   }
 
-  void add(std::string_view record, bool deleted) {
+  void add(std::string_view record, int number, bool deleted) {
     if (isCsv()) {
-      csvRow(record, deleted);
+      csvRow(record, number, deleted);
     } else {
-      jsonRow(record, deleted);
+      jsonRow(record, number, deleted);
     }
     ++rows;
     if (block.full()) block.flush();
@@ -270,26 +269,26 @@ std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& c
   return names;
 }
 
+void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values) {
+  values.resize(static_cast<size_t>(fields.count));
+  for (int i = 1; i <= fields.count; ++i) {
+    Text& value = values[static_cast<size_t>(i - 1)];
+    value.clear();
+    appendAsUtf8(value, cp, fieldValue(fields, record, i));
+  }
+}
+
 ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out) {
   RowWriter writer(db.fields, cp, options, out);
   writer.begin();
   ExportResult result;
-  for (int p = 1; p < db.index.endPos; ++p) {
-    const std::string_view e = entryAt(db.index, p);
-    int n = 0;
-    try {
-      n = entryRecordNumber(db.index, e);
-    } catch (const Failure&) {
-      n = -1;  // a number part out of range names no record either
-    }
-    if (n < 1) continue;  // no record: the editor passes over number 0 too
-    const std::string_view record = records.at(n);
-    const bool deleted = isDeleted(e) || isDeletedRecord(record);
-    if (deleted && !options.withDeleted) continue;
-    writer.add(record, deleted);
-    result.deleted += deleted ? 1 : 0;
-  }
+  forEachIndexedRecord(db, records, [&](const IndexedRecord& r) {
+    if (r.deleted && !options.withDeleted) return;
+    if (options.where != nullptr && !options.where->matches(db.fields, r.record)) return;
+    writer.add(r.record, r.number, r.deleted);
+    result.deleted += r.deleted ? 1 : 0;
+  });
   writer.end();
   result.rows = writer.rows;
   return result;

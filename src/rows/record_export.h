@@ -20,6 +20,8 @@ std::optional<RowFormat> rowFormatNamed(std::string_view name);
 // Those names, as a message lists them: "csv, tsv, json, jsonl".
 std::string rowFormatNames();
 
+class Selection;  // rows/selection.h
+
 struct ExportOptions {
   RowFormat format = RowFormat::Csv;
   bool withDeleted = false;  // the deleted records too, with a last column "deleted"
@@ -29,23 +31,30 @@ struct ExportOptions {
   bool header = true;
   bool byteOrderMark = false;
   bool lineFeedOnly = false;
+  bool withNumbers = false;  // a first column "record", the data record's number
+  const Selection* where = nullptr;  // the records taken; null: all
 };
 
 // The name of the column that says whether a row is a deleted record.
 inline constexpr const char* kDeletedColumn = "deleted";
+// The name of the column of the data records' numbers.
+inline constexpr const char* kRecordColumn = "record";
 
 // The field names as the header row gives them: the labels without their trailing blanks.
 std::vector<Text> exportedFieldNames(const FieldTable& fields, const CodePage& cp);
+// Each field's value as exported, into values: without trailing blanks (code 0 counting as
+// one), in UTF-8.
+void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_view record, std::vector<Text>& values);
 
 struct ExportResult {
   int rows = 0;     // the rows written, the header row not counted
   int deleted = 0;  // of them, deleted records (--with-deleted)
 };
 
-// Writes a header row and a row for every live record in index order: entries that are not
-// deleted, with a record number, whose record is not deleted ("/" first) either. Entries naming
-// a record below 1, which cannot be read, are left out: the export command refuses such an
-// index before (see CheckFinding::wrongRows).
+// Writes a header row and a row for every live record in index order that the selection takes:
+// entries that are not deleted, with a record number, whose record is not deleted ("/" first)
+// either. Entries naming a record below 1, which cannot be read, are left out: the export
+// command refuses such an index before (see CheckFinding::wrongRows).
 ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out);
 

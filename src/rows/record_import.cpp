@@ -1,20 +1,13 @@
 #include "rows/record_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "common/case_folding.h"
 #include "common/failure.h"
 #include "common/transliteration.h"
 #include "common/utf8.h"
-#include "dbfiles/database_open.h"
-#include "dbfiles/file_ops.h"
-#include "dbfiles/index_file.h"
-#include "dbfiles/index_journal.h"
-#include "dbfiles/index_repair.h"
-#include "dbfiles/intent_file.h"
-#include "dbfiles/kept_copy.h"
+#include "rows/json_rows.h"
 #include "rows/record_export.h"
 
 namespace tablorix {
@@ -62,6 +55,15 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
     return "not UTF-8 at character " + std::to_string(c.position) + " (--encoding=NAME reads another encoding)";
   return "character " + std::to_string(c.position) + ", " + characterName(characterAt(value, c.position)) +
          ", is not in code page " + std::to_string(cp.number);
+}
+
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = decodeUtf8(text, at);
+    if (c.fault != Utf8Fault::kNone) return false;
+    at += c.length;
+  }
+  return true;
 }
 
 // The values of the deleted column: what --export --with-deleted writes, and JSON's words.
@@ -146,7 +148,9 @@ struct RowReader {
         const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
         fault(line, "column " + std::to_string(c + 1) + ": " +
                         (known ? "the field " + shown + " is named twice"
-                               : shown + " is not a field of the database" + fieldsListedOnce()));
+                               : shown + " is not a field of the database" +
+                                     (isUtf8(name) ? "" : ", nor UTF-8 (--encoding=NAME reads another encoding)") +
+                                     fieldsListedOnce()));
         columns.push_back(-1);
         continue;
       }
@@ -250,152 +254,90 @@ bool namesField(std::string_view fieldName, std::string_view given) { return sam
 
 int importRoom(const IndexTable& index) { return std::max(0, kIndexLoadLimit - index.endPos); }
 
-ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
-                          const ImportOptions& options, int room) {
-  ImportRows out;
-  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
+namespace {
+
+// A fault of the reader as the import tells it, and whether the rows after it can be read.
+bool toldFault(RowReader& reader, CsvReader& csv, bool headerRead) {
+  const int column = csv.faultField();
+  // After the header a column is named by its field too, unless the row has more values.
+  const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
+                                ? reader.at(static_cast<size_t>(column - 1))
+                                : "column " + std::to_string(column) + ": ";
+  reader.fault(csv.faultLine(), where + "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
+  return headerRead && csv.skipFaultyRecord();
+}
+bool faulty(const CsvReader& csv) { return csv.fault() != CsvFault::kNone; }
+// A row of empty values, none quoted; a JSON object's values are each given.
+bool isBlankRow(const CsvReader& csv) { return csv.blankRow(); }
+
+bool toldFault(RowReader& reader, JsonRowReader& json, bool) {
+  reader.fault(json.faultLine(), "character " + std::to_string(json.faultColumn()) + ": " + json.faultText());
+  return false;
+}
+bool faulty(const JsonRowReader& json) { return json.faulty(); }
+bool isBlankRow(const JsonRowReader&) { return false; }
+
+// The rows as the reader gives them, a header row first where the options say there is one.
+template <class Reader>
+void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int room) {
+  ImportRows& out = reader.out;
   if (!options.header) {
-    for (int i = 1; i <= fields.count; ++i) reader.columns.push_back(i);
+    for (int i = 1; i <= reader.fields.count; ++i) reader.columns.push_back(i);
     reader.findSlashPlace();
   }
   bool headerRead = !options.header;
-  const size_t length = static_cast<size_t>(fields.recordLength);
-  out.records.reserve(rowsAtMost(contents, room) * length);  // the records are built in place in it
+  const size_t length = static_cast<size_t>(reader.fields.recordLength);
   Text checkedOnly;  // where the rows are built once nothing is to be imported
-  int rows = 0;
-  CsvReader csv(contents, options.format);
+  int count = 0;
   for (;;) {
-    if (!csv.next()) {
-      if (csv.fault() == CsvFault::kNone) break;
-      const int column = csv.faultField();
-      // After the header a column is named by its field too, unless the row has more values.
-      const std::string where = headerRead && static_cast<size_t>(column) <= reader.columns.size()
-                                    ? reader.at(static_cast<size_t>(column - 1))
-                                    : "column " + std::to_string(column) + ": ";
-      reader.fault(csv.faultLine(),
-                   where + "character " + std::to_string(csv.faultColumn()) + ": " + csvFaultText(csv.fault()));
-      if (!headerRead || !csv.skipFaultyRecord()) break;
+    if (!rows.next()) {
+      if (!faulty(rows) || !toldFault(reader, rows, headerRead)) break;
       continue;
     }
     if (!headerRead) {
       headerRead = true;
-      reader.mapColumns(csv.line(), csv.fields());
+      reader.mapColumns(rows.line(), rows.fields());
       if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
       continue;
     }
     // Spreadsheets leave rows of empty values below their data; a value written "" is one.
-    if (!csv.quoted() && std::all_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
-          return trimTrailingBlanks(v).empty();
-        })) {
+    if (isBlankRow(rows)) {
       ++out.blankRows;
       continue;
     }
-    if (rows++ == room)
-      reader.fault(csv.line(), "the index has room for " + std::to_string(room) + " more records (" +
-                                   std::to_string(kIndexLoadLimit - 1) + " in all)");
+    if (count++ == room)
+      reader.fault(rows.line(), "the index has room for " + std::to_string(room) + " more records (" +
+                                    std::to_string(kIndexLoadLimit - 1) + " in all)");
     const bool kept = out.faultCount == 0;
     Text& into = kept ? out.records : checkedOnly;
     if (!kept) checkedOnly.clear();
     into.append(length, ' ');  // the fields not named and the trailing blank
     const std::span<char> record = std::span<char>(into).subspan(into.size() - length);
-    if (reader.convert(csv.line(), csv.fields(), record)) ++out.count;
+    if (reader.convert(rows.line(), rows.fields(), record)) ++out.count;
   }
   if (!headerRead) reader.fault(1, "no header row naming the fields");
+}
+
+}  // namespace
+
+ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
+                          const ImportOptions& options, int room) {
+  ImportRows out;
+  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
+  if (options.json) {
+    JsonRowReader json(contents);
+    readRows(json, reader, options, room);
+  } else {
+    // The records are built in place in it.
+    out.records.reserve(rowsAtMost(contents, room) * static_cast<size_t>(fields.recordLength));
+    CsvReader csv(contents, options.format);
+    readRows(csv, reader, options, room);
+  }
   if (out.faultCount > 0) {
     out.count = 0;
     out.records.clear();
   }
   return out;
-}
-
-namespace {
-
-// Each row's entry appended to the index, keyed from its record, numbered from first on.
-void appendEntriesOf(Database& db, const ImportRows& rows, int first) {
-  const size_t length = static_cast<size_t>(db.fields.recordLength);
-  WorkingTexts keys;
-  for (int r = 0; r < rows.count; ++r) {
-    const int position = appendIndexEntry(db.index, first + r);
-    keyTextsOf(db.fields, std::string_view(rows.records).substr(static_cast<size_t>(r) * length, length), keys);
-    setEntryKeys(db.index, position, db.fields, keys);
-  }
-}
-
-bool completeJournalStands(const RecordFile& indexFile) {
-  try {
-    return readJournal(indexFile).state == JournalState::Complete;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-enum class TakenBack { Done, LeftToNextOpen, ImportStands };
-
-// After a failure before the commit point: no journal, then the data file as it was, then no
-// intent, each only once the one before is sure. What cannot be done is left to the next
-// opener, whom the intent tells what to undo; a complete journal that cannot be removed makes
-// the import stand, and the next opener completes it.
-TakenBack takeBack(Database& db, RecordFile& intent, long oldLength) {
-  try {
-    removeJournal(db.indexFile);
-  } catch (const Failure&) {
-    return completeJournalStands(db.indexFile) ? TakenBack::ImportStands : TakenBack::LeftToNextOpen;
-  }
-  try {
-    // A data file the import was to make goes, whether or not its open came through; one
-    // that stood before can only have been written once opened for writing.
-    if (oldLength < 0) {
-      if (db.dataFile.calls->unlink(db.dataFile.path.c_str()) != 0 && errno != ENOENT)
-        fail(errno, site::DataWrite, db.dataFile.path);
-    } else if (db.dataFile.writable && fileLength(db.dataFile) > oldLength) {
-      setFileLength(db.dataFile, oldLength);
-      syncRecordFile(db.dataFile);
-    }
-    removeIntent(intent);
-  } catch (const Failure&) {
-    return TakenBack::LeftToNextOpen;
-  }
-  return TakenBack::Done;
-}
-
-}  // namespace
-
-ImportWritten appendImportedRows(Database& db, const std::string& name, const ImportRows& rows) {
-  ImportWritten written;
-  if (rows.count == 0) return written;
-  openDataFile(db, name, true);
-  const long oldLength = db.dataFile.missing ? -1 : fileLength(db.dataFile);
-  const int first = newRecordNumber(db.index, recordsHeld(db.dataFile), rows.count);
-  if (first == 0) {
-    written.noNumbers = true;
-    return written;
-  }
-  RecordFile intent = writeIntent(db.dataFile.path, Intent{Intent::Run::Import, oldLength},
-                                  db.dataFile.missing ? db.indexFile.path : db.dataFile.path, *db.indexFile.calls);
-  const Text& records = rows.records;
-  try {
-    openDataFile(db, name);
-    checkBeforeWrite(db.dataFile, first, records);
-    writeRecordsAt(db.dataFile, first, records);
-    // The disk starts on the records while the entries are made; the sync waits for the rest.
-    startWriteBack(db.dataFile, recordOffset(db.dataFile, first), static_cast<long>(records.size()));
-    appendEntriesOf(db, rows, first);
-    syncRecordFile(db.dataFile);
-    writeIndexJournal(db.indexFile, db.index);  // the commit point
-  } catch (const Failure& f) {
-    if (takeBack(db, intent, oldLength) != TakenBack::ImportStands) throw;
-    written.afterCommit = f;
-    return written;
-  }
-  try {
-    // The intent goes first: a journal left without it is finished by the next opener, an
-    // intent left without a journal would have the import undone.
-    removeIntent(intent);
-    copyIndexJournal(db.indexFile, db.index);
-  } catch (const Failure& f) {
-    written.afterCommit = f;
-  }
-  return written;
 }
 
 ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header, bool ignoreUnknown) {

@@ -5,4 +5,9 @@ target_sources(tablorix_core PRIVATE
   src/rows/input_text.cpp
   src/rows/record_export.cpp
   src/rows/record_import.cpp
+  src/rows/named_fields.cpp
+  src/rows/selection.cpp
+  src/rows/duplicate_records.cpp
+  src/rows/json_rows.cpp
+  src/rows/record_restructure.cpp
 )

@@ -249,8 +249,8 @@ TEST(CommandLine, NoTwoOptionsShareANameOrALetter) {
 // A value each option that needs one can take, for the test below.
 std::string sampleValue(const CommandOption& o) {
   const std::pair<std::string_view, const char*> samples[] = {
-      {"delimiter", ";"}, {"fields-from", "f.csv"}, {"codepage", "850"},
-      {"encoding", "cp1252"}, {"output", "out.csv"}, {"suffix", ".orig"}};
+      {"delimiter", ";"},    {"fields-from", "f.csv"}, {"codepage", "850"},   {"encoding", "cp1252"},
+      {"output", "out.csv"}, {"suffix", ".orig"},      {"like", "OLD"},      {"where", "CITY=B"}};
   for (const auto& [name, value] : samples)
     if (name == o.name) return value;
   ADD_FAILURE() << "--" << o.name << " needs a value: give it a sample here";
@@ -273,13 +273,17 @@ TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
     options.insert(options.end(), everyCommandsOptions().begin(), everyCommandsOptions().end());
     for (const CommandOption* option : options) {
       for (const std::vector<std::string>& form : optionForms(*option)) {
-        const bool takesAFile = std::string_view(option->name) == "fields-from" || std::string_view(c->option.name) == "create";
+        // --like gives create's fields as --fields-from does, and goes without it.
+        const bool like = std::string_view(option->name) == "like";
+        const bool takesAFile =
+            !like && (std::string_view(option->name) == "fields-from" || std::string_view(c->option.name) == "create");
         std::vector<std::string> args = {"--" + std::string(c->option.name)};
         if (takesAFile && std::string_view(option->name) != "fields-from") args.push_back("--fields-from=f.csv");
         args.insert(args.end(), form.begin(), form.end());
         args.push_back("sales");
         CommandLine probe;
         if (takesAFile) give(probe, "fields-from", "f.csv");
+        if (like) give(probe, "like", "OLD");
         for (size_t i = 0; i < c->operands(probe).least; ++i) args.push_back("A:1");
         try {
           const CommandLine l = parseCommandLine(args);

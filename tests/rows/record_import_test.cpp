@@ -7,9 +7,11 @@
 #include "control/sales_fixture.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_ops.h"
+#include "dbfiles/record_append.h"
 #include "dbfiles/unit_support.h"
 #include "common/transliteration.h"
 #include "dbfiles/database_check.h"
+#include "rows/json_rows.h"
 #include "rows/record_export.h"
 
 namespace tablorix::testing {
@@ -35,7 +37,7 @@ ImportRows rowsImported(const std::string& name, const std::string& contents, Im
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   if (calls != nullptr) l.db.indexFile.calls = calls;  // the data file is opened through them
   const ImportRows rows = readImportRows(l.db.fields, cp, contents, options, importRoom(l.db.index));
-  if (rows.faultCount == 0) appendImportedRows(l.db, name, rows);
+  if (rows.faultCount == 0) appendRecords(l.db, rows.records, rows.count);
   return rows;
 }
 
@@ -233,7 +235,7 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
   d.write("SALES.INX", inx);
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
-  for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv}) {
+  for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     StringOutput out;
     const std::string data = d.read("SALES.DTA");
     DataRecords records(l.db.fields, data);
@@ -241,7 +243,9 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
     FileDir fresh;
     ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
-    options.format = format == RowFormat::Csv ? kCsv : kTsv;
+    options.json = looksLikeJson(out.text);
+    EXPECT_EQ(options.json, format == RowFormat::Json || format == RowFormat::JsonLines);
+    options.format = format == RowFormat::Tsv ? kTsv : kCsv;
     ASSERT_EQ(importInto(fresh.sales(), out.text, options), std::nullopt) << out.text;
     EXPECT_EQ(fresh.read("SALES.DTA"), d.read("SALES.DTA"));
     EXPECT_EQ(fresh.read("SALES.INX").substr(0, 4 * 8), d.read("SALES.INX").substr(0, 4 * 8));
@@ -406,12 +410,13 @@ TEST(Import, AnExportWithItsDeletedRecordsImportsBackAsTheSameExport) {
   d.write("SALES.DTA", d.read("SALES.DTA") + dataRecord(kSalesFields, {"/lack", "Tulsa"}));
   std::string inx = d.read("SALES.INX");
   d.write("SALES.INX", inx.insert(inx.size() - 8, "/lTu0005"));
-  for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv}) {
+  for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     const std::string exported = exportedWithDeleted(d, format);
     FileDir fresh;
     ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
-    options.format = format == RowFormat::Csv ? kCsv : kTsv;
+    options.json = format == RowFormat::Json || format == RowFormat::JsonLines;
+    options.format = format == RowFormat::Tsv ? kTsv : kCsv;
     ASSERT_EQ(importInto(fresh.sales(), exported, options), std::nullopt) << exported;
     EXPECT_EQ(exportedWithDeleted(fresh, format), exported);
     EXPECT_EQ(checkDatabase(fresh.sales(), defaultCodePage(), systemFileCalls()).findings.size(), 0u) << exported;

@@ -1,5 +1,5 @@
 // --create NAME FIELD:WIDTH..., --create NAME --fields-from FILE.csv [--truncate]
-// [--delimiter=C] [--translit] [--encoding=NAME]: a new, empty database.
+// [--delimiter=C] [--translit] [--encoding=NAME], --create NAME --like OLD: a new, empty database.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/field_table.h"
+#include "dbfiles/file_names.h"
 #include "rows/csv.h"
 #include "rows/input_file.h"
 #include "rows/input_text.h"
@@ -22,6 +23,7 @@ namespace tablorix {
 namespace {
 
 const CommandOption kFieldsFrom{"fields-from", OptionValue::Needed};
+const CommandOption kLike{"like", OptionValue::Needed};
 
 // A field of the new database as the command line or the file names it, in UTF-8.
 struct GivenField {
@@ -111,28 +113,34 @@ GivenFields fieldsFromFile(const CommandRun& r) {
                             : importFormatOf(path, text.text(), [](std::span<const std::string_view> columns) {
                                 return columns.size() > 1;
                               });
-  const CsvContents csv = readCsv(text.text(), format);
-  if (csv.fault != CsvFault::kNone) {
-    given.refused = refusal(path + ":" + std::to_string(csv.line),
-                            "character " + std::to_string(csv.column) + ": not CSV as RFC 4180 writes it");
-  } else if (csv.records.empty()) {
-    given.refused = refusal(path, "no header row naming the fields");
-  }
-  if (given.refused) return given;
-  for (const Text& name : csv.records[0].fields) given.fields.push_back({trimBlanks(name), 1});
-  for (size_t k = 1; k < csv.records.size(); ++k) {
-    const CsvRecord& row = csv.records[k];
-    if (row.fields.size() != given.fields.size()) {
-      given.refused = refusal(path + ":" + std::to_string(row.line), std::to_string(row.fields.size()) + " values, " +
-                                                                     std::to_string(given.fields.size()) + " expected");
+  CsvReader csv(text.text(), format);
+  bool headerRead = false;
+  while (csv.next()) {
+    if (!headerRead) {
+      for (const std::string_view name : csv.fields()) given.fields.push_back({trimBlanks(name), 1});
+      headerRead = true;
+      continue;
+    }
+    if (csv.blankRow()) continue;  // as the import passes over it
+    if (csv.fields().size() != given.fields.size()) {
+      given.refused = refusal(path + ":" + std::to_string(csv.line()), std::to_string(csv.fields().size()) +
+                                                                         " values, " + std::to_string(given.fields.size()) +
+                                                                         " expected");
       return given;
     }
     for (size_t c = 0; c < given.fields.size(); ++c) {
       const size_t length = std::min<size_t>(
-          storedLength(trimTrailingBlanks(row.fields[c]), r.cp, transliteration ? &*transliteration : nullptr), 9999);
+          storedLength(trimTrailingBlanks(csv.fields()[c]), r.cp, transliteration ? &*transliteration : nullptr), 9999);
       given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
     }
   }
+  if (csv.fault() != CsvFault::kNone) {
+    given.refused = refusal(path + ":" + std::to_string(csv.faultLine()),
+                            "character " + std::to_string(csv.faultColumn()) + ": not CSV as RFC 4180 writes it");
+  } else if (!headerRead) {
+    given.refused = refusal(path, "no header row naming the fields");
+  }
+  if (given.refused) return given;
   if (r.line.has(kTruncateOption)) capWidths(path, given);
   return given;
 }
@@ -198,7 +206,30 @@ CreateResult fieldFault(const std::vector<GivenField>& given, const NewField& f,
   return {};
 }
 
+// --like OLD: the fields of OLD, by their names as its header holds them, and its index's layout.
+CommandOutcome createLike(const CommandRun& r) {
+  const std::string oldName = withoutFileExtension(r.line.value(kLike).value_or(""));
+  std::vector<NewField> fields;
+  GivenFields given;
+  IndexLayout layout = IndexLayout::Decimal;
+  {
+    Database old;
+    Settled settled;  // a reader's: only what is pending, which the fields do not depend on
+    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true, settled))
+      return *refused;
+    for (int i = 1; i <= old.fields.count; ++i) {
+      const FieldDef& f = fieldAt(old.fields, i);
+      fields.push_back({Text(trimTrailingBlanks(f.label)), f.width});
+      given.fields.push_back({toUtf8(r.cp, fields.back().name), f.width});
+    }
+    layout = old.index.layout;
+  }
+  const std::string name = newDatabaseName(r.name);
+  return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
+}
+
 CommandOutcome runCreate(const CommandRun& r) {
+  if (r.line.has(kLike)) return createLike(r);
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
   const std::string name = newDatabaseName(r.name);
@@ -220,18 +251,21 @@ CommandOutcome runCreate(const CommandRun& r) {
     }
   }
   if (!refused.messages.empty()) return refused;
-  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields, r.calls), given.fields);
+  const CreateResult created = createDatabase(name, fields, r.calls);
+  CommandOutcome outcome = createRefusal(r, name, created, given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
+  if (created.afterCommit) outcome.messages.push_back(afterCommitWarning(*created.afterCommit));
   return outcome;
 }
 
-constexpr const CommandOption* kOptions[] = {&kFieldsFrom, &kTruncateOption, &kDelimiterOption, &kTranslitOption,
-                                             &kEncodingOption};
+constexpr const CommandOption* kOptions[] = {&kFieldsFrom,     &kLike,          &kTruncateOption,
+                                             &kDelimiterOption, &kTranslitOption, &kEncodingOption};
 
 void checkCreateLine(const CommandLine& line) {
+  if (line.has(kFieldsFrom) && line.has(kLike)) throw UsageError{"--fields-from and --like cannot be given together"};
   if (line.has(kFieldsFrom)) return;
   for (const CommandOption* o : kOptions)
-    if (o != &kFieldsFrom && line.has(*o))
+    if (o != &kFieldsFrom && o != &kLike && line.has(*o))
       throw UsageError{"--" + std::string(o->name) + " goes with --create only after --fields-from"};
 }
 
@@ -242,10 +276,12 @@ extern const DataCommand kCreateCommand{
     "      --create NAME FIELD:WIDTH...\n"
     "      --create NAME --fields-from FILE.csv [--truncate] [--delimiter=C] [--translit]\n"
     "               [--encoding=NAME]\n"
-    "                       make a new, empty database\n",
+    "      --create NAME --like OLD\n"
+    "                       make a new, empty database (--like: with the fields and\n"
+    "                       the index layout of the database OLD)\n",
     kOptions,
     [](const CommandLine& line) {
-      return !line.has(kFieldsFrom)
+      return !line.has(kFieldsFrom) && !line.has(kLike)
                  ? Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", fieldOperandFault}
                  : Operands{0, 0, ""};
     },

@@ -21,6 +21,7 @@ namespace command_status {
 inline constexpr int Success = 0;  // check: nothing wrong
 inline constexpr int Refused = 1;  // the command refused, or check found something wrong
 inline constexpr int Failed = 2;   // a file could not be read or written
+inline constexpr int Usage = 64;   // operands or options the database's fields make wrong (--where)
 inline constexpr int InUse = 75;   // another program holds the database: try again later (EX_TEMPFAIL)
 }  // namespace command_status
 
@@ -43,6 +44,9 @@ struct CommandOutcome {
 CommandOutcome refusal(std::string file, std::string reason);
 // The outcome of a command that could not read or write a file: the failure's file and reason.
 CommandOutcome failureOutcome(const Failure& f);
+// The warning of a change that stands although putting it in place failed past its commit
+// point: the next opener finishes it, and the status stays that of success.
+CommandMessage afterCommitWarning(const Failure& f);
 
 // What a command runs on.
 struct CommandRun {

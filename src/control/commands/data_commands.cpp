@@ -10,13 +10,13 @@ namespace tablorix {
 
 // Each in a file of its own, NAME_command.cpp.
 extern const DataCommand kCreateCommand, kExportCommand, kImportCommand, kCheckCommand, kRepairCommand, kPackCommand,
-    kInfoCommand, kSortCommand;
+    kInfoCommand, kSortCommand, kDuplicatesCommand;
 
 namespace {
 
 constexpr const DataCommand* kDataCommands[] = {
     &kCreateCommand, &kExportCommand, &kImportCommand, &kInfoCommand,
-    &kSortCommand,   &kCheckCommand,  &kRepairCommand, &kPackCommand,
+    &kSortCommand,   &kDuplicatesCommand, &kCheckCommand, &kRepairCommand, &kPackCommand,
 };
 
 // A message line as standard error shows it: whatever of a file or a name it quotes escaped.

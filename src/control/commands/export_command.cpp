@@ -1,12 +1,13 @@
-// --export[=FORMAT] NAME [--with-deleted] [--delimiter=C] [-o FILE] [--no-header] [--bom]
-// [--lf]: the records as rows on standard output, or in FILE.
+// --export[=FORMAT] NAME [--with-deleted] [--with-numbers] [--where=EXPR]... [--delimiter=C]
+// [-o FILE] [--no-header] [--bom] [--lf]: the records as rows on standard output, or in FILE.
 #include <optional>
 #include <string>
 
+#include "common/code_page_guess.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/where_option.h"
 #include "control/commands/results_output.h"
-#include "control/common_options.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -46,7 +47,22 @@ CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
                         " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
 }
 
+// A database exported as 437 whose letters look far more like another code page's: a wrong
+// code page garbles every accented letter without a word, so the export says so.
+// data: the first kCodePageGuessBytes of the data file.
+void warnOfCodePage(const CommandRun& r, const FieldTable& fields, const Text& data, CommandOutcome& outcome) {
+  Text labels;
+  for (int i = 1; i <= fields.count; ++i) labels += fieldAt(fields, i).label + " ";
+  const CodePageGuess guess = guessCodePage(labels + Text(data));
+  if (!guess.farBetterThan(r.cp.number)) return;
+  const std::string best = std::to_string(guess.best());
+  outcome.messages.push_back({r.name, "its letters look like code page " + best + " rather than " +
+                                          std::to_string(r.cp.number) + " (--codepage=" + best +
+                                          " exports them so; --info tells more)"});
+}
+
 const CommandOption kWithDeleted{"with-deleted"};
+const CommandOption kWithNumbers{"with-numbers"};
 const CommandOption kByteOrderMark{"bom"};
 const CommandOption kLineFeed{"lf"};
 
@@ -60,21 +76,30 @@ std::string formatFault(const std::string& value) {
 }
 
 CommandOutcome runExport(const CommandRun& r) {
-  Database db;
-  if (auto refused = loadForCommand(r, db, true)) return *refused;
-  openDataFile(db, r.name, true);
-  DataRecords records(db.fields, db.dataFile);
+  SelectedDatabase s;
+  if (auto refused = loadSelected(r, s, true)) return *refused;
+  const Database& db = s.db;
+  const Selection& selection = *s.selection;
+  DataRecords& records = *s.records;
   const CheckReport report = checkLoadedDatabase(db, records, r.cp);
   if (auto refused = refusedForRows(r, report)) return *refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
-                              !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed)};
+                              !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed),
+                              r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome = warnedOf(r, report);
+    if (!r.line.has(kCodePageOption))
+      warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
+    if (s.settled.pending.settlement == Settlement::TakenBack)
+      outcome.messages.push_back({s.settled.pending.file, "a change was cut short before its commit point; what it "
+                                                          "wrote is left out, and the next editor or command that "
+                                                          "changes the database takes it back"});
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
-                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "")};
+                                   (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
+                                   (options.where != nullptr ? " (those --where takes)" : "")};
     return outcome;
   });
 }
@@ -89,21 +114,27 @@ void checkExportLine(const CommandLine& line) {
       throw UsageError{"--" + std::string(rowsOnly->name) + " goes only with CSV and TSV (--export, --export=tsv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted,    &kDelimiterOption, &kOutputOption,
-                                             &kNoHeaderOption, &kByteOrderMark,   &kLineFeed};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted,    &kWithNumbers,   &kWhereOption,
+                                             &kDecimalCommaOption, &kDelimiterOption, &kOutputOption,
+                                             &kNoHeaderOption, &kByteOrderMark, &kLineFeed};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
-    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--delimiter=C] [-o FILE]\n"
+    "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--with-numbers]\n"
+    "               [--where=EXPR]... [--decimal-comma] [--delimiter=C] [-o FILE]\n"
     "               [--no-header] [--bom] [--lf]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
-    "                       deleted ones and a column \"deleted\"); -o, --output=FILE\n"
-    "                       writes FILE.~NEW~ and renames it over FILE once whole;\n"
-    "                       --bom puts a UTF-8 byte-order mark first, --lf ends CSV's\n"
-    "                       lines with LF alone\n",
+    "                       deleted ones and a column \"deleted\", --with-numbers a\n"
+    "                       first column \"record\", the record's number; --where\n"
+    "                       takes only the records where FIELD=TEXT (begins with),\n"
+    "                       ==TEXT, !=TEXT, ~RE, ~*RE (case and accents aside), <N,\n"
+    "                       <=N, >N or >=N holds, each --where given);\n"
+    "                       -o, --output=FILE writes FILE.~NEW~ and renames it over\n"
+    "                       FILE once whole; --bom puts a UTF-8 byte-order mark\n"
+    "                       first, --lf ends CSV's lines with LF alone\n",
     kOptions,
     onlyTheName,
     runExport,

@@ -1,5 +1,6 @@
-// --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C] [--encoding=NAME]
-// [--join-lines] [--ignore-unknown]: the rows of a CSV or TSV file added as records, all or none.
+// --import[=FORMAT] NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]
+// [--encoding=NAME] [--join-lines] [--ignore-unknown]: the rows of a CSV, TSV or JSON file added
+// as records, all or none.
 #include <optional>
 #include <string>
 
@@ -9,7 +10,10 @@
 #include "common/utf8.h"
 #include "rows/input_file.h"
 #include "rows/input_text.h"
+#include "rows/json_rows.h"
+#include "rows/record_export.h"
 #include "rows/record_import.h"
+#include "dbfiles/record_append.h"
 
 namespace tablorix {
 
@@ -28,9 +32,22 @@ std::string formatName(const CsvFormat& f) {
          " between the values";
 }
 
+// --import=FORMAT: the rows' format, when the line names it.
+std::optional<RowFormat> formatGiven(const CommandLine& line) {
+  const std::optional<std::string> value = line.value(line.command->option);
+  return value ? rowFormatNamed(*value) : std::nullopt;
+}
+
+bool isJson(std::optional<RowFormat> f) { return f == RowFormat::Json || f == RowFormat::JsonLines; }
+
+std::string formatFault(const std::string& value) {
+  return rowFormatNamed(value) ? "" : "not a format of rows (" + rowFormatNames() + ")";
+}
+
 // The format the line names, or the one the file's name and first record show.
 CsvFormat formatOf(const CommandRun& r, const InputFile& input, std::string_view text, const FieldTable& fields) {
   if (const char delimiter = delimiterOf(r.line); delimiter != 0) return csvWith(delimiter);
+  if (const std::optional<RowFormat> given = formatGiven(r.line)) return given == RowFormat::Tsv ? kTsv : kCsv;
   return importFormatOf(input.path(), text,
                         importColumnsFit(fields, r.cp, !r.line.has(kNoHeaderOption), r.line.has(kIgnoreUnknown)));
 }
@@ -78,9 +95,14 @@ CommandOutcome runImport(const CommandRun& r) {
                              " (it needs the locale C.UTF-8)");
   }
   Database db;
-  if (auto refused = loadForCommand(r, db, false)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   ImportOptions options;
-  options.format = formatOf(r, input, text.text(), db.fields);
+  const std::optional<RowFormat> given = formatGiven(r.line);
+  options.json = given ? isJson(given) : delimiterOf(r.line) == 0 && looksLikeJson(text.text());
+  if (options.json && r.line.has(kNoHeaderOption))
+    return refusal(input.path(), "JSON, whose keys name the fields: --no-header does not go with it");
+  if (!options.json) options.format = formatOf(r, input, text.text(), db.fields);
   options.header = !r.line.has(kNoHeaderOption);
   options.truncate = r.line.has(kTruncateOption);
   options.transliteration = transliteration ? &*transliteration : nullptr;
@@ -88,11 +110,12 @@ CommandOutcome runImport(const CommandRun& r) {
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
   const ImportRows rows = readImportRows(db.fields, r.cp, text.text(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
-  const ImportWritten written = appendImportedRows(db, r.name, rows);
+  const AppendResult written = appendRecords(db, rows.records, rows.count);
   if (written.noNumbers)
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   CommandOutcome outcome;
+  outcome.messages = settledMessages(r, settled.said);
   if (!rows.ignored.empty())
     outcome.messages.push_back({input.path(), "left out the " + std::string(rows.ignored.size() == 1 ? "column " : "columns ") +
                                                   listed(rows.ignored) + ", which name no field"});
@@ -108,16 +131,24 @@ CommandOutcome runImport(const CommandRun& r) {
         {input.path(), changesText(rows.transliterated,
                                    counted(rows.transliterated.count, "character") + " stored as their nearest equivalents")});
   outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" +
-                                formatName(options.format) + (text.encoding().empty() ? "" : " in " + text.encoding()) +
-                                ")"};
+                                 (options.json ? "JSON" : formatName(options.format)) +
+                                 (text.encoding().empty() ? "" : " in " + text.encoding()) + ")"};
   if (written.afterCommit) {
     // The rows are in: a retry would add them twice.
     const Failure& f = *written.afterCommit;
-    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor, "
-                                                           "--import, --repair or --pack that opens the database "
-                                                           "finishes writing its index"});
+    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor "
+                                                           "or command that changes the database finishes writing "
+                                                           "its index"});
   }
   return outcome;
+}
+
+void checkImportLine(const CommandLine& line) {
+  const std::optional<RowFormat> given = formatGiven(line);
+  if (line.has(kDelimiterOption) && given && given != RowFormat::Csv)
+    throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
+  if (line.has(kNoHeaderOption) && isJson(given))
+    throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
 }
 
 constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption, &kTranslitOption, &kDelimiterOption,
@@ -126,15 +157,18 @@ constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption,
 }  // namespace
 
 extern const DataCommand kImportCommand{
-    {"import"},
-    "      --import NAME FILE [--no-header] [--truncate] [--translit] [--delimiter=C]\n"
-    "               [--encoding=NAME] [--join-lines] [--ignore-unknown]\n"
-    "                       add the rows of a CSV or TSV file (- for standard input)\n"
-    "                       as records; if any row is bad, nothing is written and\n"
+    {"import", OptionValue::Optional, 0, formatFault},
+    "      --import[=csv|tsv|json|jsonl] NAME FILE [--no-header] [--truncate]\n"
+    "               [--translit] [--delimiter=C] [--encoding=NAME] [--join-lines]\n"
+    "               [--ignore-unknown]\n"
+    "                       add the rows of a CSV, TSV or JSON file (- for standard\n"
+    "                       input; the format from the file unless named) as\n"
+    "                       records; if any row is bad, nothing is written and\n"
     "                       every bad row is told\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, 1, "missing file to import after the database name"}; },
     runImport,
+    checkImportLine,
 };
 
 }  // namespace tablorix

@@ -1,11 +1,16 @@
-// --info[=text|json] NAME: what the database is made of, for people or for scripts.
+// --info[=text|json] NAME [--where=EXPR]...: what the database is made of, for people or for
+// scripts.
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/utf8.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/where_option.h"
 #include "dbfiles/database_info.h"
+#include "rows/indexed_records.h"
 #include "rows/json.h"
 #include "rows/record_export.h"
 
@@ -30,8 +35,26 @@ std::string fileText(const FileSize& f) {
   return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
 }
 
+std::string percent(double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; }
+
+// The code page read in, and the one the letters look most like.
+std::string codePageText(int read, const CodePageGuess& guess) {
+  const std::string readAs = "read as " + std::to_string(read);
+  if (guess.counted == 0) return readAs + "; no byte above 127 in a word to tell another by";
+  const std::string of = " of " + std::to_string(guess.counted) + (guess.counted == 1 ? " byte" : " bytes") +
+                         " above 127 in words";
+  if (guess.best() == read || guess.fits.front().fit <= guess.fitOf(read))
+    return readAs + ", whose letters fit them best (" + percent(guess.fitOf(read)) + of + ")";
+  return readAs + "; they look most like code page " + std::to_string(guess.best()) + " (" +
+         percent(guess.fits.front().fit) + of + " read as its letters, " + percent(guess.fitOf(read)) + " as " +
+         std::to_string(read) + "'s)";
+}
+
+// The live records every --where takes, when the line has any.
+using Selected = std::optional<int>;
+
 // The whole description, written at once.
-void writeText(const CommandRun& r, const DatabaseInfo& info) {
+void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected) {
   std::string text;
   const auto line = [&](const char* label, const std::string& value) { text += padded(label, 14) + value + "\n"; };
   line("database:", r.name);
@@ -54,8 +77,10 @@ void writeText(const CommandRun& r, const DatabaseInfo& info) {
   line("entries:", c.indexRead ? std::to_string(c.entries) + ", " + std::to_string(c.live) + " live and " +
                                      std::to_string(c.deleted) + " deleted"
                                : "not read (--check tells why)");
-  line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
+  line("data records:", info.fields ? std::to_string(info.dataRecords) : "unknown");
+  if (selected) line("selected:", std::to_string(*selected) + " of the live records (--where)");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
+  line("code page:", codePageText(r.cp.number, info.codePageGuess));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
                                : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
@@ -74,7 +99,7 @@ std::string fileJson(const FileSize& f) {
   return "{\"path\":" + jsonString(f.path) + ",\"bytes\":" + number(f.present, f.bytes) + "}";
 }
 
-void writeJson(const CommandRun& r, const DatabaseInfo& info) {
+void writeJson(const CommandRun& r, const DatabaseInfo& info, Selected selected) {
   std::string json = "{\"database\":" + jsonString(r.name) + ",\"fields\":";
   if (info.fields) {
     const std::vector<Text> names = exportedFieldNames(*info.fields, r.cp);
@@ -93,9 +118,14 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info) {
   const CheckReport& c = info.check;
   json += ",\"entries\":{\"all\":" + number(c.indexRead, c.entries) + ",\"live\":" + number(c.indexRead, c.live) +
           ",\"deleted\":" + number(c.indexRead, c.deleted) + "}";
-  json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
+  json += ",\"dataRecords\":" + number(info.fields.has_value(), info.dataRecords);
+  if (selected) json += ",\"selected\":" + std::to_string(*selected);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";
+  // The code page read as when its letters fit as well as the best's.
+  const CodePageGuess& g = info.codePageGuess;
+  const int guessed = g.counted == 0 ? 0 : g.fitOf(r.cp.number) >= g.fits.front().fit ? r.cp.number : g.best();
+  json += ",\"codePage\":" + std::to_string(r.cp.number) + ",\"codePageGuess\":" + number(guessed != 0, guessed);
   json += ",\"check\":{\"passes\":" + std::string(c.findings.empty() ? "true" : "false") +
           ",\"problems\":" + std::to_string(c.findings.size()) + "}}\n";
   r.out << json;
@@ -110,28 +140,45 @@ std::string formatFault(const std::string& value) {
   return equalIgnoringCase(value, "json") || equalIgnoringCase(value, "text") ? "" : "not an info format (text, json)";
 }
 
+// The count of the live records the selection takes, or why the records cannot be read.
+std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
+  if (!r.line.has(kWhereOption)) return Selected{};
+  SelectedDatabase s;
+  if (auto refused = loadSelected(r, s, true)) return *refused;
+  int count = 0;
+  forEachIndexedRecord(s.db, *s.records, [&](const IndexedRecord& record) {
+    count += !record.deleted && s.selection->matches(s.db.fields, record.record) ? 1 : 0;
+  });
+  return Selected{count};
+}
+
 CommandOutcome runInfo(const CommandRun& r) {
+  const auto selected = selectedCount(r);
+  if (auto* refused = std::get_if<CommandOutcome>(&selected)) return *refused;
   const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);
   if (info.inUse) return inUse(r);
   if (asJson(r.line)) {
-    writeJson(r, info);
+    writeJson(r, info, std::get<Selected>(selected));
   } else {
-    writeText(r, info);
+    writeText(r, info, std::get<Selected>(selected));
   }
   CommandOutcome outcome;
   outcome.summary = {r.name, std::string("described; the check ") + (info.check.findings.empty() ? "passes" : "fails")};
   return outcome;
 }
 
+constexpr const CommandOption* kOptions[] = {&kWhereOption, &kDecimalCommaOption};
+
 }  // namespace
 
 extern const DataCommand kInfoCommand{
     {"info", OptionValue::Optional, 0, formatFault},
-    "      --info[=text|json] NAME\n"
+    "      --info[=text|json] NAME [--where=EXPR]... [--decimal-comma]\n"
     "                       describe the database: its fields, the index's layout,\n"
-    "                       the counts of entries and records, the files' sizes and\n"
-    "                       whether --check passes\n",
-    {},
+    "                       the counts of entries and records (with --where, of the\n"
+    "                       live records it takes too), the files' sizes, whether\n"
+    "                       --check passes and the code page its letters look like\n",
+    kOptions,
     onlyTheName,
     runInfo,
 };

@@ -4,6 +4,8 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/data_commands.cpp
   src/control/commands/command_load.cpp
   src/control/commands/rebuild_outcome.cpp
+  src/control/commands/key_operands.cpp
+  src/control/commands/where_option.cpp
   src/control/commands/results_output.cpp
   src/control/commands/database_wait.cpp
   src/control/commands/command_backups.cpp
@@ -15,4 +17,5 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/check_command.cpp
   src/control/commands/repair_command.cpp
   src/control/commands/pack_command.cpp
+  src/control/commands/duplicates_command.cpp
 )

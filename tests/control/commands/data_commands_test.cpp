@@ -22,7 +22,8 @@ TEST(DataCommands, EachIsFoundByItsNameOnce) {
     EXPECT_EQ(dataCommandNamed(c->option.name), c) << c->option.name;
     EXPECT_TRUE(std::string(c->usage).starts_with("      --" + std::string(c->option.name))) << c->option.name;
   }
-  EXPECT_EQ(names, (std::set<std::string>{"create", "export", "import", "info", "sort", "check", "repair", "pack"}));
+  EXPECT_EQ(names, (std::set<std::string>{"create", "export", "import", "info", "sort", "duplicates", "check", "repair",
+                                         "pack"}));
   EXPECT_EQ(dataCommandNamed("edit"), nullptr);
 }
 
@@ -102,7 +103,7 @@ TEST(DataCommands, AFileFoundOnlyInAnotherCaseAndOwnedByAnotherUserIsRefused) {
   EXPECT_EQ(r.err, "tablorix: " + d.path("db.dta") + ": found only in another letter case, and owned by another user\n");
   EXPECT_EQ(d.read("db.dta"), "theirs");
   EXPECT_FALSE(d.exists("DB.DTA"));
-  EXPECT_FALSE(d.exists("DB.DTA.INTENT"));
+  EXPECT_FALSE(d.exists("DB.INX.JOURNAL"));
 }
 
 }  // namespace

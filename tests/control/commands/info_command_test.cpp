@@ -31,6 +31,7 @@ TEST(InfoCommand, DescribesTheFieldsTheIndexTheCountsAndTheFiles) {
                           "data records: 3\n"
                           "files:        " + d.path("SALES.HDR") + " 24 bytes, " + d.path("SALES.INX") + " 32 bytes, " +
                           d.path("SALES.DTA") + " 108 bytes\n"
+                          "code page:    read as 437; no byte above 127 in a word to tell another by\n"
                           "check:        passes\n");
   const Ran json = info(d, true);
   EXPECT_EQ(json.status, 0);
@@ -42,6 +43,7 @@ TEST(InfoCommand, DescribesTheFieldsTheIndexTheCountsAndTheFiles) {
                           "\"files\":{\"header\":{\"path\":\"" + d.path("SALES.HDR") + "\",\"bytes\":24},"
                           "\"index\":{\"path\":\"" + d.path("SALES.INX") + "\",\"bytes\":32},"
                           "\"data\":{\"path\":\"" + d.path("SALES.DTA") + "\",\"bytes\":108}},"
+                          "\"codePage\":437,\"codePageGuess\":null,"
                           "\"check\":{\"passes\":true,\"problems\":0}}\n");
 }
 
@@ -66,13 +68,43 @@ TEST(InfoCommand, TellsTheLayoutTheDeletedEntriesAndWhetherTheCheckPasses) {
                           "data records: 3\n"),
             std::string::npos)
       << text.out;
-  EXPECT_TRUE(text.out.ends_with("check:        1 problem (--check tells them)\n")) << text.out;
+  EXPECT_TRUE(text.out.ends_with("code page:    read as 437, whose letters fit them best (100% of 1 byte above 127 in "
+                                 "words)\ncheck:        1 problem (--check tells them)\n"))
+      << text.out;
   const Ran json = info(d, true);
   EXPECT_NE(json.out.find("\"name\":\"MÜLLER\""), std::string::npos);
   EXPECT_NE(json.out.find("\"index\":{\"layout\":\"binary\",\"entryLength\":6},\"entries\":{\"all\":3,\"live\":1,"
                           "\"deleted\":2},\"dataRecords\":3"),
             std::string::npos);
-  EXPECT_TRUE(json.out.ends_with("\"check\":{\"passes\":false,\"problems\":1}}\n")) << json.out;
+  EXPECT_TRUE(json.out.ends_with("\"codePage\":437,\"codePageGuess\":437,\"check\":{\"passes\":false,\"problems\":1}}\n"))
+      << json.out;
+}
+
+// A database whose letters were written in another code page than the one it is read as: --info
+// names the one they look like, and an export without --codepage says so.
+TEST(InfoCommand, NamesTheCodePageTheLettersLookLike) {
+  FileDir d;
+  // Windows' code page 1252: é, ü, ö, ß, as 437 would show them: Θ, ⁿ, ÷, ▀.
+  writeDatabase(d.path(""), salesDatabase({{{"M\xFCller", "K\xF6ln"}}, {{"Caf\xE9", "Stra\xDF" "e"}}}));
+  const Ran text = info(d);
+  EXPECT_NE(text.out.find("code page:    read as 437; they look most like code page 1252 (100% of 4 bytes above "
+                          "127 in words read as its letters, 25% as 437's)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(info(d, true).out.find("\"codePage\":437,\"codePageGuess\":1252,"), std::string::npos);
+  const Ran exported = run("export", {d.sales()});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.err, "tablorix: " + d.sales() + ": its letters look like code page 1252 rather than 437 " +
+                              "(--codepage=1252 exports them so; --info tells more)\n");
+  const Ran named = run("export", {d.sales()}, [](CommandLine& l) { give(l, "codepage", "1252"); });
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(named.out, "LASTNAME,CITY\r\nMüller,Köln\r\nCafé,Straße\r\n");
+  EXPECT_NE(run("info", {d.sales()}, [](CommandLine& l) { give(l, "codepage", "1252"); })
+                .out.find("code page:    read as 1252, whose letters fit them best (100% of 4 bytes"),
+            std::string::npos);
+  // A database in 437 is exported without a word.
+  writeDatabase(d.path(""), salesDatabase({{{"M\x81ller", "K\x94ln"}}, {{"Caf\x82", "Stra\xE1" "e"}}}));
+  EXPECT_EQ(run("export", {d.sales()}).err, "");
 }
 
 // What cannot be read is told as unknown, and the check says why.
@@ -85,7 +117,7 @@ TEST(InfoCommand, TellsWhatCannotBeReadAsUnknown) {
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("index:        no entry to tell its layout by\nentries:      not read (--check tells why)\n"
                           "data records: 0\nfiles:        " + d.path("SALES.HDR") + " 24 bytes, " + d.path("SALES.INX") +
-                          " missing, " + d.path("SALES.DTA") + " missing\ncheck:        1 problem (--check tells them)\n"),
+                          " missing, " + d.path("SALES.DTA") + " missing\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(info(d, true).out.find("\"index\":{\"layout\":null,\"entryLength\":null},\"entries\":{\"all\":null,"

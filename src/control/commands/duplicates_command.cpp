@@ -1,0 +1,77 @@
+// --duplicates NAME KEY... [-o FILE]: the live records that are the same under the keys, group
+// by group, as CSV rows on standard output or in FILE; the database is not written.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "control/commands/command_load.h"
+#include "control/commands/data_command.h"
+#include "control/commands/key_operands.h"
+#include "control/commands/results_output.h"
+#include "control/common_options.h"
+#include "dbfiles/database_open.h"
+#include "dbfiles/index_audit.h"
+#include "rows/csv.h"
+#include "rows/duplicate_records.h"
+#include "rows/record_export.h"
+
+namespace tablorix {
+
+namespace {
+
+std::string counted(size_t n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+CommandOutcome runDuplicates(const CommandRun& r) {
+  Database db;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, true, settled)) return *refused;
+  const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
+  auto given = keyOperands(r, names);
+  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
+  openDataFile(db, true);
+  DataRecords records(db.fields, db.dataFile);
+  records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
+  const auto groups = duplicateGroups(db, records, r.cp, std::get<std::vector<SortKey>>(given));
+  return writeResults(r, db, [&](TextOutput& out) {
+    std::vector<Text> row = {"group", kRecordColumn};
+    row.insert(row.end(), names.begin(), names.end());
+    Text text;
+    appendCsvRecord(text, row, kCsv);
+    size_t grouped = 0;
+    std::vector<Text> values;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      for (const GroupedRecord& member : groups[g]) {
+        exportedValues(db.fields, r.cp, records.at(member.number), values);
+        row = {std::to_string(g + 1), std::to_string(member.number)};
+        row.insert(row.end(), values.begin(), values.end());
+        appendCsvRecord(text, row, kCsv);
+        ++grouped;
+      }
+      out.write(text);
+      text.clear();
+    }
+    out.write(text);
+    CommandOutcome outcome;
+    outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
+                                   " in them"};
+    return outcome;
+  });
+}
+
+constexpr const CommandOption* kOptions[] = {&kOutputOption};
+
+}  // namespace
+
+extern const DataCommand kDuplicatesCommand{
+    {"duplicates"},
+    "      --duplicates NAME KEY... [-o FILE]\n"
+    "                       list the live records that are the same under the keys\n"
+    "                       (as --sort takes them, case, accents and blanks at either\n"
+    "                       end aside) as CSV: columns group and record, then the fields;\n"
+    "                       -o, --output=FILE as for --export\n",
+    kOptions,
+    [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
+    runDuplicates,
+};
+
+}  // namespace tablorix

@@ -1,0 +1,233 @@
+#include "rows/selection.h"
+
+#include <array>
+#include <utility>
+
+#include "common/utf8.h"
+#include "common/value_reading.h"
+#include "dbfiles/field_value.h"
+#include "rows/named_fields.h"
+
+namespace tablorix {
+
+namespace {
+
+struct ComparisonSign {
+  std::string_view sign;
+  Comparison comparison;
+};
+// The two-character signs before the one-character signs they begin with.
+constexpr std::array<ComparisonSign, 9> kSigns = {{{"==", Comparison::Is},
+                                                   {"!=", Comparison::IsNot},
+                                                   {"~*", Comparison::FoundFolded},
+                                                   {"<=", Comparison::AtMost},
+                                                   {">=", Comparison::AtLeast},
+                                                   {"=", Comparison::Begins},
+                                                   {"~", Comparison::Found},
+                                                   {"<", Comparison::Below},
+                                                   {">", Comparison::Above}}};
+
+const ComparisonSign* signAt(std::string_view expression, size_t at) {
+  for (const ComparisonSign& s : kSigns)
+    if (expression.substr(at).starts_with(s.sign)) return &s;
+  return nullptr;
+}
+
+bool isNumeric(Comparison c) {
+  return c == Comparison::Below || c == Comparison::AtMost || c == Comparison::Above || c == Comparison::AtLeast;
+}
+
+std::string faultOf(std::string_view expression, const std::string& why) {
+  return "--where=" + std::string(expression) + ": " + why;
+}
+
+// A text as sorting compares it: each character the code page holds as its fold.
+void appendFolded(std::string& out, const CodePage& cp, std::string_view text) {
+  for (const char c : text)
+    for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(c))) appendUtf8(out, u);
+}
+
+// An expression folded as the values are, so that it finds in them what it finds in the text
+// unfolded: each character the code page holds as its fold, except a character after a
+// backslash (\W stays \W) and what the code page lacks, which no folded value holds anyway.
+Text foldedExpression(const CodePage& cp, std::string_view expression) {
+  Text out;
+  bool escaped = false;
+  for (size_t at = 0; at < expression.size();) {
+    const Utf8Char c = decodeUtf8(expression, at);
+    const std::string_view bytes = expression.substr(at, c.length);
+    at += c.length;
+    const std::optional<std::uint8_t> b = c.fault == Utf8Fault::kNone ? byteOf(cp, c.codePoint) : std::nullopt;
+    if (escaped || !b) {
+      out += bytes;
+    } else {
+      const char byte = static_cast<char>(*b);
+      appendFolded(out, cp, std::string_view(&byte, 1));
+    }
+    escaped = !escaped && bytes == "\\";
+  }
+  return out;
+}
+
+Condition conditionOf(const CodePage& cp, int field, Comparison comparison, std::string_view operand) {
+  Condition c;
+  c.field = field;
+  c.comparison = comparison;
+  switch (comparison) {
+    case Comparison::Begins:
+    case Comparison::Is:
+    case Comparison::IsNot: c.text = Text(trimTrailingBlanks(operand)); break;
+    case Comparison::Found: c.text = Text(operand); break;
+    case Comparison::FoundFolded: c.text = foldedExpression(cp, operand); break;
+    default: break;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> names, const CodePage& cp,
+                                                       std::string_view expression, bool decimalComma) {
+  const ComparisonSign* firstSign = nullptr;
+  size_t firstAt = 0;
+  const ComparisonSign* sign = nullptr;  // after the longest field's name
+  size_t signAtField = 0;
+  int field = 0;
+  for (size_t at = 0; at < expression.size(); ++at) {
+    const ComparisonSign* s = signAt(expression, at);
+    if (s == nullptr) continue;
+    if (firstSign == nullptr) {
+      firstSign = s;
+      firstAt = at;
+    }
+    if (const int f = fieldNamed(names, expression.substr(0, at)); f != 0) {
+      field = f;
+      sign = s;
+      signAtField = at;
+    }
+  }
+  if (field != 0) {
+    const std::string_view operand = expression.substr(signAtField + sign->sign.size());
+    Condition c = conditionOf(cp, field, sign->comparison, operand);
+    c.decimalComma = decimalComma;
+    if (isNumeric(c.comparison)) {
+      const std::optional<double> n = numberIn(trimTrailingBlanks(operand), decimalComma);
+      if (!n)
+        return SelectionFault{faultOf(expression, "\"" + std::string(operand) + "\" is no number, which " +
+                                                      std::string(sign->sign) + " compares with")};
+      c.number = *n;
+    }
+    return c;
+  }
+  if (firstSign == nullptr)
+    return SelectionFault{faultOf(expression, "no comparison (FIELD=TEXT, ==, !=, ~RE, ~*RE, <N, <=, >, >=)")};
+  return SelectionFault{faultOf(expression, "\"" + trimBlanks(expression.substr(0, firstAt)) +
+                                                "\" is no field (the fields: " + fieldNamesList(names) + ")")};
+}
+
+// A compiled regular expression, owned.
+struct Selection::Pattern {
+  regex_t compiled{};
+  bool made = false;  // regcomp succeeded: there is something to free
+  ~Pattern() {
+    if (made) regfree(&compiled);
+  }
+};
+
+Selection::Selection(const CodePage& cp) : cp_(&cp), utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {}
+
+Selection::Selection(Selection&& other) noexcept
+    : cp_(other.cp_),
+      utf8_(std::exchange(other.utf8_, nullptr)),
+      conditions_(std::move(other.conditions_)),
+      patterns_(std::move(other.patterns_)) {}
+
+Selection& Selection::operator=(Selection&& other) noexcept {
+  if (this == &other) return *this;
+  patterns_ = std::move(other.patterns_);  // freed while this one's locale still stands
+  if (utf8_ != nullptr) freelocale(utf8_);
+  cp_ = other.cp_;
+  utf8_ = std::exchange(other.utf8_, nullptr);
+  conditions_ = std::move(other.conditions_);
+  return *this;
+}
+
+Selection::~Selection() {
+  patterns_.clear();
+  if (utf8_ != nullptr) freelocale(utf8_);
+}
+
+std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> names, const CodePage& cp,
+                                                      std::span<const std::string> expressions, bool decimalComma) {
+  Selection s(cp);
+  for (const std::string& e : expressions) {
+    std::variant<Condition, SelectionFault> read = parseCondition(names, cp, e, decimalComma);
+    if (auto* fault = std::get_if<SelectionFault>(&read)) return std::move(*fault);
+    Condition& c = std::get<Condition>(read);
+    std::unique_ptr<Pattern> pattern;
+    if (c.comparison == Comparison::Found || c.comparison == Comparison::FoundFolded) {
+      pattern = std::make_unique<Pattern>();
+      // Without the UTF-8 locale a pattern matches byte by byte: "." is then one byte.
+      const locale_t before = s.utf8_ != nullptr ? uselocale(s.utf8_) : nullptr;
+      const int error = regcomp(&pattern->compiled, c.text.c_str(), REG_EXTENDED | REG_NOSUB);
+      if (before != nullptr) uselocale(before);
+      if (error != 0) {
+        char why[256];
+        regerror(error, &pattern->compiled, why, sizeof why);
+        return SelectionFault{faultOf(e, std::string("not a regular expression: ") + why)};
+      }
+      pattern->made = true;
+    }
+    s.conditions_.push_back(std::move(c));
+    s.patterns_.push_back(std::move(pattern));
+  }
+  return s;
+}
+
+bool Selection::holds(const Condition& c, const Pattern* p, std::string_view value) const {
+  switch (c.comparison) {
+    case Comparison::Begins:
+    case Comparison::Is:
+    case Comparison::IsNot:
+      utf8Value_.clear();
+      appendAsUtf8(utf8Value_, *cp_, value);
+      if (c.comparison == Comparison::Begins) return utf8Value_.starts_with(c.text);
+      return (utf8Value_ == c.text) == (c.comparison == Comparison::Is);
+    case Comparison::Found:
+    case Comparison::FoundFolded: {
+      utf8Value_.clear();
+      if (c.comparison == Comparison::Found) {
+        appendAsUtf8(utf8Value_, *cp_, value);
+      } else {
+        appendFolded(utf8Value_, *cp_, value);
+      }
+      regmatch_t whole{0, static_cast<regoff_t>(utf8Value_.size())};
+      const locale_t before = utf8_ != nullptr ? uselocale(utf8_) : nullptr;
+      const bool found = regexec(&p->compiled, utf8Value_.c_str(), 1, &whole, REG_STARTEND) == 0;
+      if (before != nullptr) uselocale(before);
+      return found;
+    }
+    case Comparison::Below:
+    case Comparison::AtMost:
+    case Comparison::Above:
+    case Comparison::AtLeast: {
+      const std::optional<double> n = numberIn(value, c.decimalComma);
+      if (!n) return false;
+      switch (c.comparison) {
+        case Comparison::Below: return *n < c.number;
+        case Comparison::AtMost: return *n <= c.number;
+        case Comparison::Above: return *n > c.number;
+        default: return *n >= c.number;
+      }
+    }
+  }
+  return false;
+}
+
+bool Selection::matches(const FieldTable& fields, std::string_view record) const {
+  for (size_t i = 0; i < conditions_.size(); ++i)
+    if (!holds(conditions_[i], patterns_[i].get(), fieldValue(fields, record, conditions_[i].field))) return false;
+  return true;
+}
+
+}  // namespace tablorix
