@@ -5,6 +5,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/command_load.cpp
   src/control/commands/rebuild_outcome.cpp
   src/control/commands/key_operands.cpp
+  src/control/commands/new_fields.cpp
   src/control/commands/where_option.cpp
   src/control/commands/results_output.cpp
   src/control/commands/database_wait.cpp
