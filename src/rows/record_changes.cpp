@@ -10,9 +10,12 @@ namespace tablorix {
 
 namespace {
 
+// Record n of the data, which is made to reach it (with code 0, as a record never written reads)
+// where an entry names a record past the end of the file.
 std::span<char> recordPlace(Text& data, int n, int length) {
-  return std::span<char>(data).subspan(static_cast<size_t>(n - 1) * static_cast<size_t>(length),
-                                       static_cast<size_t>(length));
+  const size_t at = static_cast<size_t>(n - 1) * static_cast<size_t>(length);
+  if (data.size() < at + static_cast<size_t>(length)) data.resize(at + static_cast<size_t>(length), '\0');
+  return std::span<char>(data).subspan(at, static_cast<size_t>(length));
 }
 
 }  // namespace
