@@ -36,7 +36,7 @@ struct Files {
     line.command = dataCommandNamed("export");
     line.operands = {path(kName)};
     StringOutput csv, err;
-    runDataCommand(line, csv, err);
+    runDataCommand(line, csv, err, systemFileCalls());
     std::ofstream(dir.path / "big.csv", std::ios::binary) << csv.text;
     for (const char* extension : {".HDR", ".INX", ".DTA"})
       fs::copy_file(path(std::string(kName) + extension), path(std::string(kSorted) + extension));
@@ -88,7 +88,7 @@ void emptyCopy() {
   for (const char* extension : {".HDR", ".INX", ".DTA"}) fs::remove(f.path(std::string("NEW") + extension));
   std::vector<NewField> fields;
   for (int i = 1; i <= kFields; ++i) fields.push_back({"FIELD " + std::string(i < 10 ? "0" : "") + std::to_string(i), kFieldWidth});
-  createDatabase(f.path("NEW"), fields);
+  createDatabase(f.path("NEW"), fields, systemFileCalls());
 }
 
 // Damage for each repair to mend, a key of the first entry that disagrees with its record, and
@@ -162,7 +162,7 @@ void timeInProcess(benchmark::State& state, const char* command, const std::stri
   for (auto _ : state) {
     if (before) before();
     const auto start = std::chrono::steady_clock::now();
-    const int status = runDataCommand(line, out, err);
+    const int status = runDataCommand(line, out, err, systemFileCalls());
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (status != 0) {
       state.SkipWithError(("exit status " + std::to_string(status)).c_str());

@@ -5,7 +5,6 @@
 // the import is refused and the files are as they were, or it is complete: the old records and
 // entries unchanged, one new record and entry for each row, and the integrity check finds
 // nothing wrong. What it says on standard error is printable text whatever the file holds.
-#include <algorithm>
 #include <sstream>
 
 #include "common/utf8.h"
@@ -75,10 +74,7 @@ long rowsIn(const ImportCase& c) {
   CsvReader csv(text.text(), format);
   long rows = 0;
   for (bool headerRead = !header; csv.next(); headerRead = true)
-    if (headerRead && (csv.quoted() || std::any_of(csv.fields().begin(), csv.fields().end(), [](std::string_view v) {
-                         return !trimTrailingBlanks(v).empty();
-                       })))
-      ++rows;
+    if (headerRead && !csv.blankRow()) ++rows;
   return csv.fault() != CsvFault::kNone ? -1 : rows;
 }
 

@@ -17,6 +17,8 @@ namespace {
 // What "far better" takes: a share of the bytes, and the bytes it is of.
 constexpr double kFarBetter = 0.25;
 constexpr int kEnoughBytes = 3;
+// The bytes after which more would not change the guess.
+constexpr int kBytesEnough = 500;
 
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -83,14 +85,15 @@ bool CodePageGuess::farBetterThan(int codePage) const {
 
 CodePageGuess guessCodePage(std::string_view bytes) {
   CodePageGuess guess;
-  std::vector<Letters> letters;
-  for (const int n : supportedCodePages()) {
-    guess.fits.push_back({n, 0});
-    letters.push_back(lettersOf(*findCodePage(n)));
-  }
+  static const std::vector<Letters> letters = [] {
+    std::vector<Letters> all;
+    for (const int n : supportedCodePages()) all.push_back(lettersOf(*findCodePage(n)));
+    return all;
+  }();
+  for (const Letters& l : letters) guess.fits.push_back({l.codePage, 0});
   // Words: runs of ASCII letters and bytes above 127 that hold an ASCII letter and a byte above
   // 127 (a run of box drawing alone says nothing of the code page).
-  for (size_t at = 0; at < bytes.size();) {
+  for (size_t at = 0; at < bytes.size() && guess.counted < kBytesEnough;) {
     const auto inWord = [&](size_t i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
       return c >= 0x80 || isAsciiLetter(c);

@@ -28,8 +28,9 @@ struct CodePageGuess {
 };
 
 // The guess over the bytes (the field names, the data records), of which the first
-// kCodePageGuessBytes are enough.
-inline constexpr std::size_t kCodePageGuessBytes = std::size_t{1} << 20;
+// kCodePageGuessBytes, and in them the first 500 bytes above 127 inside words, are enough:
+// some hundreds of records, which the commands read for it beside their own reading.
+inline constexpr std::size_t kCodePageGuessBytes = std::size_t{64} << 10;
 CodePageGuess guessCodePage(std::string_view bytes);
 
 }  // namespace tablorix

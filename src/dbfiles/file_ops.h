@@ -14,9 +14,11 @@ namespace tablorix {
 // opened for reading.
 long fileLength(const RecordFile& f);
 
-// The whole of a file mapped into memory for reading, unmapped when the owner goes: the commands
-// read a data file of megabytes without copying it, page by page as they reach it. Empty for a
-// missing or empty file. The file must not shrink meanwhile, which the lock sees to.
+// The whole of a file mapped into memory for reading, unmapped when the owner goes: repair, pack
+// and an import's input read a file of megabytes without copying it (the kernel keeps what is
+// read resident, in runs of up to 2 MB: the check, export and sort read the data file in blocks
+// instead, see DataRecords). Empty for a missing or empty file. The file must not shrink
+// meanwhile, which the lock sees to.
 class MappedFile {
  public:
   explicit MappedFile(const RecordFile& f);

@@ -49,8 +49,9 @@ namespace {
 void keyOfRecordInto(char* out, const FieldTable& fields, std::string_view record) {
   for (int i = 1; i <= fields.count; ++i) {
     const FieldDef& f = fieldAt(fields, i);
-    entryKeyPairInto(out + 2 * (i - 1),
-                     record.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(std::min(2, f.width))), i);
+    const size_t at = static_cast<size_t>(f.start - 1);
+    const size_t held = std::min(static_cast<size_t>(std::clamp(f.width, 0, 2)), at < record.size() ? record.size() - at : 0);
+    entryKeyPairInto(out + 2 * (i - 1), std::string_view(record.data() + std::min(at, record.size()), held), i);
   }
 }
 

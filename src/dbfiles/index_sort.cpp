@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/utf8.h"
 #include "common/value_reading.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/field_value.h"
@@ -16,32 +17,36 @@ namespace tablorix {
 
 namespace {
 
-// A field's value as one key compares it.
+// A field's value as one key compares it. Its sort folds stand in one text for all the values,
+// in UTF-8, whose bytes compare in the order of the code points: 60 bytes for a field of 60
+// letters instead of a string of 240 of its own.
 struct KeyValue {
   std::optional<double> number;  // for a numeric key, when the value is a number
-  std::u32string folded;         // the value's sort folds
+  size_t from = 0, size = 0;     // the value's sort folds in the text of folds
 };
 
-KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp) {
+KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp, Text& folds) {
   KeyValue k;
   if (key.date) {
     k.number = dateIn(value);
   } else if (key.numeric) {
     k.number = numberIn(value, key.decimalComma);
   }
-  k.folded.reserve(value.size());
-  for (const char c : value) k.folded += sortFoldOf(cp, static_cast<std::uint8_t>(c));
+  k.from = folds.size();
+  for (const char c : value)
+    for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(c))) appendUtf8(folds, u);
+  k.size = folds.size() - k.from;
   return k;
 }
 
 // Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
-int compared(const SortKey& key, const KeyValue& a, const KeyValue& b) {
+int compared(const SortKey& key, const KeyValue& a, const KeyValue& b, std::string_view folds) {
   if ((key.numeric || key.date) && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
   int c = 0;
   if (a.number && b.number) {
     c = *a.number < *b.number ? -1 : *a.number > *b.number ? 1 : 0;
   } else {
-    c = a.folded.compare(b.folded);
+    c = folds.substr(a.from, a.size).compare(folds.substr(b.from, b.size));
   }
   return key.descending ? -c : c;
 }
@@ -68,6 +73,7 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
                             std::span<const SortKey> keys) {
   std::vector<int> sorted, rest;
   std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
+  Text folds;
   for (int p = 1; p < index.endPos; ++p) {
     const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), records);
     if (!record) {
@@ -75,7 +81,7 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
       continue;
     }
     sorted.push_back(p);
-    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), cp));
+    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), cp, folds));
   }
   // Each entry's place among those sorted, to find its values.
   std::vector<int> order(sorted.size());
@@ -83,7 +89,8 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
   const size_t k = keys.size();
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     for (size_t i = 0; i < k; ++i) {
-      const int c = compared(keys[i], values[static_cast<size_t>(a) * k + i], values[static_cast<size_t>(b) * k + i]);
+      const int c =
+          compared(keys[i], values[static_cast<size_t>(a) * k + i], values[static_cast<size_t>(b) * k + i], folds);
       if (c != 0) return c < 0;
     }
     return false;

@@ -100,13 +100,6 @@ int appendIndexEntry(IndexTable& t, int recordNumber) {
   return position;
 }
 
-// The key pair of field i into out: the first two characters of text, a blank for each it lacks.
-void entryKeyPairInto(char* out, std::string_view text, int field) {
-  out[0] = text.size() > 0 ? text[0] : ' ';
-  out[1] = text.size() > 1 ? text[1] : ' ';
-  if (field == 1 && out[0] == kEndMarker) out[0] = kEndMarkerStandIn;
-}
-
 Text entryKeyPair(std::string_view text, int field) {
   Text pair(2, ' ');
   entryKeyPairInto(pair.data(), text, field);

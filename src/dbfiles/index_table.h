@@ -56,7 +56,13 @@ int appendIndexEntry(IndexTable& t, int recordNumber);
 // The two key characters of field i for a text, a blank for each the text lacks; the find
 // builds its key with the same rule.
 Text entryKeyPair(std::string_view text, int field);
-void entryKeyPairInto(char* out, std::string_view text, int field);  // the same, into out[0] and out[1]
+// The same into out[0] and out[1]; inlined even where the program is optimised for size, since
+// the check makes it for every field of every record.
+[[gnu::always_inline]] inline void entryKeyPairInto(char* out, std::string_view text, int field) {
+  out[0] = text.size() > 0 ? text[0] : ' ';
+  out[1] = text.size() > 1 ? text[1] : ' ';
+  if (field == 1 && out[0] == kEndMarker) out[0] = kEndMarkerStandIn;
+}
 // The key part from the working texts, two characters of what each field holds; changes only
 // record entries, never the end marker.
 void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const WorkingTexts& texts);

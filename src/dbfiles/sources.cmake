@@ -22,7 +22,6 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/index_audit.cpp
   src/dbfiles/database_check.cpp
   src/dbfiles/index_repair.cpp
-  src/dbfiles/field_value.cpp
   src/dbfiles/index_sort.cpp
   src/dbfiles/database_info.cpp
 )

@@ -61,6 +61,12 @@ bool CsvReader::next() {
   return true;
 }
 
+bool CsvReader::blankRow() const {
+  return !quoted_ && std::all_of(fields_.begin(), fields_.end(), [](std::string_view v) {
+    return v.find_first_not_of(' ') == std::string_view::npos;
+  });
+}
+
 // pos_ at the first byte of a line end (CRLF, LF or a lone CR): moves past it.
 void CsvReader::skipLineEnd() {
   if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;

@@ -72,6 +72,9 @@ class CsvReader {
   // Whether a field of the record read was in quotes (TSV: written \N), which an empty value
   // written so makes no blank row.
   bool quoted() const { return quoted_; }
+  // Whether the record read is a blank row, as spreadsheets leave below their data: its every
+  // value empty but for blanks, and none of them quoted.
+  bool blankRow() const;
   // After next() has returned false: kNone at the end, else the fault and its place (line and
   // column as CsvContents gives them).
   CsvFault fault() const { return fault_; }

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/utf8.h"
 #include "dbfiles/database_check.h"
+#include "dbfiles/field_value.h"
 #include "dbfiles/record_image.h"
 #include "rows/csv.h"
 #include "rows/indexed_records.h"
@@ -29,15 +30,6 @@ constexpr FormatName kFormatNames[] = {
 std::string_view withoutTrailingBlanks(std::string_view t) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   return t;
-}
-
-// A field's bytes in the record, without trailing blanks (code 0 counting as one).
-std::string_view storedValue(const FieldTable& fields, std::string_view record, int field) {
-  const FieldDef& f = fieldAt(fields, field);
-  const char* begin = record.data() + f.start - 1;
-  const char* end = begin + f.width;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\0')) --end;
-  return {begin, static_cast<size_t>(end - begin)};
 }
 
 // Sixteen bytes at once, in the vector registers every 64-bit processor has.
@@ -154,7 +146,7 @@ struct RowWriter {
   // begins with no blank (which CSV quotes), and then true; else converted to UTF-8 from `from`
   // on, to be finished in place, and false.
   bool appendedAsItStands(std::string_view record, int field, size_t& from) {
-    const std::string_view v = storedValue(fields, record, field);
+    const std::string_view v = fieldValue(fields, record, field);
     from = row.size();
     if (plainAsciiWithout(v, escapedA, escapedB) && !v.starts_with(' ')) {
       row.append(v);
@@ -178,8 +170,8 @@ struct RowWriter {
     };
     bool empty = true;
     for (int i = 1; i <= fields.count; ++i) {
-      const std::string_view v = storedValue(fields, record, i);
-      const bool quoted = json || (options.format == RowFormat::Csv && v.starts_with(' '));
+      const std::string_view v = fieldValue(fields, record, i);
+      const bool quoted = json || (options.format == RowFormat::Csv && !v.empty() && v[0] == ' ');
       if (json) copy(jsonKeys[static_cast<size_t>(i - 1)]);
       if (!json && i > 1) *p++ = delimiter;
       if (quoted) *p++ = '"';
@@ -282,7 +274,7 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   for (int i = 1; i <= fields.count; ++i) {
     Text& value = values[static_cast<size_t>(i - 1)];
     value.clear();
-    appendAsUtf8(value, cp, storedValue(fields, record, i));
+    appendAsUtf8(value, cp, fieldValue(fields, record, i));
   }
 }
 

@@ -67,6 +67,15 @@ std::string unconvertibleText(const CodePage& cp, std::string_view value, const 
          ", is not in code page " + std::to_string(cp.number);
 }
 
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = decodeUtf8(text, at);
+    if (c.fault != Utf8Fault::kNone) return false;
+    at += c.length;
+  }
+  return true;
+}
+
 // The values of the deleted column: what --export --with-deleted writes, and JSON's words.
 std::optional<bool> deletedFlag(std::string_view value) {
   const Text v = trimBlanks(value);
@@ -165,7 +174,9 @@ struct RowReader {
         const std::string shown = "\"" + printableText(name, kNameShown) + "\"";
         fault(line, "column " + std::to_string(c + 1) + ": " +
                         (known ? "the field " + shown + " is named twice"
-                               : shown + " is not a field of the database" + fieldsListedOnce()));
+                               : shown + " is not a field of the database" +
+                                     (isUtf8(name) ? "" : ", nor UTF-8 (--encoding=NAME reads another encoding)") +
+                                     fieldsListedOnce()));
         columns.push_back(-1);
         continue;
       }
@@ -310,15 +321,15 @@ bool toldFault(RowReader& reader, CsvReader& csv, bool headerRead) {
   return headerRead && csv.skipFaultyRecord();
 }
 bool faulty(const CsvReader& csv) { return csv.fault() != CsvFault::kNone; }
-// A row with no quoted value; a JSON object's values are each given.
-bool mayBeBlank(const CsvReader& csv) { return !csv.quoted(); }
+// A row of empty values, none quoted; a JSON object's values are each given.
+bool isBlankRow(const CsvReader& csv) { return csv.blankRow(); }
 
 bool toldFault(RowReader& reader, JsonRowReader& json, bool) {
   reader.fault(json.faultLine(), "character " + std::to_string(json.faultColumn()) + ": " + json.faultText());
   return false;
 }
 bool faulty(const JsonRowReader& json) { return json.faulty(); }
-bool mayBeBlank(const JsonRowReader&) { return false; }
+bool isBlankRow(const JsonRowReader&) { return false; }
 
 // The rows as the reader gives them, a header row first where the options say there is one.
 template <class Reader>
@@ -344,9 +355,7 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
       continue;
     }
     // Spreadsheets leave rows of empty values below their data; a value written "" is one.
-    if (mayBeBlank(rows) && std::all_of(rows.fields().begin(), rows.fields().end(), [](std::string_view v) {
-          return trimTrailingBlanks(v).empty();
-        })) {
+    if (isBlankRow(rows)) {
       ++out.blankRows;
       continue;
     }

@@ -87,7 +87,7 @@ Condition conditionOf(const CodePage& cp, int field, Comparison comparison, std:
 }  // namespace
 
 std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> names, const CodePage& cp,
-                                                       std::string_view expression) {
+                                                       std::string_view expression, bool decimalComma) {
   const ComparisonSign* firstSign = nullptr;
   size_t firstAt = 0;
   const ComparisonSign* sign = nullptr;  // after the longest field's name
@@ -109,8 +109,9 @@ std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> nam
   if (field != 0) {
     const std::string_view operand = expression.substr(signAtField + sign->sign.size());
     Condition c = conditionOf(cp, field, sign->comparison, operand);
+    c.decimalComma = decimalComma;
     if (isNumeric(c.comparison)) {
-      const std::optional<double> n = numberIn(trimTrailingBlanks(operand));
+      const std::optional<double> n = numberIn(trimTrailingBlanks(operand), decimalComma);
       if (!n)
         return SelectionFault{faultOf(expression, "\"" + std::string(operand) + "\" is no number, which " +
                                                       std::string(sign->sign) + " compares with")};
@@ -157,10 +158,10 @@ Selection::~Selection() {
 }
 
 std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> names, const CodePage& cp,
-                                                      std::span<const std::string> expressions) {
+                                                      std::span<const std::string> expressions, bool decimalComma) {
   Selection s(cp);
   for (const std::string& e : expressions) {
-    std::variant<Condition, SelectionFault> read = parseCondition(names, cp, e);
+    std::variant<Condition, SelectionFault> read = parseCondition(names, cp, e, decimalComma);
     if (auto* fault = std::get_if<SelectionFault>(&read)) return std::move(*fault);
     Condition& c = std::get<Condition>(read);
     std::unique_ptr<Pattern> pattern;
@@ -210,7 +211,7 @@ bool Selection::holds(const Condition& c, const Pattern* p, std::string_view val
     case Comparison::AtMost:
     case Comparison::Above:
     case Comparison::AtLeast: {
-      const std::optional<double> n = numberIn(value);
+      const std::optional<double> n = numberIn(value, c.decimalComma);
       if (!n) return false;
       switch (c.comparison) {
         case Comparison::Below: return *n < c.number;

@@ -38,6 +38,7 @@ struct Condition {
   // given; FoundFolded: the expression folded.
   Text text;
   double number = 0;     // Below .. AtLeast
+  bool decimalComma = false;  // numbers, the operand's and the values', written 1.234,56
 };
 
 // Why an expression is none: the whole message, naming the expression (and, for an unknown
@@ -46,16 +47,18 @@ struct SelectionFault {
   std::string text;
 };
 
-// One expression read against the fields' names (as exportedFieldNames gives them).
+// One expression read against the fields' names (as exportedFieldNames gives them); numbers
+// with a decimal comma where decimalComma says so (numberIn).
 std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> names, const CodePage& cp,
-                                                       std::string_view expression);
+                                                       std::string_view expression, bool decimalComma = false);
 
 // The conditions ready to match records: the regular expressions compiled.
 class Selection {
  public:
   // Every expression read and compiled; the first fault met.
   static std::variant<Selection, SelectionFault> of(std::span<const Text> names, const CodePage& cp,
-                                                    std::span<const std::string> expressions);
+                                                    std::span<const std::string> expressions,
+                                                    bool decimalComma = false);
   Selection(Selection&&) noexcept;
   Selection& operator=(Selection&&) noexcept;
   ~Selection();

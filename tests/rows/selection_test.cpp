@@ -109,6 +109,33 @@ TEST(Selection, EveryConditionMustHold) {
   EXPECT_TRUE(std::get<Selection>(none).matches(fields, dataRecord(kFields, {"", "", "", ""})));
 }
 
+// With a decimal comma (--decimal-comma) both the operand and the values read as 1.234,56.
+TEST(Selection, ReadsNumbersWithADecimalCommaWhenAsked) {
+  const FieldTable fields = fieldTable();
+  const std::vector<Text> names = exportedFieldNames(fields, defaultCodePage());
+  const struct {
+    const char* expression;
+    const char* amount;
+    bool taken;
+  } cases[] = {
+      {"AMOUNT>1.000,5", "1.234", true},
+      {"AMOUNT>1.000,5", "999,99", false},
+      {"AMOUNT<=-129,32", "-129,3", false},
+      {"AMOUNT<0", "-12,5", true},
+      {"AMOUNT>=0", "12.5", false},  // a group of one digit: no number with a decimal comma
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> expressions = {c.expression};
+    auto made = Selection::of(names, defaultCodePage(), expressions, true);
+    ASSERT_TRUE(std::holds_alternative<Selection>(made)) << std::get<SelectionFault>(made).text;
+    EXPECT_EQ(std::get<Selection>(made).matches(fields, dataRecord(kFields, {"x", "", c.amount, ""})), c.taken)
+        << c.expression << " " << c.amount;
+  }
+  // Without it the operand is no number.
+  const std::vector<std::string> comma = {"AMOUNT>1,5"};
+  EXPECT_TRUE(std::holds_alternative<SelectionFault>(Selection::of(names, defaultCodePage(), comma)));
+}
+
 TEST(Selection, NamesWhatIsWrongWithAnExpression) {
   const FieldTable fields = fieldTable();
   const std::vector<Text> names = exportedFieldNames(fields, defaultCodePage());

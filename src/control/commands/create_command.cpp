@@ -108,28 +108,34 @@ GivenFields fieldsFromFile(const CommandRun& r) {
                             : importFormatOf(path, text.text(), [](std::span<const std::string_view> columns) {
                                 return columns.size() > 1;
                               });
-  const CsvContents csv = readCsv(text.text(), format);
-  if (csv.fault != CsvFault::kNone) {
-    given.refused = refusal(path + ":" + std::to_string(csv.line),
-                            "character " + std::to_string(csv.column) + ": not CSV as RFC 4180 writes it");
-  } else if (csv.records.empty()) {
-    given.refused = refusal(path, "no header row naming the fields");
-  }
-  if (given.refused) return given;
-  for (const Text& name : csv.records[0].fields) given.fields.push_back({trimBlanks(name), 1});
-  for (size_t k = 1; k < csv.records.size(); ++k) {
-    const CsvRecord& row = csv.records[k];
-    if (row.fields.size() != given.fields.size()) {
-      given.refused = refusal(path + ":" + std::to_string(row.line), std::to_string(row.fields.size()) + " values, " +
-                                                                     std::to_string(given.fields.size()) + " expected");
+  CsvReader csv(text.text(), format);
+  bool headerRead = false;
+  while (csv.next()) {
+    if (!headerRead) {
+      for (const std::string_view name : csv.fields()) given.fields.push_back({trimBlanks(name), 1});
+      headerRead = true;
+      continue;
+    }
+    if (csv.blankRow()) continue;  // as the import passes over it
+    if (csv.fields().size() != given.fields.size()) {
+      given.refused = refusal(path + ":" + std::to_string(csv.line()), std::to_string(csv.fields().size()) +
+                                                                         " values, " + std::to_string(given.fields.size()) +
+                                                                         " expected");
       return given;
     }
     for (size_t c = 0; c < given.fields.size(); ++c) {
       const size_t length = std::min<size_t>(
-          storedLength(trimTrailingBlanks(row.fields[c]), r.cp, transliteration ? &*transliteration : nullptr), 9999);
+          storedLength(trimTrailingBlanks(csv.fields()[c]), r.cp, transliteration ? &*transliteration : nullptr), 9999);
       given.fields[c].width = std::max(given.fields[c].width, static_cast<int>(length));
     }
   }
+  if (csv.fault() != CsvFault::kNone) {
+    given.refused = refusal(path + ":" + std::to_string(csv.faultLine()),
+                            "character " + std::to_string(csv.faultColumn()) + ": not CSV as RFC 4180 writes it");
+  } else if (!headerRead) {
+    given.refused = refusal(path, "no header row naming the fields");
+  }
+  if (given.refused) return given;
   if (r.line.has(kTruncateOption)) capWidths(path, given);
   return given;
 }

@@ -1,5 +1,5 @@
-// --duplicates NAME KEY...: the live records that are the same under the keys, group by group,
-// as CSV rows; nothing is written.
+// --duplicates NAME KEY... [-o FILE]: the live records that are the same under the keys, group
+// by group, as CSV rows on standard output or in FILE; the database is not written.
 #include <string>
 #include <variant>
 #include <vector>
@@ -7,6 +7,8 @@
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/key_operands.h"
+#include "control/commands/results_output.h"
+#include "control/common_options.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_audit.h"
 #include "rows/csv.h"
@@ -28,39 +30,44 @@ CommandOutcome runDuplicates(const CommandRun& r) {
   openDataFile(db, r.name, true);
   DataRecords records(db.fields, db.dataFile);
   const auto groups = duplicateGroups(db, records, r.cp, std::get<std::vector<SortKey>>(given));
-  std::vector<Text> row = {"group", kRecordColumn};
-  row.insert(row.end(), names.begin(), names.end());
-  Text text;
-  appendCsvRecord(text, row, kCsv);
-  size_t grouped = 0;
-  std::vector<Text> values;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    for (const GroupedRecord& member : groups[g]) {
-      exportedValues(db.fields, r.cp, records.at(member.number), values);
-      row = {std::to_string(g + 1), std::to_string(member.number)};
-      row.insert(row.end(), values.begin(), values.end());
-      appendCsvRecord(text, row, kCsv);
-      ++grouped;
+  return writeResults(r, db, [&](TextOutput& out) {
+    std::vector<Text> row = {"group", kRecordColumn};
+    row.insert(row.end(), names.begin(), names.end());
+    Text text;
+    appendCsvRecord(text, row, kCsv);
+    size_t grouped = 0;
+    std::vector<Text> values;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      for (const GroupedRecord& member : groups[g]) {
+        exportedValues(db.fields, r.cp, records.at(member.number), values);
+        row = {std::to_string(g + 1), std::to_string(member.number)};
+        row.insert(row.end(), values.begin(), values.end());
+        appendCsvRecord(text, row, kCsv);
+        ++grouped;
+      }
+      out.write(text);
+      text.clear();
     }
-    r.out.write(text);
-    text.clear();
-  }
-  r.out.write(text);
-  CommandOutcome outcome;
-  outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
-                                 " in them"};
-  return outcome;
+    out.write(text);
+    CommandOutcome outcome;
+    outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
+                                   " in them"};
+    return outcome;
+  });
 }
+
+constexpr const CommandOption* kOptions[] = {&kOutputOption};
 
 }  // namespace
 
 extern const DataCommand kDuplicatesCommand{
     {"duplicates"},
-    "      --duplicates NAME KEY...\n"
+    "      --duplicates NAME KEY... [-o FILE]\n"
     "                       list the live records that are the same under the keys\n"
     "                       (as --sort takes them, case, accents and blanks at either\n"
-    "                       end aside) as CSV: columns group and record, then the fields\n",
-    {},
+    "                       end aside) as CSV: columns group and record, then the fields;\n"
+    "                       -o, --output=FILE as for --export\n",
+    kOptions,
     [](const CommandLine&) { return Operands{1, kAnyNumber, "missing KEY (a field's name) after the database name"}; },
     runDuplicates,
 };

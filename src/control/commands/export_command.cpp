@@ -110,16 +110,17 @@ void checkExportLine(const CommandLine& line) {
       throw UsageError{"--" + std::string(rowsOnly->name) + " goes only with CSV and TSV (--export, --export=tsv)"};
 }
 
-constexpr const CommandOption* kOptions[] = {&kWithDeleted, &kWithNumbers,    &kWhereOption,   &kDelimiterOption,
-                                             &kOutputOption, &kNoHeaderOption, &kByteOrderMark, &kLineFeed};
+constexpr const CommandOption* kOptions[] = {&kWithDeleted,    &kWithNumbers,   &kWhereOption,
+                                             &kDecimalCommaOption, &kDelimiterOption, &kOutputOption,
+                                             &kNoHeaderOption, &kByteOrderMark, &kLineFeed};
 
 }  // namespace
 
 extern const DataCommand kExportCommand{
     {"export", OptionValue::Optional, 0, formatFault},
     "      --export[=csv|tsv|json|jsonl] NAME [--with-deleted] [--with-numbers]\n"
-    "               [--where=EXPR]... [--delimiter=C] [-o FILE] [--no-header] [--bom]\n"
-    "               [--lf]\n"
+    "               [--where=EXPR]... [--decimal-comma] [--delimiter=C] [-o FILE]\n"
+    "               [--no-header] [--bom] [--lf]\n"
     "                       write every live record in index order, a header row\n"
     "                       first (UTF-8, CSV by default; --with-deleted adds the\n"
     "                       deleted ones and a column \"deleted\", --with-numbers a\n"

@@ -163,13 +163,13 @@ CommandOutcome runInfo(const CommandRun& r) {
   return outcome;
 }
 
-constexpr const CommandOption* kOptions[] = {&kWhereOption};
+constexpr const CommandOption* kOptions[] = {&kWhereOption, &kDecimalCommaOption};
 
 }  // namespace
 
 extern const DataCommand kInfoCommand{
     {"info", OptionValue::Optional, 0, formatFault},
-    "      --info[=text|json] NAME [--where=EXPR]...\n"
+    "      --info[=text|json] NAME [--where=EXPR]... [--decimal-comma]\n"
     "                       describe the database: its fields, the index's layout,\n"
     "                       the counts of entries and records (with --where, of the\n"
     "                       live records it takes too), the files' sizes, whether\n"

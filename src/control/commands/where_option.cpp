@@ -8,7 +8,8 @@
 namespace tablorix {
 
 std::variant<Selection, CommandOutcome> selectionOf(const CommandRun& r, const FieldTable& fields) {
-  auto made = Selection::of(exportedFieldNames(fields, r.cp), r.cp, r.line.values(kWhereOption));
+  auto made = Selection::of(exportedFieldNames(fields, r.cp), r.cp, r.line.values(kWhereOption),
+                            r.line.has(kDecimalCommaOption));
   if (auto* fault = std::get_if<SelectionFault>(&made))
     return CommandOutcome{command_status::Usage, {{"", fault->text}}};
   return std::move(std::get<Selection>(made));

@@ -29,15 +29,6 @@ struct VersionControl {
   }
 };
 
-Ran runLine(const std::vector<std::string>& words) {
-  StringOutput out, err;
-  Ran r;
-  r.status = runDataCommand(parseCommandLine(words), out, err, systemFileCalls());
-  r.out = out.text;
-  r.err = err.text;
-  return r;
-}
-
 // Two sorts in turn, each changing the order: the backups they leave beside SALES.INX, and that
 // each keeps the index as it stood before it.
 TEST(CommandBackups, SortKeepsTheOldIndexAsTheControlAsks) {

@@ -45,6 +45,16 @@ inline Ran run(const char* command, std::vector<std::string> operands,
   return r;
 }
 
+// A command line run as the program runs it, through the calls given.
+inline Ran runLine(const std::vector<std::string>& words, FileCalls& calls = systemFileCalls()) {
+  StringOutput out, err;
+  Ran r;
+  r.status = runDataCommand(parseCommandLine(words), out, err, calls);
+  r.out = out.text;
+  r.err = err.text;
+  return r;
+}
+
 // The refusal of a database that this process holds, as a command run in it gives it: this
 // program named, with its process id, where the system lists its locks.
 inline std::string heldByThisProcess(const std::string& name,

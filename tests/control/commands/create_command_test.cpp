@@ -117,7 +117,8 @@ TEST(CreateCommand, ACsvFileOfTwoColumnsOfOneNameIsRefused) {
 
 TEST(CreateCommand, TakesNamesAndWidthsFromACsvFile) {
   FileDir d;
-  d.write("people.csv", "NAME , CITY,EMPTY\r\nM\xC3\xBCller,Rome,\r\nAl,\"Los Angeles  \",\r\n");
+  // The blank rows a spreadsheet leaves below its data are passed over, as the import passes them.
+  d.write("people.csv", "NAME , CITY,EMPTY\r\nM\xC3\xBCller,Rome,\r\nAl,\"Los Angeles  \",\r\n,,,\r\n,,,\r\n");
   const Ran r = run("create", {d.path("PEOPLE")}, [&](CommandLine& l) { give(l, "fields-from", d.path("people.csv")); });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(d.read("PEOPLE.HDR"), headerFile({{"NAME", 6}, {"CITY", 11}, {"EMPTY", 1}}));

@@ -29,15 +29,6 @@ struct ReleasedOnRefusal final : FileCalls {
   }
 };
 
-Ran runWith(FileCalls& calls, std::vector<std::string> words) {
-  StringOutput out, err;
-  Ran r;
-  r.status = runDataCommand(parseCommandLine(words), out, err, calls);
-  r.out = out.text;
-  r.err = err.text;
-  return r;
-}
-
 TEST(DatabaseWait, WaitsForTheDatabaseThenRuns) {
   for (const char* wait : {"--wait", "--wait=600"}) {
     FileDir d;
@@ -47,7 +38,7 @@ TEST(DatabaseWait, WaitsForTheDatabaseThenRuns) {
     load(editor, d.sales());
     ReleasedOnRefusal calls;
     calls.release = [&] { closeRecordFile(editor.db.indexFile); };
-    const Ran r = runWith(calls, {"--export", d.sales(), wait});
+    const Ran r = runLine({"--export", d.sales(), wait}, calls);
     EXPECT_EQ(r.status, 0) << wait << ": " << r.err;
     EXPECT_EQ(r.out, rows) << wait;
     EXPECT_EQ(r.err, "") << wait << ": no word of the tries before";
@@ -68,7 +59,7 @@ TEST(DatabaseWait, EndsWithStatus75WhenTheDatabaseStaysInUse) {
            {"--import", d.sales(), d.path("in.csv"), "--no-header", "--wait=0"},
            {"--sort", d.sales(), "CITY", "--wait=1"}}) {
     ReleasedOnRefusal calls;
-    const Ran r = runWith(calls, words);
+    const Ran r = runLine(words, calls);
     EXPECT_EQ(r.status, 75) << words.back();
     const std::string& last = words.back();
     EXPECT_EQ(r.err, heldByThisProcess(d.sales(), last.starts_with("--wait") ? "; still so after " + last

@@ -136,9 +136,10 @@ TEST(ImportCommand, ShowsABinaryFilesBytesOnlyAsPrintableText) {
   const Ran r = run("import", {d.sales(), d.path("bin.csv")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tablorix: " + d.path("bin.csv") + ":1: column 1: \"\\x1b[2J\\x1b]0;owned\\x07\\xff\\xfe\" is not a " +
-                       "field of the database (its fields: LASTNAME, CITY; --ignore-unknown leaves out the columns that "
-                       "name none)\ntablorix: " + d.path("bin.csv") +
-                       ":1: column 2: \"\\x9b31m\" is not a field of the database\n");
+                       "field of the database, nor UTF-8 (--encoding=NAME reads another encoding) (its fields: " +
+                       "LASTNAME, CITY; --ignore-unknown leaves out the columns that name none)\ntablorix: " +
+                       d.path("bin.csv") + ":1: column 2: \"\\x9b31m\" is not a field of the database, nor UTF-8 " +
+                       "(--encoding=NAME reads another encoding)\n");
 }
 
 }  // namespace
