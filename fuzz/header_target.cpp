@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Database db;
   LoadSteps steps;
   try {
-    switch (loadDatabase(db, name, OpenOptions{systemFileCalls()}, steps)) {
+    Settled settled;
+    switch (loadDatabase(db, name, OpenOptions{systemFileCalls()}, steps, settled)) {
       case LoadRefusal::NoEndMarker:  // the empty index: the header was accepted
         checkAcceptedTable(db);
         break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/failure.h"
+#include "dbfiles/database_change.h"
 #include "dbfiles/index_file.h"
 #include "fuzz_support.h"
 
@@ -149,9 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkLoad(t, c);
     const int loadedEnd = t.endPos;
     changeEntries(t, fields, c);
-    rewriteIndexFile(f, t);
+    Database db;
+    db.files = databaseFileNames(c.name, systemFileCalls());
+    db.indexFile = std::move(f);
+    db.index = std::move(t);
+    rewriteIndex(db);
+    t = std::move(db.index);
     checkRewrite(t, c, loadedEnd);
-    closeRecordFile(f);
+    closeRecordFile(db.indexFile);
     checkReload(t, c);
     decodeNumbers(t);
   } catch (const Failure& f) {

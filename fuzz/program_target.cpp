@@ -299,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDataFile(db, index, dataAfter);
   checkIndexTable(db, index, dataAfter);
   checkIndexFile(db, index, h.readFile("FZ.INX"));
-  for (const char* left : {"FZ.INX.JOURNAL", "FZ.INX.SAVED", "FZ.DTA.SAVED", "FZ.INX.ROOM", "FZ.DTA.INTENT"})
+  for (const char* left : {"FZ.INX.JOURNAL", "FZ.INX.SAVED", "FZ.DTA.SAVED", "FZ.INX.ROOM"})
     require(!h.fileExists(left), "no journal, no kept copy, no room and no intent is left");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "control/browse_cycle.h"
 
+#include <pwd.h>
+
 #include "control/activities.h"
 #include "control/database_load.h"
 #include "control/database_selection.h"
@@ -7,6 +9,7 @@
 #include "control/end_menu.h"
 #include "control/error_report.h"
 #include "console/terminal_signals.h"
+#include "dbfiles/database_change.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_room.h"
@@ -19,6 +22,15 @@ namespace tablorix {
 
 namespace {
 
+// A user as a notice names one: the login name, else the number.
+Text userName(uid_t user) {
+  passwd entry {};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return "user " + std::to_string(user);
+}
+
 // With its message on row 17. The index names records of the data file, so both names must
 // still lead to the files open: the index is checked first, to keep only it when it is the one
 // replaced.
@@ -29,7 +41,7 @@ void rewriteChangedIndex(Program& p) {
   presentScreen(p.console);
   checkBeforeWrite(p.db.indexFile, 1, p.db.index.entries);
   if (p.db.dataFile.writable) checkBeforeWrite(p.db.dataFile);
-  rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
+  rewriteIndex(p.db, &p.db.indexRoom);
   p.db.index.changed = false;  // the file holds it: a signal's end need not write it again
 }
 
@@ -86,8 +98,13 @@ NextStep openDatabase(Program& p) {
   // Before anything can change: a change that the index could not be rewritten to hold would
   // cost it records.
   p.withoutRoom = !p.readOnly && !reserveIndexRoom(p.db.indexRoom, p.db.indexFile, p.db.index);
+  p.roomNameTakenBy.reset();
+  // The room's name taken by a file of another user's, which is not the program's to remove, is
+  // no full disk: the notice names the file and its owner.
+  if (const std::optional<uid_t> owner = p.withoutRoom ? roomNameTakenBy(p.db.indexFile, p.db.indexRoom) : std::nullopt)
+    p.roomNameTakenBy = userName(*owner);
   if (p.withoutRoom) releaseIndexRoom(p.db.indexRoom);
-  openDataFile(p.db, p.databaseName, lookingOnly(p));
+  openDataFile(p.db, lookingOnly(p));
   p.readOnlyNoticeDue = lookingOnly(p);
   return BrowseStep::Repaint;
 }
@@ -195,7 +212,7 @@ void keepWhatWasWritten(Program& p, Failure& f) {
       if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
     } else if (!inIndexFile(f)) {
       dropUnwrittenAppends(p.db.index, p.db.dataFile);
-      rewriteIndexFile(p.db.indexFile, p.db.index, &p.db.indexRoom);
+      rewriteIndex(p.db, &p.db.indexRoom);
     }
   } catch (const Failure&) {
     // The failure reported is the one that ended the program.

@@ -74,7 +74,8 @@ std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& n
   reportHeaderLoading(c);
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
-  const LoadRefusal refusal = loadDatabase(db, name, options, steps);
+  Settled settled;
+  const LoadRefusal refusal = loadDatabase(db, name, options, steps, settled);
   if (refusal != LoadRefusal::None) {
     const Text message = refusalMessage(refusal, db, name);
     reportFatal(c, message);

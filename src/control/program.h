@@ -49,6 +49,8 @@ struct Program {
   // rewritten (index_room.h), so nothing may change that the index could not then hold.
   bool withoutRoom = false;
   bool readOnlyNoticeDue = false;  // the notice that says so, on the first screen after the load
+  // Without room because the room's name is another user's file: that user, named in the notice.
+  std::optional<Text> roomNameTakenBy;
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
   Text fileMessage;    // after the error report: the file concerned and the system's message
@@ -58,10 +60,12 @@ struct Program {
 inline bool lookingOnly(const Program& p) { return p.readOnly || p.withoutRoom; }
 
 // The notice for a database opened for looking only, once: empty when none is due.
-inline std::string_view takeReadOnlyNotice(Program& p) {
+inline Text takeReadOnlyNotice(Program& p) {
   const bool due = p.readOnlyNoticeDue;
   p.readOnlyNoticeDue = false;
   if (!due) return "";
+  if (p.withoutRoom && p.roomNameTakenBy)
+    return lastPathPart(p.db.files.index) + ".ROOM is " + *p.roomNameTakenBy + "'s: opened for looking only.";
   return p.withoutRoom ? "The disk has no room for rewriting the index: opened for looking only."
                        : "Opened for looking only: no record can be changed, added or deleted.";
 }

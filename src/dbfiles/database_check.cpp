@@ -4,12 +4,11 @@
 
 #include "common/failure.h"
 #include "common/utf8.h"
-#include "dbfiles/cut_short_run.h"
 #include "dbfiles/database_open.h"
+#include "dbfiles/database_settle.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/index_repair.h"
 #include "dbfiles/index_table.h"
 
 namespace tablorix {
@@ -159,26 +158,25 @@ struct Checker {
 };
 
 // The opener that puts it right: any that may change the database.
-constexpr const char* kNextOpener = "the next editor, --import, --repair or --pack that opens the database";
+constexpr const char* kNextOpener = "the next editor or command that changes the database";
 
-std::string pendingText(const PendingRun& p, const std::string& dataPath) {
-  switch (p.run) {
-    case CutShortRun::Rewrite:
-      return std::string("a rewrite of the index stopped after its journal was complete; ") + kNextOpener +
-             " copies it into the index";
-    case CutShortRun::StaleJournal:
-      return std::string("a rewrite of the index stopped before its journal was complete, so the index is as it "
-                         "was; ") + kNextOpener + " removes the journal";
-    case CutShortRun::Import:
-      return std::string("an import was cut short; ") + kNextOpener + " takes its rows off again: " +
-             (p.dataLength < 0 ? "it removes " + lastPathPart(dataPath) + ", which the import made"
-                               : "it cuts " + lastPathPart(dataPath) + " back to its " + std::to_string(p.dataLength) +
-                                     " bytes");
-    case CutShortRun::Create:
-      return "a --create was cut short; the next --create of the name, or an editor that opens it, removes the "
-             "files it made";
-    case CutShortRun::None:
-    case CutShortRun::InUse:
+std::string pendingText(const PendingChange& p, const std::string& dataPath) {
+  const ChangeRecord& r = p.record;
+  switch (p.settlement) {
+    case Settlement::Finished:
+      return std::string("a change was cut short after its commit point; ") + kNextOpener + " finishes it";
+    case Settlement::Created:
+      return std::string("a --create was cut short; ") + kNextOpener + ", or --create of the name, removes the files it made";
+    case Settlement::TakenBack: {
+      std::string text = std::string("a change was cut short before its commit point, so the database is as it was; ") +
+                         kNextOpener + " takes it back";
+      if (r.data == ChangeRecord::Data::Append)
+        text += ", cutting " + lastPathPart(dataPath) + " back to its " + std::to_string(r.dataLength) + " bytes";
+      if (r.data == ChangeRecord::Data::Make) text += ", removing " + lastPathPart(dataPath) + ", which it made";
+      return text;
+    }
+    case Settlement::None:
+    case Settlement::InUse:
       break;
   }
   return {};
@@ -197,35 +195,21 @@ std::string checkSummary(const std::string& name, const CheckReport& report) {
 
 CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls) {
   CheckReport report;
-  Checker c{cp, report, databaseFile(name, ".HDR", calls), databaseFile(name, ".INX", calls),
-            databaseFile(name, ".DTA", calls), &calls};
-  RecordFile indexFile = openRecordFileForReading(c.indexPath, 0, FileRole::Index, calls);
-  if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
+  Database db;
+  Settled settled;
+  const LoadRefusal opened = openDatabaseFiles(db, name, OpenOptions{calls, IndexLayout::Decimal, true}, settled);
+  if (opened == LoadRefusal::InUse) {
     report.inUse = true;
     return report;
   }
-  try {
-    if (hasStoppedPack(name, calls)) {
-      c.add(packedIndexPath(c.indexPath), "a pack was cut short once its files were complete; tablorix --repair, or "
-                                          "the editor, puts them in place");
-      return report;
-    }
-  } catch (const Failure& f) {
-    if (f.code != failure_code::ForeignPack) throw;
-    c.add(f.file, failureReason(f));
-    return report;
-  }
-  // What a run cut short left is no damage: the next opener puts it right, and until then the
-  // files may show what it will mend.
-  const PendingRun pending = pendingRun({c.headerPath, c.indexPath, c.dataPath}, indexFile);
-  if (pending.run == CutShortRun::InUse) {
-    report.inUse = true;
-    return report;
-  }
-  if (pending.run != CutShortRun::None) {
+  Checker c{cp, report, db.files.header, db.files.index, db.files.data, &calls};
+  RecordFile& indexFile = db.indexFile;
+  // What a change cut short left is no damage: the next writer puts it right. Until then the
+  // files may show what it will take back, which is no part of the database.
+  const PendingChange& pending = settled.pending;
+  if (pending.settlement != Settlement::None) {
     c.add(pending.file, pendingText(pending, c.dataPath));
-    // A journal cut short left the index as it was, which is checked as it stands.
-    if (pending.run != CutShortRun::StaleJournal) return report;
+    if (pending.settlement != Settlement::TakenBack) return report;
   }
   const std::optional<FieldTable> fields = c.readHeader();
   if (indexFile.missing) c.add(c.indexPath, "missing; --repair makes it anew from the data file");
@@ -233,6 +217,7 @@ CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls
   const RecordFile dataFile = openRecordFileForReading(c.dataPath, fields->recordLength, FileRole::Data, calls);
   c.noteEndMarks(dataFile);
   DataRecords records(*fields, dataFile);
+  records.keepTo(dataLengthAsItWas(pending, records.bytes()));
   c.checkDataLength(*fields, records.bytes());
   if (!indexFile.missing) c.checkIndex(*fields, indexFile, records);
   return report;

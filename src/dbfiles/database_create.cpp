@@ -4,57 +4,60 @@
 #include <cerrno>
 
 #include "common/failure.h"
-#include "dbfiles/cut_short_run.h"
+#include "dbfiles/change_record.h"
+#include "dbfiles/database_open.h"
+#include "dbfiles/database_settle.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/intent_file.h"
 
 namespace tablorix {
 
 namespace {
 
-// The files made so far, removed again unless the creation completes, and the intent last,
-// once they are all gone: what cannot be removed the next opener removes, whom the intent tells.
-struct CreatedFiles {
-  FileCalls& calls;
-  RecordFile intent;
-  std::vector<std::string> paths;
-  bool complete = false;
-  ~CreatedFiles() {
-    if (complete || !intent.fd.isOpen()) return;
-    bool allGone = true;
-    for (const std::string& p : paths) allGone = (calls.unlink(p.c_str()) == 0 || errno == ENOENT) && allGone;
-    try {
-      if (!allGone) return;
-      if (!paths.empty()) syncDirectoryOf(calls, intent.path, FileRole::Data);  // their removal lasts before the intent's
-      removeIntent(intent);
-    } catch (const Failure&) {
-      // The failure told is the one that stopped the creation.
-    }
-  }
-};
-
-// What a --create of the name cut short left is undone before the name is looked at; InUse
-// while another --create of it runs, or the database it made is open.
-CreateRefusal undoCutShortCreate(const DatabaseFileNames& files, FileCalls& calls) {
-  if (!fileExists(intentPath(files.data), calls)) return CreateRefusal::None;
-  RecordFile index = openRecordFileForReading(files.index, 0, FileRole::Index, calls);
-  if (lockDatabase(index, LockKind::Exclusive) == LockResult::InUse) return CreateRefusal::InUse;
-  return settleCutShortRun(files, index) == CutShortRun::InUse ? CreateRefusal::InUse : CreateRefusal::None;
-}
-
 // Creates the file, which must not exist; nothing when it does.
-std::optional<RecordFile> createNew(const std::string& path, FileRole role, FileCalls& calls, CreatedFiles& made) {
+std::optional<RecordFile> createNew(const std::string& path, FileRole role, FileCalls& calls) {
   try {
-    RecordFile f = createRecordFile(path, 1, role, calls);
-    made.paths.push_back(path);
-    return f;
+    return createRecordFile(path, 1, role, calls);
   } catch (const Failure& f) {
     if (f.code == EEXIST) return std::nullopt;
     throw;
   }
+}
+
+// The journal of the creation, made new and locked, so that no one takes a --create in
+// progress for one cut short; its description synced.
+RecordFile describeCreation(const DatabaseFileNames& files, const ChangeRecord& r, FileCalls& calls) {
+  RecordFile journal = createRecordFile(changeRecordPath(files.index), 1, FileRole::Index, calls);
+  try {
+    lockDatabase(journal, LockKind::Exclusive);  // made new just now: no one else holds it
+    fillSideFile(journal, describedText(r));
+  } catch (const Failure&) {
+    calls.unlink(journal.path.c_str());  // nothing was done yet; the failure told is the write's
+    throw;
+  }
+  return journal;
+}
+
+// The three files made and filled, the directory synced, the journal committed; the file that
+// someone else made meanwhile, if any.
+std::optional<std::string> makeFiles(const DatabaseFileNames& files, const ChangeRecord& r, const Text& header,
+                                     RecordFile& journal, RecordFile& index, FileCalls& calls) {
+  std::optional<RecordFile> made = createNew(files.index, FileRole::Index, calls);
+  if (!made) return files.index;
+  index = std::move(*made);
+  std::optional<RecordFile> data = createNew(files.data, FileRole::Data, calls);
+  if (!data) return files.data;
+  std::optional<RecordFile> headerFile = createNew(files.header, FileRole::Header, calls);
+  if (!headerFile) return files.header;
+  fillSideFile(*headerFile, header);
+  syncRecordFile(*data);
+  syncDirectoryOf(calls, files.header, FileRole::Header);
+  const Text described = describedText(r);
+  writeRecordsAt(journal, static_cast<long>(described.size()) + 1, committedText(r).substr(described.size()));
+  syncRecordFile(journal);  // the commit point
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,38 +101,58 @@ CreateResult createDatabase(const std::string& name, const std::vector<NewField>
                             IndexLayout layout) {
   const CreateResult checked = checkNewFields(fields);
   if (checked.refusal != CreateRefusal::None) return checked;
+  // Opened as every writer opens: a --create of the name cut short is undone first.
+  Database db;
+  Settled settled;
+  const LoadRefusal opened = openDatabaseFiles(db, name, OpenOptions{calls}, settled);
+  if (opened == LoadRefusal::InUse) return {CreateRefusal::InUse};
   const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};
-  if (const CreateRefusal r = undoCutShortCreate(files, calls); r != CreateRefusal::None) return {r};
   for (const std::string* path : {&files.header, &files.index, &files.data}) {
     const std::string existing = existingInAnyCase(*path, calls);
     if (!existing.empty()) return {CreateRefusal::Exists, 0, 0, existing};
   }
   const Text header = newHeaderText(fields);
-  const Text marker = newIndexEndMarker(static_cast<int>(fields.size()), layout);
-  CreatedFiles made{calls, {}, {}};
+  ChangeRecord r;
+  r.header = ChangeRecord::Header::Make;
+  r.headerLength = static_cast<long>(header.size());
+  r.data = ChangeRecord::Data::Make;
+  r.index = ChangeRecord::Index::Make;
+  r.entries = newIndexEndMarker(static_cast<int>(fields.size()), layout);
+  RecordFile journal;
   try {
-    made.intent = writeIntent(files.data, Intent{Intent::Run::Create, -1, static_cast<long>(header.size()),
-                                                 static_cast<long>(marker.size())}, {}, calls);
+    journal = describeCreation(files, r, calls);
   } catch (const Failure& f) {
     if (f.code == EEXIST) return {CreateRefusal::InUse};  // another --create began meanwhile
     throw;
   }
-  // The index first, locked, so that no editor opens the database while it is being made.
-  std::optional<RecordFile> index = createNew(files.index, FileRole::Index, calls, made);
-  if (index) lockDatabase(*index, LockKind::Exclusive);
-  std::optional<RecordFile> data = index ? createNew(files.data, FileRole::Data, calls, made) : std::nullopt;
-  std::optional<RecordFile> headerFile = data ? createNew(files.header, FileRole::Data, calls, made) : std::nullopt;
-  if (!headerFile) {
-    const std::string& taken = !index ? files.index : !data ? files.data : files.header;
-    return {CreateRefusal::Exists, 0, 0, taken};  // made meanwhile by someone else
+  RecordFile index;  // none yet: made by makeFiles
+  index.path = files.index;
+  index.calls = &calls;
+  std::optional<std::string> taken;
+  try {
+    taken = makeFiles(files, r, header, journal, index, calls);
+  } catch (const Failure&) {
+    taken = std::nullopt;
+    std::vector<std::string> said;  // its own files, which it knows
+    try {
+      takeBackChange(files, r, index, nullptr, TakeBack::OwnWork, said);
+    } catch (const Failure&) {
+      // Left to the next opener, whom the journal tells; the failure told is the first.
+    }
+    throw;
   }
-  fillSideFile(*headerFile, header);
-  fillSideFile(*index, marker);
-  syncRecordFile(*data);
-  syncDirectoryOf(calls, files.header, FileRole::Data);
-  removeIntent(made.intent);  // the commit point
-  made.complete = true;
-  return {};
+  if (taken) {
+    std::vector<std::string> said;
+    takeBackChange(files, r, index, nullptr, TakeBack::OwnWork, said);
+    return {CreateRefusal::Exists, 0, 0, *taken};  // made meanwhile by someone else
+  }
+  CreateResult result;
+  try {
+    finishChange(files, r, index);
+  } catch (const Failure& f) {
+    result.afterCommit = f;
+  }
+  return result;
 }
 
 }  // namespace tablorix

@@ -1,9 +1,11 @@
 #pragma once
 // A new, empty database: its header, an index of only the end marker, an empty data file.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/text.h"
 #include "dbfiles/file_calls.h"
 #include "dbfiles/index_table.h"
@@ -31,6 +33,8 @@ struct CreateResult {
   int field = 0;          // the field refused, 1-based
   int sameAs = 0;         // SameName: the field before it of that name
   std::string existing = {};  // the file that is there already
+  // The database stands, but removing its journal failed: the next opener does that.
+  std::optional<Failure> afterCommit = {};
 };
 
 // Whether two field names name one field to import, which takes a column's name in any case,
@@ -53,11 +57,12 @@ Text newHeaderText(const std::vector<NewField>& fields);
 Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 
 // Writes NAME.HDR (CRLF lines, name then width), NAME.INX and an empty NAME.DTA, each synced,
-// then their directory, all or nothing: first its intent (intent_file.h), whose removal at the
-// end is the commit point, so that a --create cut short is undone by the next opener or
-// --create of the name (which does that first). Nothing is written when the fields are refused
-// or a file exists; on a failure the files made so far are removed again. The index's end
-// marker is made for the layout (that of the database a --create --like copies).
+// then their directory, all or nothing, as one change (change_record.h): its journal describes
+// them first and its commit trailer, once they are complete, is the commit point, so that a
+// --create cut short is undone by the next opener or --create of the name (which does that
+// first). Nothing is written when the fields are refused or a file exists; on a failure the
+// files made so far are removed again, the journal last. The index's end marker is made for the
+// layout (that of the database a --create --like copies).
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
                             IndexLayout layout = IndexLayout::Decimal);
 

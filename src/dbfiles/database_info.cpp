@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
@@ -41,16 +42,23 @@ DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileC
   DatabaseInfo info;
   // Held to the end, so that what is told comes from one state of the files; the check takes
   // the same shared lock beside it.
-  RecordFile indexFile = openRecordFileForReading(databaseFile(name, ".INX", calls), 0, FileRole::Index, calls);
-  if (lockDatabase(indexFile, LockKind::Shared) == LockResult::InUse) {
+  Database db;
+  Settled settled;
+  if (openDatabaseFiles(db, name, OpenOptions{calls, IndexLayout::Decimal, true}, settled) == LoadRefusal::InUse) {
     info.inUse = true;
     return info;
   }
-  info.header = sizeOf(databaseFile(name, ".HDR", calls), calls);
-  info.index = sizeOf(indexFile.path, calls);
-  info.data = sizeOf(databaseFile(name, ".DTA", calls), calls);
+  RecordFile& indexFile = db.indexFile;
+  info.header = sizeOf(db.files.header, calls);
+  info.index = sizeOf(db.files.index, calls);
+  info.data = sizeOf(db.files.data, calls);
   info.check = checkDatabase(name, cp, calls);
   info.fields = acceptedFields(info.header.path, calls);
+  // What the data file holds, whatever a change cut short left pending.
+  if (info.fields) {
+    const RecordFile data = openRecordFileForReading(db.files.data, info.fields->recordLength, FileRole::Data, calls);
+    info.dataRecords = recordsHeld(data);
+  }
   if (info.fields && !indexFile.missing &&
       fileLength(indexFile) >= indexEntryLength(info.fields->count, IndexLayout::Decimal)) {
     info.layout = probeIndexLayout(indexFile, info.fields->count, IndexLayout::Decimal);

@@ -25,7 +25,8 @@ struct DatabaseInfo {
   std::optional<FieldTable> fields;   // when the header reads as the program takes it
   std::optional<IndexLayout> layout;  // when the index has a first entry to tell it by
   int entryLength = 0;
-  CheckReport check;  // the entries' and records' counts when check.indexRead
+  CheckReport check;  // the entries' counts when check.indexRead
+  long dataRecords = 0;  // what the data file holds, a last partial record included, when fields are known
   CodePageGuess codePageGuess;  // of the field names and the data file's bytes
 };
 

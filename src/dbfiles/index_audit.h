@@ -3,6 +3,7 @@
 // with it, and which records no entry names. The check reports it, the export refuses an index
 // whose rows would be wrong, repair and pack mend it. In a sound database every data record is
 // named by exactly one entry, so that the next record added takes the slot just past the data.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,8 @@ class DataRecords {
   DataRecords(const FieldTable& fields, const RecordFile& file);
   long count() const;
   long bytes() const { return size_; }
+  // Reads no further than the first bytes of the data (a pending change's rows left out).
+  void keepTo(long bytes) { size_ = std::min(size_, bytes); }
   // The bytes of a last record cut short that the file holds; 0 when every record is whole.
   long partialBytes() const;
   std::string_view at(long n);

@@ -6,8 +6,6 @@
 #include <cerrno>
 
 #include "common/failure.h"
-#include "dbfiles/index_journal.h"
-#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -67,28 +65,6 @@ IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& t, IndexLoadPr
   }
   t.entries.clear();
   return IndexLoad::NoEndMarker;
-}
-
-void rewriteIndexFile(RecordFile& f, IndexTable& t, RecordFile* room) {
-  if (!t.changed) return;
-  writeIndexJournal(f, t, room);
-  copyIndexJournal(f, t);
-}
-
-// The file is to hold the old index or the new one whenever the writing stops. So the new one
-// is first written whole to the journal and synced, and only then copied in place, which keeps
-// the file's inode, owner, mode and links; the next open finishes a copy cut short.
-void writeIndexJournal(RecordFile& f, const IndexTable& t, RecordFile* room) {
-  checkBeforeWrite(f, 1, t.entries);
-  writeJournal(f, t.entries, room);
-}
-
-void copyIndexJournal(RecordFile& f, IndexTable& t) {
-  // Checked again, the journal took time. Whatever stops the copy, the journal is the commit
-  // record and stays for the next opener.
-  copyJournalIntoIndex(f, t.entries);
-  removeJournal(f);
-  t.fileEndPos = t.endPos;
 }
 
 void dropUnwrittenAppends(IndexTable& t, const RecordFile& dataFile) {

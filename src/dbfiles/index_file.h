@@ -28,18 +28,6 @@ enum class IndexLoad { Complete, NoEndMarker };
 // NoEndMarker when none stands among the first 4000 records.
 IndexLoad loadIndexTable(const RecordFile& indexFile, IndexTable& table, IndexLoadProgress& progress);
 
-// Writes entries 1..endPos back when the table has changed, through the journal (see
-// index_journal.h), written into the room kept for it where there is one (index_room.h); the
-// records after the end marker stay as they are. The file is checked before the journal is
-// written and again before it is (checkBeforeWrite). The two halves, for a caller that has work
-// of its own between them:
-void rewriteIndexFile(RecordFile& indexFile, IndexTable& table, RecordFile* room = nullptr);
-// The journal written and synced: from here on the next open finishes the rewrite, whatever
-// stops it.
-void writeIndexJournal(RecordFile& indexFile, const IndexTable& table, RecordFile* room = nullptr);
-// The journal's entries copied into the index file in place and synced, the journal removed.
-void copyIndexJournal(RecordFile& indexFile, IndexTable& table);
-
 // After a failure of the data file: the entries appended since the index file was last written
 // whose records never reached the data file go again, last first, so that the index names no
 // record that is not there and the next record added takes their place.

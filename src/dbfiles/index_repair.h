@@ -3,11 +3,12 @@
 // their order, and afterwards every data record is named by exactly one entry; a data file cut
 // inside a record is padded. Pack writes the data file anew with the live records alone, in
 // index order, numbered 1 on in that order, and an index naming them. A database that needs
-// nothing is left as it is. The new files are made beside the old ones (new_files.h), synced
-// and renamed into place; the old ones are kept as numbered backups (NAME.INX.~1~, ...).
+// nothing is left as it is. The new files are written as one change (database_change.h); the old
+// ones are kept as numbered backups (NAME.INX.~1~, ...).
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -16,11 +17,6 @@
 #include "dbfiles/index_table.h"
 
 namespace tablorix {
-
-// The files beside a database file: the one being written, and the index of a rebuild whose
-// files are complete (its presence is what makes a stopped rebuild go on to the end).
-std::string sideFilePath(const std::string& path);
-std::string packedIndexPath(const std::string& indexPath);
 
 // The first two characters of each field of a record, all that setEntryKeys takes of a working
 // text: the texts the key of a stored record comes from, as adding keys it.
@@ -36,7 +32,7 @@ enum class IndexTail {
 
 enum class RebuildRefusal {
   None,
-  InUse,          // another program holds the lock, or is making the new files
+  InUse,          // another program holds the lock
   FieldCount,     // the header has no field or more than 22
   FieldWidth,     // a width outside 0..65
   TooManyRecords  // more records for the index to name than it holds
@@ -46,7 +42,7 @@ struct RebuildResult {
   RebuildRefusal refusal = RebuildRefusal::None;
   long records = 0;           // TooManyRecords: the records the index would have to name
   bool changed = false;       // false: the database needed nothing, and no file was written
-  bool finishedFirst = false;  // a rewrite of the index, or a rebuild, cut short was finished first
+  std::vector<std::string> settled = {};  // what the open settled first (database_settle.h)
   IndexLayout layout = IndexLayout::Decimal;
   int entries = 0;  // of the new index
   int live = 0;
@@ -61,23 +57,12 @@ struct RebuildResult {
   long paddedBytes = 0;  // of code 0, to complete a last record cut short
   long dropped = 0;      // pack: records of the old data file left out
   std::string indexBackup = {}, dataBackup = {};  // the backups made; empty where none was
-  // Both files complete and past the point of no return, but not yet in place: the failure
-  // that stopped it. The next editor or rebuild puts them in place.
-  std::optional<Failure> unfinished = {};
+  // Past the commit point, putting the change in place failed: it stands all the same, and the
+  // next open finishes it.
+  std::optional<Failure> afterCommit = {};
 };
 
 RebuildResult repairDatabase(const std::string& name, FileCalls& calls);
 RebuildResult packDatabase(const std::string& name, FileCalls& calls);
-
-// Whether a rebuild stopped once its files were complete: its index stands under the packed
-// name. One that is no plain file, or is owned by neither the user, root nor the owner of the
-// index or the data file, is a failure (ForeignPack): it could put anything in.
-bool hasStoppedPack(const std::string& name, FileCalls& calls);
-// Puts the files of such a rebuild into place; does nothing when there is none. The caller
-// holds the database's lock, and takes it again on the index now in place. A new data file
-// that such a user did not leave is not taken: when the data file in place already fits the
-// packed index, the index goes in all the same; else that file is a failure (ForeignPack). A
-// packed index whose data file is gone is set aside as a backup, the database left as it is.
-void finishStoppedPack(const std::string& name, FileCalls& calls);
 
 }  // namespace tablorix

@@ -7,7 +7,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/file_ops.h"
-#include "dbfiles/index_journal.h"
+#include "dbfiles/change_record.h"
 
 namespace tablorix {
 
@@ -31,7 +31,7 @@ bool allocate(RecordFile& room, long bytes) {
 
 }  // namespace
 
-std::string indexRoomPath(const RecordFile& indexFile) { return indexFile.path + ".ROOM"; }
+std::string indexRoomPath(const std::string& indexPath) { return indexPath + ".ROOM"; }
 
 bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const IndexTable& t, int more) {
   struct stat index {};
@@ -39,14 +39,21 @@ bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const Index
   const long block = index.st_blksize > 0 ? static_cast<long>(index.st_blksize) : 4096;
   const long entries = static_cast<long>(t.endPos + more) * t.entryLength;
   const long indexNow = static_cast<long>(index.st_size);
-  const long needed = inBlocks(journalLength(entries), block) + inBlocks(std::max(indexNow, entries), block) -
+  const long needed = inBlocks(changeRecordLength(entries), block) + inBlocks(std::max(indexNow, entries), block) -
                       inBlocks(indexNow, block);
   try {
-    if (!room.fd.isOpen()) room = createScratchFile(indexRoomPath(indexFile), FileRole::Index, *indexFile.calls);
+    if (!room.fd.isOpen()) room = createScratchFile(indexRoomPath(indexFile.path), FileRole::Index, *indexFile.calls);
   } catch (const Failure&) {
     return false;
   }
   return allocate(room, needed);
+}
+
+std::optional<uid_t> roomNameTakenBy(const RecordFile& indexFile, const RecordFile& room) {
+  if (room.fd.isOpen()) return std::nullopt;
+  struct stat st {};
+  if (indexFile.calls->lstat(indexRoomPath(indexFile.path).c_str(), &st) != 0) return std::nullopt;
+  return st.st_uid;
 }
 
 void releaseIndexRoom(RecordFile& room) {

@@ -5,7 +5,10 @@
 // allocate without writing). The rewrite's journal is written into them and the file then takes
 // the journal's name; the blocks the journal does not fill go back to the disk just before the
 // index file grows by as much. Until then its name is its own, which the next open takes for no
-// rewrite begun; one left by a program that was stopped is removed then (cut_short_run.h).
+// rewrite begun; one left by a program that was stopped is removed then (database_settle.h).
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "dbfiles/index_table.h"
@@ -13,13 +16,17 @@
 
 namespace tablorix {
 
-std::string indexRoomPath(const RecordFile& indexFile);
+std::string indexRoomPath(const std::string& indexPath);
 
 // Makes the room, or enlarges it, for a rewrite of the table with `more` entries appended: the
 // journal of the whole table and what the index file grows by, each in whole blocks of the
 // disk. False when the disk has not that room or the room cannot be made (a name taken, a
 // directory that cannot be written); what was kept before stays.
 bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const IndexTable& t, int more = 0);
+
+// The user whose file stands under the room's name, which no settle removed since it is not
+// the program's own to remove; nothing when the name is free or the room is the program's.
+std::optional<uid_t> roomNameTakenBy(const RecordFile& indexFile, const RecordFile& room);
 
 // Removes the room that no rewrite took, when the database is left.
 void releaseIndexRoom(RecordFile& room);

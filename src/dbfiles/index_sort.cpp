@@ -8,9 +8,8 @@
 #include "common/utf8.h"
 #include "common/value_reading.h"
 #include "dbfiles/database_check.h"
+#include "dbfiles/database_change.h"
 #include "dbfiles/field_value.h"
-#include "dbfiles/index_file.h"
-#include "dbfiles/new_files.h"
 #include "dbfiles/record_image.h"
 
 namespace tablorix {
@@ -118,10 +117,12 @@ SortResult sortIndex(Database& db, DataRecords& records, const CodePage& cp, std
   entries += entryAt(index, index.endPos);
   index.entries = std::move(entries);
   index.changed = true;
-  // The order the index had is kept before the index changes: a copy, since the rewrite writes
-  // the index file in place.
-  result.backup = keepAsBackup(db.indexFile.path, FileRole::Index, *db.indexFile.calls, BackupKind::Copy);
-  rewriteIndexFile(db.indexFile, index);
+  DatabaseChange change;
+  change.index = index.entries;
+  change.keepIndexBackup = true;  // the order the index had
+  const ChangeMade made = commitChange(db, change);
+  result.backup = made.indexBackup;
+  result.afterCommit = made.afterCommit;
   return result;
 }
 

@@ -4,9 +4,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/failure.h"
 #include "dbfiles/database.h"
 #include "dbfiles/index_audit.h"
 
@@ -37,11 +39,12 @@ struct SortResult {
   int sorted = 0;        // entries put in the keys' order
   int atTheEnd = 0;      // entries kept at the end
   std::string backup;    // where the old index was kept, when it changed
+  std::optional<Failure> afterCommit;  // the order stands; putting it in place failed (database_change.h)
 };
 
 // Sorts the loaded database, which holds its lock alone, over the data file's bytes: when the
-// order changes, the index file is first kept as a new numbered backup (NAME.INX.~N~, a copy),
-// then rewritten through its journal as the editor rewrites it. The data file is not written.
+// order changes, the index is rewritten in place as one change (database_change.h), the old one
+// kept as a numbered backup (NAME.INX.~N~, a copy). The data file is not written.
 SortResult sortIndex(Database& db, DataRecords& records, const CodePage& cp, std::span<const SortKey> keys);
 
 }  // namespace tablorix

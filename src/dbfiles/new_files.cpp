@@ -16,9 +16,6 @@ namespace tablorix {
 
 namespace {
 
-// Names taken meanwhile by someone else are passed over, this many at most.
-constexpr int kBackupAttempts = 100;
-
 struct stat statusOf(const std::string& path, FailureSite site, FileCalls& calls) {
   struct stat st {};
   if (calls.stat(path.c_str(), &st) != 0) fail(errno, site, path);
@@ -78,66 +75,22 @@ RecordFile createLike(const std::string& path, const struct stat* like, FileRole
   return f;
 }
 
-std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
-
-// The highest N of the backups PATH.~N~ there are; 0 for none.
-long highestBackupNumber(const std::string& path, FailureSite site, FileCalls& calls) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
-  // A directory that cannot be read could hide a backup that a new one would then replace.
-  DIR* d = calls.opendir(directory.c_str());
-  if (d == nullptr) fail(errno, site, directory);
-  long highest = 0;
-  while (const dirent* e = calls.readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() < prefix.size() + 2 || !name.starts_with(prefix) || name.back() != '~') continue;
-    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    highest = std::max(highest, std::stol(std::string(digits)));
-  }
-  calls.closedir(d);
-  return highest;
-}
-
 // The errors by which a file system says it has no hard links.
 bool noHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
 }
 
-// Where a copy is made whole before it takes a backup's name: one name for every copy of the
-// file, so that what a run cut short left there is removed by the next.
-std::string copyBeingMade(const std::string& path) { return path + ".~NEW~"; }
-
-// A copy of the file at path under the new name backup, made whole and synced beside it first
-// and only then given the name, so that no part of a copy ever stands as a backup; false when
-// the name was taken meanwhile.
-bool copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+// A copy of the file at path made new under the name backup, with its mode and owner, synced.
+void copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
   const RecordFile from = openRecordFileForReading(path, 1, role, calls);
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
-  const std::string making = copyBeingMade(path);
-  NewFile copy = makeNewFile(making, path, role, calls);
-  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
+  struct stat model {};
+  if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
+  RecordFile copy = createLike(backup, &model, role, calls);
   try {
-    fillSideFile(copy.file, Text(MappedFile(from).bytes()));
-    if (calls.link(making.c_str(), backup.c_str()) == 0) {
-      if (calls.unlink(making.c_str()) != 0) fail(errno, sitesOf(role).write, making);
-      return true;
-    }
-    if (errno == EEXIST) {
-      calls.unlink(making.c_str());
-      return false;
-    }
-    if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
-    if (nameStands(backup, sitesOf(role).write, calls)) {
-      calls.unlink(making.c_str());
-      return false;
-    }
-    renameFile(making, backup, role, calls);
-    return true;
+    fillSideFile(copy, Text(MappedFile(from).bytes()));
   } catch (const Failure&) {
-    calls.unlink(making.c_str());
+    calls.unlink(backup.c_str());
     throw;
   }
 }
@@ -165,29 +118,53 @@ NewFile makeReplacementFile(const std::string& path, const std::string& replaced
   return makeModelledFile(path, nullptr, role, calls);
 }
 
-std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls, BackupKind kind) {
-  // A copy a run cut short left unfinished, whichever way this one keeps its backup.
-  if (removeLeftover(copyBeingMade(path), statusOf(path, sitesOf(role).open, calls).st_uid, role, calls) == LockResult::InUse)
-    fail(EBUSY, sitesOf(role).write, copyBeingMade(path));
-  long n = highestBackupNumber(path, sitesOf(role).open, calls);
-  for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
-    const std::string backup = backupName(path, ++n);
-    if (kind == BackupKind::Copy) {
-      if (!copyAsBackup(path, backup, role, calls)) continue;
-    } else if (calls.link(path.c_str(), backup.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
-      if (!copyAsBackup(path, backup, role, calls)) continue;  // a file system without hard links
-    }
-    try {
-      syncDirectoryOf(calls, backup, role);
-    } catch (const Failure&) {
-      calls.unlink(backup.c_str());
-      throw;
-    }
-    return backup;
+RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
+  LockResult lock = LockResult::Locked;
+  const struct stat model = statusOf(like, sitesOf(role).open, calls);
+  return createLike(path, &model, role, calls, &lock);
+}
+
+std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
+
+long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
+  DIR* d = calls.opendir(directory.c_str());
+  if (d == nullptr) fail(errno, sitesOf(role).open, directory);
+  long highest = 0;
+  while (const dirent* e = calls.readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < prefix.size() + 2 || !name.starts_with(prefix) || name.back() != '~') continue;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    highest = std::max(highest, std::stol(std::string(digits)));
   }
-  fail(EEXIST, sitesOf(role).write, backupName(path, n));
+  calls.closedir(d);
+  return highest + 1;
+}
+
+void keepAsBackup(const std::string& path, long n, FileRole role, FileCalls& calls, BackupKind kind) {
+  const std::string backup = backupName(path, n);
+  if (kind == BackupKind::LinkWhereItCan) {
+    if (calls.link(path.c_str(), backup.c_str()) == 0) return;
+    if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
+  }
+  copyAsBackup(path, backup, role, calls);
+}
+
+bool backupAddsNothing(const std::string& path, long n, FileRole role, FileCalls& calls) {
+  const std::string backup = backupName(path, n);
+  struct stat b {}, f {};
+  if (calls.lstat(backup.c_str(), &b) != 0 || !S_ISREG(b.st_mode)) return false;
+  if (calls.stat(path.c_str(), &f) != 0) return false;
+  if (b.st_dev == f.st_dev && b.st_ino == f.st_ino) return true;
+  if (b.st_size > f.st_size) return false;
+  // A copy cut short holds the start of the file.
+  const RecordFile original = openRecordFileForReading(path, 1, role, calls);
+  const RecordFile copy = openRecordFileForReading(backup, 1, role, calls);
+  return MappedFile(original).bytes().starts_with(MappedFile(copy).bytes());
 }
 
 }  // namespace tablorix

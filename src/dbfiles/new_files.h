@@ -23,6 +23,10 @@ struct NewFile {
 // A failure once the file is made removes it again.
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
 
+// Makes path anew where no name may stand (EEXIST when one does), locked for this program
+// alone, with the mode, owner and group of the file `like` as makeNewFile gives them.
+RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
+
 // The same for a file that is to take the place of one that need not stand yet (a command's
 // output file): with the mode, owner and group of the file at `replaced` where there is one,
 // else the mode 0666 less the umask and the user's own; a leftover at path is trusted as the
@@ -34,12 +38,21 @@ NewFile makeReplacementFile(const std::string& path, const std::string& replaced
 // the journalled rewrite), which a link would follow.
 enum class BackupKind { LinkWhereItCan, Copy };
 
-// Keeps the file at path as it stands now as a new backup beside it and returns the name made:
-// PATH.~N~, N one more than the highest number there, as GNU cp --backup=numbered names them.
-// A hard link where the file system has them and the kind allows, else a synced copy with the
-// file's mode and owner; no backup is ever replaced. The backup's directory entry is synced; on
+// The numbered backups PATH.~N~ beside a file, as GNU cp --backup=numbered names them.
+std::string backupName(const std::string& path, long n);
+// The number the next backup of path takes: one more than the highest there. A directory that
+// cannot be read is a failure: a backup it hides would be replaced.
+long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls);
+
+// Keeps the file at path as it stands now as the backup PATH.~N~, which must not exist (EEXIST):
+// a hard link where the file system has them and the kind allows, else a copy with the file's
+// mode and owner, made new under that name and synced; no backup is ever replaced. Its
+// directory entry is not yet synced: the caller syncs the directory once for all it made. On
 // a failure no backup is left.
-std::string keepAsBackup(const std::string& path, FileRole role, FileCalls& calls,
-                         BackupKind kind = BackupKind::LinkWhereItCan);
+void keepAsBackup(const std::string& path, long n, FileRole role, FileCalls& calls, BackupKind kind);
+
+// Whether the backup PATH.~N~ keeps nothing that path does not: the same file, or bytes that
+// path begins with (a copy, or one cut short).
+bool backupAddsNothing(const std::string& path, long n, FileRole role, FileCalls& calls);
 
 }  // namespace tablorix

@@ -2,11 +2,12 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/file_calls.cpp
   src/dbfiles/checked_open.cpp
   src/dbfiles/kept_copy.cpp
-  src/dbfiles/index_journal.cpp
   src/dbfiles/index_room.cpp
-  src/dbfiles/intent_file.cpp
-  src/dbfiles/cut_short_run.cpp
   src/dbfiles/record_file.cpp
+  src/dbfiles/change_record.cpp
+  src/dbfiles/database_settle.cpp
+  src/dbfiles/database_change.cpp
+  src/dbfiles/record_append.cpp
   src/dbfiles/file_names.cpp
   src/dbfiles/field_table.cpp
   src/dbfiles/index_table.cpp

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
-#include <cerrno>
 #include <cstdio>
+#include <unordered_map>
 
 #include "common/case_folding.h"
 #include "common/failure.h"
 #include "common/transliteration.h"
 #include "common/utf8.h"
-#include "dbfiles/database_open.h"
-#include "dbfiles/file_ops.h"
-#include "dbfiles/index_file.h"
-#include "dbfiles/index_journal.h"
-#include "dbfiles/index_repair.h"
-#include "dbfiles/intent_file.h"
-#include "dbfiles/kept_copy.h"
 #include "rows/json_rows.h"
 #include "rows/record_export.h"
 
@@ -401,96 +393,6 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
     out.numbers.clear();
   }
   return out;
-}
-
-namespace {
-
-// Each row's entry appended to the index, keyed from its record, numbered from first on.
-void appendEntriesOf(Database& db, const ImportRows& rows, int first) {
-  const size_t length = static_cast<size_t>(db.fields.recordLength);
-  WorkingTexts keys;
-  for (int r = 0; r < rows.count; ++r) {
-    const int position = appendIndexEntry(db.index, first + r);
-    keyTextsOf(db.fields, std::string_view(rows.records).substr(static_cast<size_t>(r) * length, length), keys);
-    setEntryKeys(db.index, position, db.fields, keys);
-  }
-}
-
-bool completeJournalStands(const RecordFile& indexFile) {
-  try {
-    return readJournal(indexFile).state == JournalState::Complete;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-enum class TakenBack { Done, LeftToNextOpen, ImportStands };
-
-// After a failure before the commit point: no journal, then the data file as it was, then no
-// intent, each only once the one before is sure. What cannot be done is left to the next
-// opener, whom the intent tells what to undo; a complete journal that cannot be removed makes
-// the import stand, and the next opener completes it.
-TakenBack takeBack(Database& db, RecordFile& intent, long oldLength) {
-  try {
-    removeJournal(db.indexFile);
-  } catch (const Failure&) {
-    return completeJournalStands(db.indexFile) ? TakenBack::ImportStands : TakenBack::LeftToNextOpen;
-  }
-  try {
-    // A data file the import was to make goes, whether or not its open came through; one
-    // that stood before can only have been written once opened for writing.
-    if (oldLength < 0) {
-      if (db.dataFile.calls->unlink(db.dataFile.path.c_str()) != 0 && errno != ENOENT)
-        fail(errno, site::DataWrite, db.dataFile.path);
-    } else if (db.dataFile.writable && fileLength(db.dataFile) > oldLength) {
-      setFileLength(db.dataFile, oldLength);
-      syncRecordFile(db.dataFile);
-    }
-    removeIntent(intent);
-  } catch (const Failure&) {
-    return TakenBack::LeftToNextOpen;
-  }
-  return TakenBack::Done;
-}
-
-}  // namespace
-
-ImportWritten appendImportedRows(Database& db, const std::string& name, const ImportRows& rows) {
-  ImportWritten written;
-  if (rows.count == 0) return written;
-  openDataFile(db, name, true);
-  const long oldLength = db.dataFile.missing ? -1 : fileLength(db.dataFile);
-  const int first = newRecordNumber(db.index, recordsHeld(db.dataFile), rows.count);
-  if (first == 0) {
-    written.noNumbers = true;
-    return written;
-  }
-  RecordFile intent = writeIntent(db.dataFile.path, Intent{Intent::Run::Import, oldLength},
-                                  db.dataFile.missing ? db.indexFile.path : db.dataFile.path, *db.indexFile.calls);
-  const Text& records = rows.records;
-  try {
-    openDataFile(db, name);
-    checkBeforeWrite(db.dataFile, first, records);
-    writeRecordsAt(db.dataFile, first, records);
-    // The disk starts on the records while the entries are made; the sync waits for the rest.
-    startWriteBack(db.dataFile, recordOffset(db.dataFile, first), static_cast<long>(records.size()));
-    appendEntriesOf(db, rows, first);
-    syncRecordFile(db.dataFile);
-    writeIndexJournal(db.indexFile, db.index);  // the commit point
-  } catch (const Failure& f) {
-    if (takeBack(db, intent, oldLength) != TakenBack::ImportStands) throw;
-    written.afterCommit = f;
-    return written;
-  }
-  try {
-    // The intent goes first: a journal left without it is finished by the next opener, an
-    // intent left without a journal would have the import undone.
-    removeIntent(intent);
-    copyIndexJournal(db.indexFile, db.index);
-  } catch (const Failure& f) {
-    written.afterCommit = f;
-  }
-  return written;
 }
 
 ColumnsFit importColumnsFit(const FieldTable& fields, const CodePage& cp, bool header, bool ignoreUnknown) {

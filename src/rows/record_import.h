@@ -1,7 +1,6 @@
 #pragma once
-// Rows of a CSV, TSV or JSON file appended to a database as records, each written as adding writes a
-// new record: its entry in the end marker's slot, its key from its fields, its data record the
-// fields joined. Either every row is appended or none.
+// Rows of a CSV, TSV or JSON file read as records of a database, checked against its fields:
+// the data records the fields joined, which dbfiles/record_append.h appends, all or none.
 #include <functional>
 #include <optional>
 #include <span>
@@ -88,25 +87,6 @@ bool namesField(std::string_view fieldName, std::string_view given);
 
 // The records the index still has room for, at most 3999 in all.
 int importRoom(const IndexTable& index);
-
-// How the rows were written.
-struct ImportWritten {
-  // The records' numbers would run past the highest the index's layout holds (the data file
-  // has that many records): nothing was written.
-  bool noNumbers = false;
-  // The import stands, complete, but the index file was not yet written from the journal when
-  // this stopped it: the next opener finishes that (see cut_short_run.h).
-  std::optional<Failure> afterCommit;
-};
-
-// Appends the rows to the loaded database, whose data file it opens (and makes when there is
-// none): the data records in one write after the data file's last record (see
-// newRecordNumber), synced, then the index rewritten. The import's length and purpose are kept
-// first in its intent file (intent_file.h), so that an import cut short is undone by the next
-// opener; its one commit point is the synced journal of the index rewrite. A failure before it
-// leaves the files as they were, with no journal and no intent, and is thrown (what cannot be
-// taken back is left to the next opener, which the intent tells what to undo).
-ImportWritten appendImportedRows(Database& db, const std::string& name, const ImportRows& rows);
 
 // Whether the first record of a file, split on a delimiter, fits what the file is read for.
 using ColumnsFit = std::function<bool(std::span<const std::string_view>)>;

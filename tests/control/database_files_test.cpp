@@ -9,7 +9,6 @@
 
 #include "control/sales_fixture.h"
 #include "dbfiles/database_check.h"
-#include "dbfiles/index_journal.h"
 #include "dbfiles/step_crash.h"
 
 namespace tablorix::testing {
@@ -251,7 +250,7 @@ TEST(DatabaseFiles, AddingAgainstAFailingDiskOrAKillNeverCostsARecord) {
     closeRecordFile(next.db.indexFile);
     EXPECT_EQ(h.readFile("SALES.DTA").substr(0, data.size()), data);
     EXPECT_EQ(h.readFile("SALES.INX").substr(0, 3 * 8), index.substr(0, 3 * 8));
-    for (const char* left : {"SALES.INX.JOURNAL", "SALES.INX.ROOM", "SALES.DTA.INTENT"})
+    for (const char* left : {"SALES.INX.JOURNAL", "SALES.INX.ROOM"})
       EXPECT_FALSE(h.fileExists(left)) << left;
     // The error report's location: 2xx for the index file's sites.
     const bool indexFailed = crash.crashed || r.fatalMessage.find("occurred at line 2") != std::string::npos;
@@ -269,7 +268,7 @@ TEST(DatabaseFiles, AReaderFindingARewriteCutShortIsRefusedAndTheNextEditorFinis
   // old, part new.
   std::string index = reader.readFile("SALES.INX");
   index[8] = '/';
-  writeJournal(openRecordFile((reader.dir.path / "SALES.INX").string(), 0, FileRole::Index, systemFileCalls()), index);
+  reader.writeFile("SALES.INX.JOURNAL", committedJournal(index));
   const std::string journal = reader.readFile("SALES.INX.JOURNAL");
   const std::string old = reader.readFile("SALES.INX");
   reader.program.readOnly = true;

@@ -106,8 +106,8 @@ TEST(FullDisk, WithoutRoomForTheIndexTheDatabaseOpensForLookingOnly) {
 TEST(FullDisk, AddingIsRefusedWhenTheIndexWouldHaveNoRoomForOneMore) {
   DiskHarness d;
   if (!d.disk.mounted) GTEST_SKIP() << d.disk.why;
-  // 505 records: the journal of one more needs a block more than that of the 505.
-  writeDatabase(d.disk.path.string(), salesDatabase(std::vector<RecordSpec>(505, RecordSpec{{"Name", "City"}})));
+  // 497 records: the journal of one more needs a block more than that of the 497.
+  writeDatabase(d.disk.path.string(), salesDatabase(std::vector<RecordSpec>(497, RecordSpec{{"Name", "City"}})));
   const std::string index = d.file("SALES.INX"), data = d.file("SALES.DTA");
   AddingUntilFull console;
   console.beforeFirstKey = [&] { fillDisk(d.disk.path / "filler"); };
@@ -139,7 +139,7 @@ TEST(FullDisk, AnImportThatDoesNotFitLeavesTheFilesAsTheyWereAndARetryAddsItsRow
   EXPECT_EQ(full.err, "tablorix: " + d.name() + ".DTA: No space left on device\n");
   EXPECT_EQ(d.file("SALES.INX"), index);
   EXPECT_EQ(d.file("SALES.DTA"), data);
-  for (const char* left : {"SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+  for (const char* left : {"SALES.INX.JOURNAL"})
     EXPECT_FALSE(d.h.fileExists("disk/" + std::string(left))) << left;
   fs::remove(d.disk.path / "filler");
   const Ran again = importRows();

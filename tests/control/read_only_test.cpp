@@ -1,10 +1,13 @@
 // The program opened for looking only (-R).
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "control/database_load.h"
 #include "control/sales_fixture.h"
+#include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
 namespace {
@@ -128,6 +131,29 @@ TEST(ReadOnly, ReadersShareTheDatabaseAndAnEditorHoldsItAlone) {
   const RunResult refused = reader.run({name}, {"x"});
   EXPECT_EQ(refused.exitStatus, exit_status::Refused);
   EXPECT_EQ(refused.fatalMessage, "SALES is in use by another TABLORIX.");
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// Another user's file under the room's name, in a directory all may write to, is not the
+// program's to remove: the database opens for looking only, and the notice names the file and
+// its owner rather than a full disk.
+TEST(ReadOnly, AnotherUsersFileUnderTheRoomsNameIsNamedWithItsOwner) {
+  SKIP_UNLESS_ROOT();
+  Harness h;
+  writeSales(h, threeSales());
+  h.writeFile("SALES.INX.ROOM", "");
+  ASSERT_EQ(chown((h.dir.path / "SALES.INX.ROOM").c_str(), 1000, 1000), 0);
+  const passwd* user = getpwuid(1000);
+  const std::string owner = user != nullptr ? user->pw_name : "user 1000";
+  const RunResult r = h.run({"sales"}, {"Esc", "E"});
+  EXPECT_EQ(r.exitStatus, exit_status::Normal);
+  EXPECT_EQ(trimmedRow(h.shownAtWait(0), 2), "SALES.INX.ROOM is " + owner + "'s: opened for looking only.");
+  EXPECT_TRUE(h.fileExists("SALES.INX.ROOM"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::optional<Failure> openSales(const FileDir& d) {
   try {
     LoadedDatabase l;
     load(l, d.sales());
-    if (l.refusal == LoadRefusal::None) openDataFile(l.db, d.sales());
+    if (l.refusal == LoadRefusal::None) openDataFile(l.db);
   } catch (const Failure& f) {
     return f;
   }

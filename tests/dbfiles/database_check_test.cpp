@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "dbfiles/index_journal.h"
-#include "dbfiles/intent_file.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -43,10 +41,15 @@ void importedRecords(const FileDir& d) {
   d.write("SALES.DTA", d.read("SALES.DTA") + record("Adams", "Akron") + record("Baker", "Boise"));
 }
 
-// The intent of an import, its data file of that length before it.
-void keptIntent(const FileDir& d, long dataLength) {
-  RecordFile f = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Import, dataLength}, d.path("SALES.DTA"),
-                                 systemFileCalls());
+// The journal of an import, its data file of that length before it, described; with the new
+// index, committed.
+void keptJournal(const FileDir& d, long dataLength, const std::string& entries = {}) {
+  ChangeRecord r;
+  r.data = ChangeRecord::Data::Append;
+  r.dataLength = dataLength;
+  r.index = ChangeRecord::Index::Entries;
+  r.entries = entries;
+  d.write("SALES.INX.JOURNAL", entries.empty() ? describedText(r) : committedText(r));
 }
 
 const std::vector<DamageCase>& damageCases() {
@@ -125,42 +128,43 @@ const std::vector<DamageCase>& damageCases() {
       {"an end marker cut short", [](const FileDir& d) { d.write("SALES.INX", d.read("SALES.INX").substr(0, 3 * 8 + 2)); },
        {"SALES.INX: the end marker is cut short: 2 of 8 bytes"},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
-      {"a pack cut short", [](const FileDir& d) { d.write("SALES.INX.PACKED", d.read("SALES.INX")); },
-       {"SALES.INX.PACKED: a pack was cut short once its files were complete; tablorix --repair, or the editor, puts "
-        "them in place"},
-       "SALES: 1 problem"},
-      // What a run cut short left is told as what the next opener will do, not as the damage
+      // What a change cut short left is told as what the next writer will do, not as the damage
       // it would seem to be until then.
-      {"an import stopped after its journal was complete",
+      {"an import stopped after its commit point",
        [](const FileDir& d) {
          importedRecords(d);
          std::string inx = d.read("SALES.INX");
          inx.replace(3 * 8, 8, entry("AdAk", 4) + entry("BaBo", 5) + endMarker(8));
-         writeJournal(openRecordFile(d.path("SALES.INX"), 0, FileRole::Index, systemFileCalls()), inx);
-         keptIntent(d, 3 * 19);
+         keptJournal(d, 3 * 19, inx);
        },
-       {"SALES.INX.JOURNAL: a rewrite of the index stopped after its journal was complete; the next editor, "
-        "--import, --repair or --pack that opens the database copies it into the index"},
+       {"SALES.INX.JOURNAL: a change was cut short after its commit point; the next editor or command that changes "
+        "the database finishes it"},
        "SALES: 1 problem"},
-      {"a rewrite stopped before its journal was complete",
-       [](const FileDir& d) { d.write("SALES.INX.JOURNAL", d.read("SALES.INX").substr(0, 5)); },
-       {"SALES.INX.JOURNAL: a rewrite of the index stopped before its journal was complete, so the index is as it "
-        "was; the next editor, --import, --repair or --pack that opens the database removes the journal"},
+      {"a journal cut short while its description was written",
+       [](const FileDir& d) { d.write("SALES.INX.JOURNAL", "TABLORIX CHANGE\r\ndata app"); },
+       {"SALES.INX.JOURNAL: a change was cut short before its commit point, so the database is as it was; the next "
+        "editor or command that changes the database takes it back"},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
-      {"an import stopped before its commit",
+      // The records it added are no part of the database: not told as records no entry names.
+      {"an import stopped before its commit point",
        [](const FileDir& d) {
          importedRecords(d);
-         keptIntent(d, 3 * 19);
+         keptJournal(d, 3 * 19);
        },
-       {"SALES.DTA.INTENT: an import was cut short; the next editor, --import, --repair or --pack that opens the "
-        "database takes its rows off again: it cuts SALES.DTA back to its 57 bytes"},
-       "SALES: 1 problem"},
-      {"a --create stopped before its commit",
+       {"SALES.INX.JOURNAL: a change was cut short before its commit point, so the database is as it was; the next "
+        "editor or command that changes the database takes it back, cutting SALES.DTA back to its 57 bytes"},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"a --create stopped before its commit point",
        [](const FileDir& d) {
-         RecordFile f = writeIntent(d.path("SALES.DTA"), Intent{Intent::Run::Create, -1, 24, 8}, {}, systemFileCalls());
+         ChangeRecord r;
+         r.header = ChangeRecord::Header::Make;
+         r.headerLength = 24;
+         r.data = ChangeRecord::Data::Make;
+         r.index = ChangeRecord::Index::Make;
+         d.write("SALES.INX.JOURNAL", describedText(r));
        },
-       {"SALES.DTA.INTENT: a --create was cut short; the next --create of the name, or an editor that opens it, "
-        "removes the files it made"},
+       {"SALES.INX.JOURNAL: a --create was cut short; the next editor or command that changes the database, or "
+        "--create of the name, removes the files it made"},
        "SALES: 1 problem"},
   };
   return cases;
@@ -181,7 +185,7 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
     c.damage(d);
     const auto files = [&] {
       std::string all;
-      for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+      for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"})
         all += (d.exists(f) ? d.read(f) : "-") + "|";
       return all;
     };
@@ -192,16 +196,6 @@ TEST(DatabaseCheck, ReportsEachKindOfDamageAndChangesNothing) {
     EXPECT_EQ(files(), before);
     EXPECT_EQ(checkSummary("SALES", r), c.summary);
   }
-}
-
-TEST(DatabaseCheck, TellsWhatToDoOfAPackCutShortThatAnotherUserLeft) {
-  SKIP_UNLESS_ROOT();
-  FileDir d;
-  writeDatabase(d.path(""), threeRecords());
-  d.write("SALES.INX.PACKED", d.read("SALES.INX"));
-  chown(d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
-  EXPECT_EQ(reportLines(d, checkDatabase(d.sales(), defaultCodePage(), systemFileCalls())),
-            std::vector<std::string>{std::string("SALES.INX.PACKED: ") + failure_code::ForeignPack.reason});
 }
 
 TEST(DatabaseCheck, CreatesNoMissingFile) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dbfiles/change_record.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/step_crash.h"
 #include "dbfiles/unit_support.h"
@@ -26,7 +27,7 @@ TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   EXPECT_EQ(loaded.db.fields.recordLength, 36);
   closeRecordFile(loaded.db.indexFile);
   EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty());
-  EXPECT_FALSE(d.exists("SALES.DTA.INTENT"));
+  EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
 }
 
 TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
@@ -89,7 +90,8 @@ std::string filesIn(const FileDir& d) {
 const std::vector<NewField> kFields = {{"NAME", 5}, {"CITY", 3}};
 
 // Every call of every kind made to fail in turn, and every write and sync with a full disk:
-// the failure is told and no file is left, or the database stands whole.
+// the failure is told and no file is left, or the database stands whole (once the next opener
+// has finished what a failure past the commit point left).
 TEST(Create, AFailureAnywhereLeavesNoFileOrTheWholeDatabase) {
   FileDir reference;
   FaultPlan counter;
@@ -98,13 +100,15 @@ TEST(Create, AFailureAnywhereLeavesNoFileOrTheWholeDatabase) {
   int nothingLeft = 0;
   for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {1})) {
     FileDir d;
-    const auto failure = failureOf([&] { createDatabase(d.sales(), kFields, plan); });
-    const std::string left = filesIn(d);
+    bool afterCommit = false;
+    const auto failure = failureOf([&] { afterCommit = createDatabase(d.sales(), kFields, plan).afterCommit.has_value(); });
     if (failure.first != 0) {
-      EXPECT_EQ(left, "") << what;
+      EXPECT_EQ(filesIn(d), "") << what;
       ++nothingLeft;
     } else {
-      EXPECT_EQ(left, whole) << what;
+      // Past the commit point the database stands; what the failure left the next opener finishes.
+      if (afterCommit) settleAsTheNextWriter(d.sales());
+      EXPECT_EQ(filesIn(d), whole) << what;
     }
   }
   EXPECT_GT(nothingLeft, 10);
@@ -118,14 +122,14 @@ TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
   FaultPlan plan{3, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};  // the index's end marker
   plan.failing = FaultPlan::Call::Unlink;
   EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), kFields, plan); }), failedAt(ENOSPC, site::IndexWrite));
-  EXPECT_TRUE(d.exists("SALES.DTA.INTENT"));
+  EXPECT_TRUE(d.exists("SALES.INX.JOURNAL"));
   EXPECT_EQ(createDatabase(d.sales(), kFields, systemFileCalls()).refusal, CreateRefusal::None);
   FileDir reference;
   createDatabase(reference.sales(), kFields, systemFileCalls());
   EXPECT_EQ(filesIn(d), filesIn(reference));
 }
 
-// A kill at any step leaves the intent while anything is half made: the next --create of the
+// A kill at any step leaves the journal while anything is half made: the next --create of the
 // name, or the next editor to open it, removes what was made, and the --create then makes the
 // whole database; after the commit the database stands and a second --create is refused.
 TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
@@ -147,8 +151,10 @@ TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
         } catch (const SimulatedCrash&) {
           crashed = true;
         }
-        const bool intentLeft = d.exists("SALES.DTA.INTENT");
-        EXPECT_TRUE(intentLeft || filesIn(d) == whole || filesIn(d).empty());
+        // A journal left before the commit point is taken back; one committed is finished.
+        const bool intentLeft = d.exists("SALES.INX.JOURNAL") &&
+                                parseChangeRecord(d.read("SALES.INX.JOURNAL")).state != JournalState::Committed;
+        EXPECT_TRUE(d.exists("SALES.INX.JOURNAL") || filesIn(d) == whole || filesIn(d).empty());
         if (byTheEditor) {
           if (!d.exists("SALES.INX")) continue;  // nothing an editor could open
           LoadedDatabase l;

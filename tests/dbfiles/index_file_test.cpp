@@ -1,5 +1,6 @@
 // The index file on disk: the layout probe, the load, the lock, and what a file that cannot be
 // opened or read ends in.
+#include "dbfiles/database_change.h"
 #include "dbfiles/index_file.h"
 
 #include <gtest/gtest.h>
@@ -307,12 +308,12 @@ TEST(ReadOnly, NoFileIsWrittenOrCreated) {
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  openDataFile(l.db, d.sales(), true);
+  openDataFile(l.db, true);
   EXPECT_FALSE(d.exists("SALES.DTA"));
   EXPECT_EQ(readRecordAt(l.db.dataFile, 1), std::string(36, '\0'));  // a missing one reads as empty
   // Nothing can be written through a file opened for reading.
   l.db.index.changed = true;
-  EXPECT_NE(failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index); }).first, 0);
+  EXPECT_NE(failureOf([&] { rewriteIndex(l.db); }).first, 0);
   EXPECT_EQ(d.read("SALES.INX"), decimalEntry(1) + endMarker(8));
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
 

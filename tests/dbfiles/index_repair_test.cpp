@@ -11,7 +11,6 @@
 #include <set>
 
 #include "dbfiles/database_check.h"
-#include "dbfiles/index_journal.h"
 #include "dbfiles/step_crash.h"
 
 namespace tablorix::testing {
@@ -181,7 +180,7 @@ TEST(Repair, PadsADataFileCutInsideARecordAndKeepsItAsItWas) {
   const RebuildResult cut = repairDatabase(both.sales(), systemFileCalls());
   EXPECT_EQ(both.read("SALES.INX"), entry("AdAk", 3) + entry("JoDe", 2) + entry("SmBo", 1) + entry("BrBo", 4) + kMarker);
   EXPECT_EQ(both.read("SALES.DTA").size(), 4u * 19);
-  EXPECT_FALSE(cut.unfinished);
+  EXPECT_FALSE(cut.afterCommit);
   EXPECT_TRUE(onlyTheDatabaseAndBackups(both));
   EXPECT_EQ(findings(both), std::vector<std::string>{});
 }
@@ -313,27 +312,26 @@ TEST(RepairAndPack, AJournalOfARewriteCutShortIsAppliedFirst) {
   writeDamaged(d);
   // A complete journal: the index the editor was writing, with record 2 in it.
   const std::string journaled = entry("SmBo", 1) + entry("/rXX", 3) + entry("JoDe", 2) + kMarker;
-  FileDir made;
-  made.write("SALES.INX", "");
-  RecordFile madeIndex = openRecordFile(made.path("SALES.INX"), 8, FileRole::Index, systemFileCalls());
-  writeJournal(madeIndex, journaled);
-  d.write("SALES.INX.JOURNAL", made.read("SALES.INX.JOURNAL"));
+  d.write("SALES.INX.JOURNAL", committedJournal(journaled));
   const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
-  EXPECT_TRUE(r.finishedFirst);
+  EXPECT_EQ(r.settled, std::vector<std::string>{"a change cut short after its commit point was finished (SALES.INX.JOURNAL)"});
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
   EXPECT_EQ(d.read("SALES.INX"), journaled.substr(0, 24) + entry("/   ", 4) + entry(" BRe", 5) + kMarker);
 }
 
-// A leftover that another run of the program holds is in use: it stays, and nothing is made.
-TEST(RepairAndPack, ANewFileAnotherRunIsMakingIsInUse) {
+// A journal that another run of the program holds is in use: it stays, and nothing is made,
+// even without an index file to lock.
+TEST(RepairAndPack, AChangeAnotherRunIsMakingIsInUse) {
   FileDir d;
   writeDamaged(d);
-  fs::remove(d.path("SALES.INX"));  // no index, so no lock but that of the new file
-  d.write("SALES.INX.NEW", "being written");
-  const FileDescriptor other(open(d.path("SALES.INX.NEW").c_str(), O_RDONLY));
+  fs::remove(d.path("SALES.INX"));
+  ChangeRecord making;
+  making.index = ChangeRecord::Index::Make;
+  d.write("SALES.INX.JOURNAL", describedText(making));
+  const FileDescriptor other(open(d.path("SALES.INX.JOURNAL").c_str(), O_RDONLY));
   ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(repairDatabase(d.sales(), systemFileCalls()).refusal, RebuildRefusal::InUse);
-  EXPECT_EQ(d.read("SALES.INX.NEW"), "being written");
+  EXPECT_EQ(d.read("SALES.INX.JOURNAL"), describedText(making));
   EXPECT_FALSE(d.exists("SALES.INX"));
 }
 
@@ -367,7 +365,7 @@ TEST(RepairAndPack, GiveTheNewFilesTheModeOwnerAndGroupOfTheOldOnes) {
 TEST(RepairAndPack, NeverTakeAFileAnotherUserPlantedForTheirNewFiles) {
   SKIP_UNLESS_ROOT();
   for (const Rebuild& op : kRebuilds) {
-    for (const char* name : {"SALES.INX.NEW", "SALES.DTA.NEW"}) {
+    for (const char* name : {"SALES.INX.JOURNAL", "SALES.DTA.NEW"}) {
       for (const bool asLink : {false, true}) {
         SCOPED_TRACE(std::string(op.what) + ", " + name + (asLink ? " a link" : " a file"));
         FileDir d;
@@ -381,12 +379,13 @@ TEST(RepairAndPack, NeverTakeAFileAnotherUserPlantedForTheirNewFiles) {
         lchown(d.path(name).c_str(), 1000, 1000);
         const std::string before = database(d);
         const std::set<std::string> names = namesIn(d);
-        const bool made = std::string(op.what) == "pack" || std::string(name) == "SALES.INX.NEW";
+        const bool journal = std::string(name) == "SALES.INX.JOURNAL";
+        const bool made = std::string(op.what) == "pack" || journal;
         try {
           op.run(d.sales(), systemFileCalls());
           EXPECT_FALSE(made) << "taken";
         } catch (const Failure& f) {
-          EXPECT_EQ(f.code, failure_code::ForeignFile);
+          EXPECT_EQ(f.code, journal ? failure_code::ForeignJournal : failure_code::ForeignFile);
           EXPECT_EQ(f.file, d.path(name));
         }
         EXPECT_EQ(d.read(asLink ? "theirs" : name), "theirs");
@@ -459,7 +458,7 @@ class RebuildSteps : public ::testing::TestWithParam<Sweep> {
     FileCalls& used = GetParam().hardLinks ? calls : noLinks;
     try {
       const RebuildResult r = GetParam().op->run(d.sales(), used);
-      return r.unfinished ? r.unfinished->code.number : 0;
+      return r.afterCommit ? r.afterCommit->code.number : 0;
     } catch (const Failure& f) {
       return f.code;
     }
@@ -467,7 +466,7 @@ class RebuildSteps : public ::testing::TestWithParam<Sweep> {
   // What a run that stopped leaves: the old database or the new one, once whoever opens it
   // next has finished a pack whose files were complete; the next run completes it.
   bool leftTheOldOrTheNew(const FileDir& d) {
-    finishStoppedPack(d.sales(), systemFileCalls());
+    settleAsTheNextWriter(d.sales());
     const std::string now = database(d);
     EXPECT_TRUE(now == before || now == after);
     GetParam().op->run(d.sales(), systemFileCalls());
@@ -534,7 +533,7 @@ TEST_P(RebuildSteps, AnyCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
     SCOPED_TRACE(what);
     FileDir d;
     EXPECT_EQ(runOn(d, plan), EIO);
-    finishStoppedPack(d.sales(), systemFileCalls());
+    settleAsTheNextWriter(d.sales());
     if (database(d) == before) {
       ++oldSeen;
       for (const std::string& name : namesIn(d)) EXPECT_TRUE(startNames.contains(name)) << name << " left behind";
@@ -546,111 +545,44 @@ TEST_P(RebuildSteps, AnyCallThatFailsLeavesTheOldDatabaseOrTheNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildSteps, ::testing::ValuesIn(sweeps()), sweepName);
 
-// A pack stopped after its files were complete: the old files in place, the new ones under the
-// names a pack gives them; and what the whole pack makes.
-struct StoppedPack {
-  FileDir d;
-  std::string before, after, packedData;
-  StoppedPack() {
-    FileDir packed;
-    writeDamaged(packed);
-    packDatabase(packed.sales(), systemFileCalls());
-    after = database(packed);
-    packedData = packed.read("SALES.DTA");
-    writeDamaged(d);
-    before = database(d);
-    d.write("SALES.DTA.NEW", packedData);
-    d.write("SALES.INX.PACKED", packed.read("SALES.INX"));
-  }
-};
-
-TEST(StoppedPack, TheEditorFinishesItUnderTheLockOfTheNewIndex) {
-  StoppedPack s;
-  LoadedDatabase editor;
-  load(editor, s.d.sales());
-  EXPECT_EQ(editor.refusal, LoadRefusal::None);
-  EXPECT_EQ(database(s.d), s.after);
-  EXPECT_FALSE(s.d.exists("SALES.INX.PACKED"));
-  // The lock stands on the index now in place: another editor is refused.
-  LoadedDatabase second;
-  load(second, s.d.sales());
-  EXPECT_EQ(second.refusal, LoadRefusal::InUse);
-}
-
-TEST(StoppedPack, AReaderIsRefusedAndNothingMoves) {
-  StoppedPack s;
-  LoadedDatabase reader;
-  load(reader, s.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
-  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
-  EXPECT_EQ(database(s.d), s.before);
-  EXPECT_TRUE(s.d.exists("SALES.INX.PACKED"));
-}
-
-TEST(StoppedPack, AFailureAfterItsFilesWereCompleteIsFinishedByTheNextRepair) {
+// A failure past the commit point: the pack stands, a warning says so, a reader is refused
+// the database part new, and the next writer finishes it.
+TEST(RepairAndPack, AFailureAfterTheCommitPointIsFinishedByTheNextWriter) {
+  FileDir packed;
+  writeDamaged(packed);
+  packDatabase(packed.sales(), systemFileCalls());
+  const std::string after = database(packed);
   FileDir d;
   writeDamaged(d);
-  FaultPlan plan = FaultPlan::failingCall(FaultPlan::Call::Rename, 2, EIO);  // the new data file's
+  FaultPlan plan = FaultPlan::failingCall(FaultPlan::Call::Rename, 1, EIO);  // the new data file's
   const RebuildResult r = packDatabase(d.sales(), plan);
-  ASSERT_TRUE(r.unfinished);
-  EXPECT_EQ(r.unfinished->file, d.path("SALES.DTA"));
-  EXPECT_TRUE(d.exists("SALES.INX.PACKED"));
+  ASSERT_TRUE(r.afterCommit);
+  EXPECT_EQ(r.afterCommit->file, d.path("SALES.DTA"));
+  EXPECT_TRUE(d.exists("SALES.INX.JOURNAL"));
+  LoadedDatabase reader;
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
+  closeRecordFile(reader.db.indexFile);
   const RebuildResult next = repairDatabase(d.sales(), systemFileCalls());
-  EXPECT_TRUE(next.finishedFirst);
+  EXPECT_EQ(next.settled.size(), 1u);
   EXPECT_FALSE(next.changed);
-  StoppedPack s;
-  EXPECT_EQ(database(d), s.after);
+  EXPECT_EQ(database(d), after);
+  EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
+  EXPECT_FALSE(d.exists("SALES.DTA.NEW"));
 }
 
-TEST(StoppedPack, AFileAnotherUserLeftIsNotTaken) {
+// A new data file another user put beside a committed pack is not taken: named, nothing moves.
+TEST(RepairAndPack, ANewFileAnotherUserLeftIsNotTaken) {
   SKIP_UNLESS_ROOT();
-  // Another user's packed index is refused by every opener, and removing it, as the message
-  // says, gives the database back as it was.
-  {
-    StoppedPack s;
-    chown(s.d.path("SALES.INX.PACKED").c_str(), 1000, 1000);
-    for (const bool readOnly : {false, true}) {
-      LoadedDatabase opener;
-      EXPECT_EQ(failureOf([&] { load(opener, s.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly}); }),
-                failedAt(failure_code::ForeignPack, site::IndexOpen));
-    }
-    EXPECT_EQ(failureOf([&] { repairDatabase(s.d.sales(), systemFileCalls()); }), failedAt(failure_code::ForeignPack, site::IndexOpen));
-    EXPECT_EQ(database(s.d), s.before);
-    fs::remove(s.d.path("SALES.INX.PACKED"));
-    LoadedDatabase editor;
-    load(editor, s.d.sales());
-    EXPECT_EQ(editor.refusal, LoadRefusal::None);
-    EXPECT_EQ(database(s.d), s.before);
-  }
-  // Another user's new data file beside the pack's index, the old data file in place: not
-  // taken. Once it is removed, the pack whose data file is gone is set aside.
-  {
-    StoppedPack s;
-    chown(s.d.path("SALES.DTA.NEW").c_str(), 1000, 1000);
-    try {
-      finishStoppedPack(s.d.sales(), systemFileCalls());
-      ADD_FAILURE() << "taken";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.code, failure_code::ForeignPack);
-      EXPECT_EQ(f.file, s.d.path("SALES.DTA.NEW"));
-    }
-    EXPECT_EQ(database(s.d), s.before);
-    fs::remove(s.d.path("SALES.DTA.NEW"));
-    finishStoppedPack(s.d.sales(), systemFileCalls());
-    EXPECT_EQ(database(s.d), s.before);
-    EXPECT_FALSE(s.d.exists("SALES.INX.PACKED"));
-    EXPECT_TRUE(s.d.exists("SALES.INX.PACKED.~1~"));
-  }
-  // The pack's own data file already in place: a file another user put under its old name
-  // afterwards is left alone, and the index goes in.
-  {
-    StoppedPack s;
-    s.d.write("SALES.DTA", s.packedData);
-    s.d.write("SALES.DTA.NEW", "planted");
-    chown(s.d.path("SALES.DTA.NEW").c_str(), 1000, 1000);
-    finishStoppedPack(s.d.sales(), systemFileCalls());
-    EXPECT_EQ(database(s.d), s.after);
-    EXPECT_EQ(s.d.read("SALES.DTA.NEW"), "planted");
-  }
+  FileDir d;
+  writeDamaged(d);
+  FaultPlan plan = FaultPlan::failingCall(FaultPlan::Call::Rename, 1, EIO);
+  ASSERT_TRUE(packDatabase(d.sales(), plan).afterCommit);
+  const std::string before = database(d);
+  chown(d.path("SALES.DTA.NEW").c_str(), 1000, 1000);
+  EXPECT_EQ(failureOf([&] { repairDatabase(d.sales(), systemFileCalls()); }),
+            failedAt(failure_code::ForeignFile, site::DataOpen));
+  EXPECT_EQ(database(d), before);
 }
 
 TEST(KeyTexts, TakeTwoCharactersOfEachFieldAPartialRecordReadingOnAsCodeZero) {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "dbfiles/database_change.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/index_journal.h"
 #include "dbfiles/index_room.h"
 #include "dbfiles/sales_index.h"
 #include "dbfiles/step_crash.h"
@@ -24,7 +24,7 @@ TEST(IndexRewrite, NothingIsWrittenWhenNothingChanged) {
   LoadedSales s(sales(3));
   FaultPlan counter;
   planFaults(s, counter);
-  rewriteIndexFile(s.l.db.indexFile, s.index());
+  rewriteIndex(s.l.db);
   EXPECT_EQ(counter.trace, "");
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
 }
@@ -43,7 +43,7 @@ TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
   link(s.d.path("SALES.INX").c_str(), s.d.path("OTHER.INX").c_str());
   FaultPlan counter;
   planFaults(s, counter);
-  rewriteIndexFile(s.l.db.indexFile, s.index());
+  rewriteIndex(s.l.db);
 
   std::string expected;
   for (int n = 1; n <= 6; ++n) expected += decimalEntry(n);
@@ -146,7 +146,7 @@ TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
   const CrashCase c = changeForCrash(whole);
   FaultPlan counter;
   planFaults(whole, counter);
-  rewriteIndexFile(whole.l.db.indexFile, whole.index());
+  rewriteIndex(whole.l.db);
   EXPECT_EQ(whole.d.read("SALES.INX"), c.expected);
 
   for (const CrashPoint& rewrite : crashPoints(counter.writes, counter.syncs)) {
@@ -160,7 +160,7 @@ TEST(IndexRewrite, ACrashAtAnyWriteOrSyncLeavesExactlyTheOldOrTheNewIndex) {
       changeForCrash(s);
       FaultPlan crash = crashAt(rewrite);
       planFaults(s, crash);
-      EXPECT_THROW(rewriteIndexFile(s.l.db.indexFile, s.index()), SimulatedCrash) << what;
+      EXPECT_THROW(rewriteIndex(s.l.db), SimulatedCrash) << what;
       closeRecordFile(s.l.db.indexFile);
       expectReaderSeesNoMix(s.d, c, what);
       FaultPlan crashAgain = crashAt(recovery);
@@ -199,7 +199,7 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
     FaultPlan plan = k.plan;
     planFaults(s, plan);
     const std::string what = "write " + std::to_string(k.plan.write) + ", sync " + std::to_string(k.plan.sync);
-    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << what;
+    EXPECT_EQ(failureOf([&] { rewriteIndex(s.l.db); }), k.failure) << what;
     EXPECT_EQ(s.d.exists("SALES.INX.JOURNAL"), k.journalLeft) << what;
     if (!k.journalLeft) {
       const std::string file = s.d.read("SALES.INX");
@@ -210,9 +210,8 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
   }
 }
 
-// The other calls of a rewrite, in their order: the stale journal's removal, the journal's
-// open, its directory's, its mode; then, once the index is written, the journal's removal and
-// its directory's open.
+// The other calls of a rewrite, in their order: the journal's open, its directory's, its mode;
+// then, once the index is written, the journal's removal and its directory's open.
 TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrTheNewIndex) {
   using Call = FaultPlan::Call;
   FaultPlan cutAndKept{2, 10, FaultPlan::Outcome::Fails};  // the index write, past the old end,
@@ -223,12 +222,11 @@ TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrThe
     std::pair<int, FailureSite> failure;
     bool journalLeft;
   } cases[] = {
-      {"the stale journal's removal", FaultPlan::failingCall(Call::Unlink, 1, EIO), {EIO, site::IndexWrite}, false},
       {"the journal's open", FaultPlan::failingCall(Call::Open, 1, ENOSPC), {ENOSPC, site::IndexOpen}, false},
       {"the open of its directory", FaultPlan::failingCall(Call::Open, 2, EIO), {EIO, site::IndexSync}, false},
       {"the journal's mode", FaultPlan::failingCall(Call::Fchmod, 1, EIO), {EIO, site::IndexWrite}, false},
       {"the index write cut short", cutAndKept, {EIO, site::IndexWrite}, true},
-      {"the journal's removal", FaultPlan::failingCall(Call::Unlink, 2, EIO), {EIO, site::IndexWrite}, true},
+      {"the journal's removal", FaultPlan::failingCall(Call::Unlink, 1, EIO), {EIO, site::IndexWrite}, true},
       {"the open of its directory after", FaultPlan::failingCall(Call::Open, 3, EIO), {EIO, site::IndexSync}, false},
   };
   for (const auto& k : cases) {
@@ -236,7 +234,7 @@ TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrThe
     const CrashCase c = changeForCrash(s);
     FaultPlan plan = k.plan;
     planFaults(s, plan);
-    EXPECT_EQ(failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); }), k.failure) << k.what;
+    EXPECT_EQ(failureOf([&] { rewriteIndex(s.l.db); }), k.failure) << k.what;
     EXPECT_EQ(s.d.exists("SALES.INX.JOURNAL"), k.journalLeft) << k.what;
     if (!k.journalLeft) {
       const std::string file = s.d.read("SALES.INX");
@@ -255,7 +253,7 @@ TEST(IndexRewrite, AFileSizeLimitIsAFailureWithTheFileUnchanged) {
   std::pair<int, FailureSite> failure;
   {
     FileSizeLimit limit(static_cast<long>(before.size()) + 3);
-    failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index()); });
+    failure = failureOf([&] { rewriteIndex(s.l.db); });
   }
   EXPECT_EQ(failure, failedAt(EFBIG, site::IndexWrite));
   EXPECT_EQ(s.d.read("SALES.INX"), before);
@@ -278,7 +276,7 @@ TEST(IndexRewrite, TheJournalIsWrittenIntoTheRoomKeptForIt) {
   FaultPlan counter;
   planFaults(s, counter);
   room.calls = &counter;
-  rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+  rewriteIndex(s.l.db, &room);
   EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
   // The journal and its sync, its name and its directory's sync, then as without the room.
   EXPECT_EQ(counter.trace, "wsswss");
@@ -303,7 +301,7 @@ TEST(IndexRewrite, TheRoomIsZerosWhereBlocksCannotBeAllocatedAndNoneWhereThereIs
     const std::string zeros = s.d.read("SALES.INX.ROOM");
     EXPECT_GE(zeros.size(), 7u * 8 + 48);
     EXPECT_EQ(zeros.find_first_not_of('\0'), std::string::npos);
-    rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+    rewriteIndex(s.l.db, &room);
     EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
     EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
   }
@@ -339,7 +337,7 @@ TEST(IndexRewrite, AKillAtAnyStepOfARewriteThroughTheRoomLeavesTheOldOrTheNewInd
       s.l.db.indexFile.calls = room.calls = &crash;
       bool crashed = false;
       try {
-        rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+        rewriteIndex(s.l.db, &room);
       } catch (const SimulatedCrash&) {
         crashed = true;
       }
@@ -367,7 +365,7 @@ TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex
     planFaults(s, counter);
     RecordFile room;
     ASSERT_TRUE(reserveIndexRoom(room, s.l.db.indexFile, s.index()));
-    rewriteIndexFile(s.l.db.indexFile, s.index(), &room);
+    rewriteIndex(s.l.db, &room);
   }
   for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {9})) {
     LoadedSales s(crashSales());
@@ -375,7 +373,7 @@ TEST(IndexRewrite, AFailingCallOfARewriteThroughTheRoomLeavesTheOldOrTheNewIndex
     planFaults(s, plan);
     RecordFile room;
     const bool reserved = reserveIndexRoom(room, s.l.db.indexFile, s.index());
-    const auto failure = failureOf([&] { rewriteIndexFile(s.l.db.indexFile, s.index(), reserved ? &room : nullptr); });
+    const auto failure = failureOf([&] { rewriteIndex(s.l.db, reserved ? &room : nullptr); });
     if (reserved && failure.first == 0) {
       EXPECT_EQ(s.d.read("SALES.INX"), c.expected) << what;
     }
@@ -411,7 +409,7 @@ TEST(IndexRewrite, OnAFullDiskTheRoomKeptIsEnoughForTheIndex) {
       setEntryKeys(l.db.index, appendIndexEntry(l.db.index, n), l.db.fields, texts(values(n)));
     }
     EXPECT_GT(fillDisk(disk.path / "filler"), 0);
-    const auto failure = failureOf([&] { rewriteIndexFile(l.db.indexFile, l.db.index, withRoom ? &room : nullptr); });
+    const auto failure = failureOf([&] { rewriteIndex(l.db, withRoom ? &room : nullptr); });
     closeRecordFile(l.db.indexFile);
     if (withRoom) {
       EXPECT_EQ(failure.first, 0);
@@ -439,7 +437,7 @@ struct CutShort {
     expected = l.db.index.entries;
     FaultPlan crash{2, 8, FaultPlan::Outcome::Crash};  // the index write, after one entry
     l.db.indexFile.calls = &crash;
-    EXPECT_THROW(rewriteIndexFile(l.db.indexFile, l.db.index), SimulatedCrash);
+    EXPECT_THROW(rewriteIndex(l.db), SimulatedCrash);
   }
 };
 
@@ -560,7 +558,7 @@ TEST(IndexRewrite, AnIndexReplacedWhileOpenIsNotWrittenAndTheNewIndexIsKeptBesid
     c.replace(s.d);
     const std::string there = s.d.read("SALES.INX");
     try {
-      rewriteIndexFile(s.l.db.indexFile, s.index());
+      rewriteIndex(s.l.db);
       ADD_FAILURE() << c.what << ": written";
     } catch (const Failure& f) {
       EXPECT_EQ(f.code, failure_code::FileReplaced) << c.what;
@@ -598,7 +596,7 @@ TEST(IndexRewrite, ACopyThatCannotBeMadeWholeIsNotLeftBehind) {
     FaultPlan plan = c.plan;
     planFaults(s, plan);
     try {
-      rewriteIndexFile(s.l.db.indexFile, s.index());
+      rewriteIndex(s.l.db);
       ADD_FAILURE() << c.what << ": written";
     } catch (const Failure& f) {
       EXPECT_EQ(f.code, failure_code::FileReplaced) << c.what;
@@ -616,7 +614,7 @@ TEST(IndexRewrite, ACopyKeptEarlierIsNotOverwritten) {
   s.d.write("COPY.INX", s.d.read("SALES.INX"));
   fs::rename(s.d.dir.path / "COPY.INX", s.d.dir.path / "SALES.INX");
   try {
-    rewriteIndexFile(s.l.db.indexFile, s.index());
+    rewriteIndex(s.l.db);
   } catch (const Failure& f) {
     EXPECT_EQ(f.keptIn, s.d.path("SALES.INX.SAVED.2"));
   }
@@ -656,7 +654,7 @@ TEST(IndexRewrite, ANameThatCannotBeLookedAtIsAFailureOfItsOwnNeverAFileReplaced
       look.error = error;
       s.l.db.indexFile.calls = &look;
       try {
-        rewriteIndexFile(s.l.db.indexFile, s.index());
+        rewriteIndex(s.l.db);
         ADD_FAILURE() << at << ": written";
       } catch (const Failure& f) {
         EXPECT_EQ(f.code, error) << at;

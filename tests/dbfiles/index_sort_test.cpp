@@ -126,7 +126,7 @@ SortResult sortByName(const FileDir& d, FileCalls& calls = systemFileCalls()) {
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{calls, IndexLayout::Decimal, false});
   EXPECT_EQ(l.refusal, LoadRefusal::None);
-  openDataFile(l.db, d.sales(), true);
+  openDataFile(l.db, true);
   DataRecords records(l.db.fields, l.db.dataFile);
   return sortIndex(l.db, records, defaultCodePage(), std::vector{byName});
 }
@@ -168,7 +168,7 @@ TEST(SortIndex, RewritesOnlyTheIndexAndKeepsTheOldOne) {
     // Another order: a backup more, the earlier one kept.
     LoadedDatabase l;
     load(l, d.sales());
-    openDataFile(l.db, d.sales(), true);
+    openDataFile(l.db, true);
     DataRecords records(l.db.fields, l.db.dataFile);
     EXPECT_EQ(sortIndex(l.db, records, defaultCodePage(), std::vector{byCity}).backup, d.path("SALES.INX.~2~"));
     EXPECT_EQ(d.read("SALES.INX.~2~"), sorted);
@@ -221,8 +221,9 @@ TEST(SortIndex, ACrashAtAnyStepLeavesTheOldIndexOrTheNewOne) {
   }
 }
 
-// Each write, sync and other call made to fail in turn: the failure is told, and what it leaves
-// is the old index or the new one, which the next sort completes; no part of a copy is left.
+// Each write, sync and other call made to fail in turn: the failure is told (as a warning past
+// the commit point), and what it leaves is the old index or the new one, which the next sort
+// completes; no part of a copy is left.
 TEST(SortIndex, AnyCallThatFailsLeavesTheOldIndexOrTheNewOne) {
   using Call = FaultPlan::Call;
   FileDir reference;
@@ -244,7 +245,13 @@ TEST(SortIndex, AnyCallThatFailsLeavesTheOldIndexOrTheNewOne) {
     FileDir d;
     writeUnsorted(d);
     FaultPlan plan = plans[i];
-    EXPECT_NE(failureOf([&] { sortByName(d, plan); }).first, 0);
+    // Told either way: thrown before the commit point, a warning after it.
+    int afterCommit = 0;
+    const int thrown = failureOf([&] {
+      const SortResult r = sortByName(d, plan);
+      if (r.afterCommit) afterCommit = r.afterCommit->code;
+    }).first;
+    EXPECT_NE(thrown != 0 ? thrown : afterCommit, 0);
     const std::string now = afterTheNextOpen(d);
     EXPECT_TRUE(now == before || now == after);
     if (now == before) ++oldSeen;

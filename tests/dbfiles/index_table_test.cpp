@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dbfiles/database_change.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/sales_index.h"
 
@@ -194,7 +195,7 @@ TEST(IndexKeys, AFirstFieldBeginningWithTheEndMarkerKeepsTheIndexWhole) {
   EXPECT_TRUE(isLive(s.index(), entryAt(s.index(), 2)));
   EXPECT_EQ(entryKeyPair("\\path", 1), " p");
   EXPECT_EQ(entryKeyPair("\\path", 2), "\\p");
-  rewriteIndexFile(s.l.db.indexFile, s.index());
+  rewriteIndex(s.l.db);
   closeRecordFile(s.l.db.indexFile);
 
   LoadedDatabase again;

@@ -133,11 +133,28 @@ TEST(Backup, TakesTheNumberAfterTheHighestAndNeverReplacesOne) {
   d.write("SALES.INX.~3~", "third");
   d.write("SALES.INX.~04x~", "not a numbered backup");
   d.write("SALES.INX.BAK", "of an earlier version");
-  EXPECT_EQ(keepAsBackup(d.path("SALES.INX"), FileRole::Index, systemFileCalls()), d.path("SALES.INX.~4~"));
+  const long n = nextBackupNumber(d.path("SALES.INX"), FileRole::Index, systemFileCalls());
+  EXPECT_EQ(n, 4);
+  keepAsBackup(d.path("SALES.INX"), n, FileRole::Index, systemFileCalls(), BackupKind::LinkWhereItCan);
   EXPECT_EQ(d.read("SALES.INX.~4~"), "now");
   EXPECT_EQ(d.read("SALES.INX"), "now");
-  EXPECT_EQ(keepAsBackup(d.path("SALES.INX"), FileRole::Index, systemFileCalls()), d.path("SALES.INX.~5~"));
+  EXPECT_EQ(nextBackupNumber(d.path("SALES.INX"), FileRole::Index, systemFileCalls()), 5);
+  for (const BackupKind kind : {BackupKind::LinkWhereItCan, BackupKind::Copy})
+    EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.INX"), 3, FileRole::Index, systemFileCalls(), kind); }).first,
+              EEXIST);
   EXPECT_EQ(d.read("SALES.INX.~1~") + d.read("SALES.INX.~3~") + d.read("SALES.INX.BAK"), "firstthirdof an earlier version");
+}
+
+TEST(Backup, ADirectoryThatCannotBeReadIsAFailureNotANumberThatCouldReplaceABackup) {
+  FileDir d;
+  d.write("SALES.INX", "now");
+  struct NoListing final : FileCalls {
+    DIR* opendir(const char*) override {
+      errno = EIO;
+      return nullptr;
+    }
+  } calls;
+  EXPECT_EQ(failureOf([&] { nextBackupNumber(d.path("SALES.INX"), FileRole::Index, calls); }).first, EIO);
 }
 
 TEST(Backup, IsACopyWithTheModeAndOwnerWhereThereAreNoHardLinks) {
@@ -146,52 +163,34 @@ TEST(Backup, IsACopyWithTheModeAndOwnerWhereThereAreNoHardLinks) {
   chmod(d.path("SALES.DTA").c_str(), 0604);
   if (geteuid() == 0) chown(d.path("SALES.DTA").c_str(), kOther, kNoGroup);
   NoHardLinks noLinks(systemFileCalls());
-  EXPECT_EQ(keepAsBackup(d.path("SALES.DTA"), FileRole::Data, noLinks), d.path("SALES.DTA.~1~"));
+  keepAsBackup(d.path("SALES.DTA"), 1, FileRole::Data, noLinks, BackupKind::LinkWhereItCan);
   EXPECT_EQ(d.read("SALES.DTA.~1~"), "records");
   const struct stat original = statusOf(d.path("SALES.DTA")), backup = statusOf(d.path("SALES.DTA.~1~"));
   EXPECT_NE(backup.st_ino, original.st_ino);
   EXPECT_EQ(backup.st_mode & 07777, 0604u);
   EXPECT_EQ(backup.st_uid, original.st_uid);
   EXPECT_EQ(backup.st_gid, original.st_gid);
+  EXPECT_TRUE(backupAddsNothing(d.path("SALES.DTA"), 1, FileRole::Data, systemFileCalls()));
   // A copy that fails part-way is removed again.
   FaultPlan plan{1, 3};
   NoHardLinks failing(plan);
-  EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.DTA"), FileRole::Data, failing); }).first, EIO);
+  EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.DTA"), 2, FileRole::Data, failing, BackupKind::LinkWhereItCan); }).first,
+            EIO);
   EXPECT_FALSE(d.exists("SALES.DTA.~2~"));
 }
 
-// Of a file that is then rewritten in place (the index under the journalled rewrite): always a
-// copy, made whole beside it before it takes the backup's name, so that a crash at any step
-// leaves no backup or a whole one; what a run cut short left is removed by the next.
-TEST(Backup, AsACopyIsNeverALinkNorPartOfOne) {
+// Of a file that is then rewritten in place (the index): always a copy, which a rewrite of the
+// file does not reach.
+TEST(Backup, AsACopyIsNeverALink) {
   FileDir d;
   const std::string index(5000, 'i');
   d.write("SALES.INX", index);
-  EXPECT_EQ(keepAsBackup(d.path("SALES.INX"), FileRole::Index, systemFileCalls(), BackupKind::Copy),
-            d.path("SALES.INX.~1~"));
+  keepAsBackup(d.path("SALES.INX"), 1, FileRole::Index, systemFileCalls(), BackupKind::Copy);
   EXPECT_NE(statusOf(d.path("SALES.INX.~1~")).st_ino, statusOf(d.path("SALES.INX")).st_ino);
-  EXPECT_FALSE(d.exists("SALES.INX.~NEW~"));
-  for (const bool afterTheCall : {false, true}) {
-    for (int step = 1;; ++step) {
-      SCOPED_TRACE(std::to_string(step) + (afterTheCall ? " after" : " before"));
-      FileDir c;
-      c.write("SALES.INX", index);
-      StepCrash crash;
-      crash.crashAt = step;
-      crash.afterTheCall = afterTheCall;
-      bool crashed = false;
-      try {
-        keepAsBackup(c.path("SALES.INX"), FileRole::Index, crash, BackupKind::Copy);
-      } catch (const SimulatedCrash&) {
-        crashed = true;
-      }
-      EXPECT_TRUE(!c.exists("SALES.INX.~1~") || c.read("SALES.INX.~1~") == index);
-      if (!crashed) break;
-      const std::string made = keepAsBackup(c.path("SALES.INX"), FileRole::Index, systemFileCalls(), BackupKind::Copy);
-      EXPECT_EQ(c.read(std::filesystem::path(made).filename().string()), index);
-      EXPECT_FALSE(c.exists("SALES.INX.~NEW~"));
-    }
-  }
+  EXPECT_EQ(d.read("SALES.INX.~1~"), index);
+  EXPECT_TRUE(backupAddsNothing(d.path("SALES.INX"), 1, FileRole::Index, systemFileCalls()));
+  d.write("SALES.INX", "j" + index.substr(1));
+  EXPECT_FALSE(backupAddsNothing(d.path("SALES.INX"), 1, FileRole::Index, systemFileCalls()));
 }
 
 }  // namespace

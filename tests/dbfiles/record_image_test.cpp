@@ -22,7 +22,7 @@ struct SalesData {
     d.write("SALES.INX", index);
     d.write("SALES.DTA", data);
     load(l, d.sales());
-    openDataFile(l.db, d.sales());
+    openDataFile(l.db);
   }
   RecordFile& file() { return l.db.dataFile; }
   const FieldTable& fields() const { return l.db.fields; }
@@ -52,7 +52,7 @@ TEST(DataFile, AMissingDataFileIsCreatedEmpty) {
   d.write("SALES.INX", endMarker(8));
   LoadedDatabase l;
   load(l, d.sales());
-  openDataFile(l.db, d.sales());
+  openDataFile(l.db);
   EXPECT_TRUE(d.exists("SALES.DTA"));
   EXPECT_EQ(d.read("SALES.DTA"), "");
   EXPECT_EQ(readDataRecord(l.db.dataFile, 1), std::string(36, '\0'));
@@ -117,7 +117,7 @@ TEST(DataFile, ADataFileThatCannotBeOpenedIsAFailure) {
     load(l, d.sales());
     c.spoil(d.dir.path / "SALES.DTA");
     ObeyFilePermissions obey;
-    EXPECT_EQ(failureOf([&] { openDataFile(l.db, d.sales()); }), failedAt(c.code, site::DataOpen)) << c.what;
+    EXPECT_EQ(failureOf([&] { openDataFile(l.db); }), failedAt(c.code, site::DataOpen)) << c.what;
     if (c.code != failure_code::NotARegularFile) {
       chmod(d.path("SALES.DTA").c_str(), 0644);
       EXPECT_EQ(d.read("SALES.DTA"), twoRecords()) << c.what;

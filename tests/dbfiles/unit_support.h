@@ -21,6 +21,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/database_open.h"
+#include "dbfiles/change_record.h"
 #include "dbfiles/file_calls.h"
 #include "harness/fixtures.h"
 
@@ -273,15 +274,32 @@ struct RecordedSteps final : LoadSteps {
   int lastCount() const { return progress.empty() ? -1 : progress.back(); }
 };
 
+// A committed journal of a rewrite of the index alone, as the editor writes it.
+inline std::string committedJournal(const std::string& entries) {
+  ChangeRecord r;
+  r.index = ChangeRecord::Index::Entries;
+  r.entries = entries;
+  return committedText(r);
+}
+
+// What the next writer to open the database settles, and says; the lock given up again.
+inline Settled settleAsTheNextWriter(const std::string& name) {
+  Database db;
+  Settled settled;
+  openDatabaseFiles(db, name, OpenOptions{systemFileCalls()}, settled);
+  return settled;
+}
+
 // A database loaded as the program loads it, with its steps.
 struct LoadedDatabase {
   Database db;
   RecordedSteps steps;
   LoadRefusal refusal = LoadRefusal::None;
+  Settled settled;
 };
 inline void load(LoadedDatabase& l, const std::string& name, OpenOptions options = OpenOptions{systemFileCalls()}) {
   l.steps = RecordedSteps{};
-  l.refusal = loadDatabase(l.db, name, options, l.steps);
+  l.refusal = loadDatabase(l.db, name, options, l.steps, l.settled);
 }
 
 // A database file made unusable, and the errno that opening it then ends in.

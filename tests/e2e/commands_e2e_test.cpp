@@ -148,7 +148,7 @@ TEST(Commands, AFileSizeLimitStopsAnImportWithNothingPartialLeft) {
   EXPECT_EQ(s.read("ADDRESS.INX"), index);
   EXPECT_EQ(s.read("ADDRESS.DTA"), data);
   EXPECT_FALSE(fs::exists(s.path("ADDRESS.INX.JOURNAL")));
-  EXPECT_FALSE(fs::exists(s.path("ADDRESS.DTA.INTENT")));
+  EXPECT_FALSE(fs::exists(s.path("ADDRESS.INX.JOURNAL")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "dbfiles/index_repair.h"
 #include "dbfiles/step_crash.h"
 #include "dbfiles/unit_support.h"
+#include "dbfiles/record_append.h"
 #include "rows/record_import.h"
 
 namespace tablorix::testing {
@@ -21,7 +22,7 @@ namespace {
 // and what stands beside them.
 std::string state(const FileDir& d) {
   std::string s;
-  for (const char* f : {"SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+  for (const char* f : {"SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"})
     s += std::string(f) + "=" + (d.exists(f) ? d.read(f) : "-") + ";";
   return s;
 }
@@ -53,7 +54,7 @@ Imported importThrough(const FileDir& d, FileCalls& calls) {
   withoutHeader.header = false;
   const ImportRows rows = readImportRows(l.db.fields, defaultCodePage(), kRows, withoutHeader, importRoom(l.db.index));
   Imported out;
-  out.failure = failureOf([&] { out.afterCommit = appendImportedRows(l.db, d.sales(), rows).afterCommit.has_value(); });
+  out.failure = failureOf([&] { out.afterCommit = appendRecords(l.db, rows.records, rows.count).afterCommit.has_value(); });
   return out;
 }
 
@@ -81,12 +82,12 @@ Reference referenceImport(bool withData) {
 // opener will do and reports nothing else.
 void expectCheckTellsWhatIsPending(const FileDir& d) {
   const CheckReport report = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
-  if (!d.exists("SALES.DTA.INTENT") && !d.exists("SALES.INX.JOURNAL")) {
+  if (!d.exists("SALES.INX.JOURNAL")) {
     EXPECT_TRUE(report.findings.empty()) << report.findings[0].text;
     return;
   }
   ASSERT_EQ(report.findings.size(), 1u);
-  EXPECT_NE(report.findings[0].text.find("the next editor, --import, --repair or --pack"), std::string::npos)
+  EXPECT_NE(report.findings[0].text.find("the next editor or command that changes the database"), std::string::npos)
       << report.findings[0].text;
 }
 
@@ -112,7 +113,7 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
         expectCheckTellsWhatIsPending(d);
         // A repair, too, settles first: it never takes the rows of half an import.
         FileDir repaired;
-        for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL", "SALES.DTA.INTENT"})
+        for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"})
           if (d.exists(f)) repaired.write(f, d.read(f));
         openToEdit(d);
         const std::string now = state(d);
@@ -121,7 +122,7 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
         EXPECT_EQ(repairDatabase(repaired.sales(), systemFileCalls()).refusal, RebuildRefusal::None);
         const auto data = [](const FileDir& dir) { return dir.exists("SALES.DTA") ? dir.read("SALES.DTA") : "-"; };
         EXPECT_EQ(data(repaired), data(d));
-        EXPECT_FALSE(repaired.exists("SALES.DTA.INTENT"));
+        EXPECT_FALSE(repaired.exists("SALES.INX.JOURNAL"));
         if (!crashed) break;
       }
     }
@@ -130,26 +131,26 @@ TEST(ImportFaults, AKillAtAnyStepIsUndoneOrCompletedByTheNextOpener) {
   }
 }
 
-// The intent takes the data file's mode, owner and group, as every file the program makes
+// The journal takes the index file's mode, owner and group, as every file the program makes
 // beside a database does: caught as a kill leaves it, once it is whole.
-TEST(ImportFaults, TheIntentHasTheDataFilesMode) {
+TEST(ImportFaults, TheJournalHasTheIndexFilesMode) {
   for (int step = 1; step < 20; ++step) {
     FileDir d;
     writeStart(d, true);
-    chmod(d.path("SALES.DTA").c_str(), 0640);
+    chmod(d.path("SALES.INX").c_str(), 0640);
     StepCrash crash;
     crash.crashAt = step;
     try {
       importThrough(d, crash);
     } catch (const SimulatedCrash&) {
     }
-    if (!d.exists("SALES.DTA.INTENT") || d.read("SALES.DTA.INTENT").empty()) continue;
+    if (!d.exists("SALES.INX.JOURNAL") || d.read("SALES.INX.JOURNAL").empty()) continue;
     struct stat st {};
-    ASSERT_EQ(stat(d.path("SALES.DTA.INTENT").c_str(), &st), 0);
+    ASSERT_EQ(stat(d.path("SALES.INX.JOURNAL").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     return;
   }
-  ADD_FAILURE() << "no kill left a whole intent";
+  ADD_FAILURE() << "no kill left a whole journal";
 }
 
 // A file-size limit stops the data file's write: the import fails with EFBIG and takes back

@@ -7,6 +7,7 @@
 #include "control/sales_fixture.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/file_ops.h"
+#include "dbfiles/record_append.h"
 #include "dbfiles/unit_support.h"
 #include "common/transliteration.h"
 #include "dbfiles/database_check.h"
@@ -36,7 +37,7 @@ ImportRows rowsImported(const std::string& name, const std::string& contents, Im
   EXPECT_EQ(l.refusal, LoadRefusal::None);
   if (calls != nullptr) l.db.indexFile.calls = calls;  // the data file is opened through them
   const ImportRows rows = readImportRows(l.db.fields, cp, contents, options, importRoom(l.db.index));
-  if (rows.faultCount == 0) appendImportedRows(l.db, name, rows);
+  if (rows.faultCount == 0) appendRecords(l.db, rows.records, rows.count);
   return rows;
 }
 

@@ -23,7 +23,8 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
     case LoadRefusal::MissingIndex:
       return "missing (--repair makes it from the data file)";
     case LoadRefusal::UnfinishedRewrite:
-      return "a rewrite or a pack of it was cut short (tablorix --repair, or opening the database to edit, finishes it)";
+      return "a change to it was cut short after its commit point (opening the database to edit, or any command "
+             "that changes it, finishes it)";
     case LoadRefusal::UnfinishedCreate:
       return "a --create of it was cut short (opening the database to edit removes its files)";
     case LoadRefusal::CreateUndone:
@@ -79,13 +80,22 @@ CommandOutcome inUse(const CommandRun& r) {
           {{r.name, "in use by " + (holders.empty() ? "another program (the editor or a command)" : holders) + then}}};
 }
 
-std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly) {
+std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly, Settled& settled) {
   LoadSteps steps;
-  const LoadRefusal refused = loadDatabase(db, r.name, OpenOptions{r.calls, IndexLayout::Decimal, readOnly}, steps);
+  const LoadRefusal refused =
+      loadDatabase(db, r.name, OpenOptions{r.calls, IndexLayout::Decimal, readOnly}, steps, settled);
   if (refused == LoadRefusal::None) return std::nullopt;
   if (refused == LoadRefusal::InUse) return inUse(r);
-  return refusal(concernsTheIndex(refused) ? db.indexFile.path : databaseFile(r.name, ".HDR", r.calls),
-                 loadRefusalReason(refused, db.fields));
+  CommandOutcome outcome{command_status::Refused, settledMessages(r, settled.said)};
+  outcome.messages.push_back({concernsTheIndex(refused) ? db.files.index : db.files.header,
+                              loadRefusalReason(refused, db.fields)});
+  return outcome;
+}
+
+std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vector<std::string>& said) {
+  std::vector<CommandMessage> messages;
+  for (const std::string& s : said) messages.push_back({r.name, s});
+  return messages;
 }
 
 }  // namespace tablorix

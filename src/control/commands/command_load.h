@@ -4,6 +4,7 @@
 
 #include "control/commands/data_command.h"
 #include "dbfiles/database.h"
+#include "dbfiles/database_open.h"
 
 namespace tablorix {
 
@@ -12,6 +13,10 @@ CommandOutcome inUse(const CommandRun& r);
 
 // Loads the database for the command into db, with the shared lock when only reading it; the
 // refusal when the load refuses, naming the file it concerns.
-std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly);
+// What the open settled, or found pending, goes into settled.
+std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly, Settled& settled);
+
+// What the open of the database settled before the command, as messages on standard error.
+std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vector<std::string>& said);
 
 }  // namespace tablorix

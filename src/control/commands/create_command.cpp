@@ -185,7 +185,9 @@ CommandOutcome createLike(const CommandRun& r) {
   IndexLayout layout = IndexLayout::Decimal;
   {
     Database old;
-    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true)) return *refused;
+    Settled settled;  // a reader's: only what is pending, which the fields do not depend on
+    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true, settled))
+      return *refused;
     for (int i = 1; i <= old.fields.count; ++i) {
       const FieldDef& f = fieldAt(old.fields, i);
       fields.push_back({Text(trimTrailingBlanks(f.label)), f.width});
@@ -220,8 +222,10 @@ CommandOutcome runCreate(const CommandRun& r) {
     }
   }
   if (!refused.messages.empty()) return refused;
-  CommandOutcome outcome = createRefusal(r, name, createDatabase(name, fields, r.calls), given.fields);
+  const CreateResult created = createDatabase(name, fields, r.calls);
+  CommandOutcome outcome = createRefusal(r, name, created, given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
+  if (created.afterCommit) outcome.messages.push_back(afterCommitWarning(*created.afterCommit));
   return outcome;
 }
 

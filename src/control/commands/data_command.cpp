@@ -8,4 +8,9 @@ CommandOutcome refusal(std::string file, std::string reason) {
 
 CommandOutcome failureOutcome(const Failure& f) { return {command_status::Failed, {{f.file, failureReason(f)}}}; }
 
+CommandMessage afterCommitWarning(const Failure& f) {
+  return {f.file, failureReason(f) + "; the change is made all the same, and the next editor or command that "
+                                     "changes the database finishes putting it in place"};
+}
+
 }  // namespace tablorix

@@ -44,6 +44,9 @@ struct CommandOutcome {
 CommandOutcome refusal(std::string file, std::string reason);
 // The outcome of a command that could not read or write a file: the failure's file and reason.
 CommandOutcome failureOutcome(const Failure& f);
+// The warning of a change that stands although putting it in place failed past its commit
+// point: the next opener finishes it, and the status stays that of success.
+CommandMessage afterCommitWarning(const Failure& f);
 
 // What a command runs on.
 struct CommandRun {

@@ -23,12 +23,14 @@ std::string counted(size_t n, const std::string& what) { return std::to_string(n
 
 CommandOutcome runDuplicates(const CommandRun& r) {
   Database db;
-  if (auto refused = loadForCommand(r, db, true)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, true, settled)) return *refused;
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
   auto given = keyOperands(r, names);
   if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
-  openDataFile(db, r.name, true);
+  openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
+  records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
   const auto groups = duplicateGroups(db, records, r.cp, std::get<std::vector<SortKey>>(given));
   return writeResults(r, db, [&](TextOutput& out) {
     std::vector<Text> row = {"group", kRecordColumn};

@@ -93,6 +93,10 @@ CommandOutcome runExport(const CommandRun& r) {
     CommandOutcome outcome = warnedOf(r, report);
     if (!r.line.has(kCodePageOption))
       warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
+    if (s.settled.pending.settlement == Settlement::TakenBack)
+      outcome.messages.push_back({s.settled.pending.file, "a change was cut short before its commit point; what it "
+                                                          "wrote is left out, and the next editor or command that "
+                                                          "changes the database takes it back"});
     outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
                                    (options.where != nullptr ? " (those --where takes)" : "")};

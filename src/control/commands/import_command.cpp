@@ -13,6 +13,7 @@
 #include "rows/json_rows.h"
 #include "rows/record_export.h"
 #include "rows/record_import.h"
+#include "dbfiles/record_append.h"
 
 namespace tablorix {
 
@@ -94,7 +95,8 @@ CommandOutcome runImport(const CommandRun& r) {
                              " (it needs the locale C.UTF-8)");
   }
   Database db;
-  if (auto refused = loadForCommand(r, db, false)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   ImportOptions options;
   const std::optional<RowFormat> given = formatGiven(r.line);
   options.json = given ? isJson(given) : delimiterOf(r.line) == 0 && looksLikeJson(text.text());
@@ -108,11 +110,12 @@ CommandOutcome runImport(const CommandRun& r) {
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
   const ImportRows rows = readImportRows(db.fields, r.cp, text.text(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
-  const ImportWritten written = appendImportedRows(db, r.name, rows);
+  const AppendResult written = appendRecords(db, rows.records, rows.count);
   if (written.noNumbers)
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   CommandOutcome outcome;
+  outcome.messages = settledMessages(r, settled.said);
   if (!rows.ignored.empty())
     outcome.messages.push_back({input.path(), "left out the " + std::string(rows.ignored.size() == 1 ? "column " : "columns ") +
                                                   listed(rows.ignored) + ", which name no field"});
@@ -133,9 +136,9 @@ CommandOutcome runImport(const CommandRun& r) {
   if (written.afterCommit) {
     // The rows are in: a retry would add them twice.
     const Failure& f = *written.afterCommit;
-    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor, "
-                                                           "--import, --repair or --pack that opens the database "
-                                                           "finishes writing its index"});
+    outcome.messages.push_back({f.file, failureReason(f) + "; the rows are imported all the same, and the next editor "
+                                                           "or command that changes the database finishes writing "
+                                                           "its index"});
   }
   return outcome;
 }

@@ -77,7 +77,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   line("entries:", c.indexRead ? std::to_string(c.entries) + ", " + std::to_string(c.live) + " live and " +
                                      std::to_string(c.deleted) + " deleted"
                                : "not read (--check tells why)");
-  line("data records:", info.fields ? std::to_string(c.dataRecords) : "unknown");
+  line("data records:", info.fields ? std::to_string(info.dataRecords) : "unknown");
   if (selected) line("selected:", std::to_string(*selected) + " of the live records (--where)");
   line("files:", fileText(info.header) + ", " + fileText(info.index) + ", " + fileText(info.data));
   line("code page:", codePageText(r.cp.number, info.codePageGuess));
@@ -118,7 +118,7 @@ void writeJson(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   const CheckReport& c = info.check;
   json += ",\"entries\":{\"all\":" + number(c.indexRead, c.entries) + ",\"live\":" + number(c.indexRead, c.live) +
           ",\"deleted\":" + number(c.indexRead, c.deleted) + "}";
-  json += ",\"dataRecords\":" + number(info.fields.has_value(), c.dataRecords);
+  json += ",\"dataRecords\":" + number(info.fields.has_value(), info.dataRecords);
   if (selected) json += ",\"selected\":" + std::to_string(*selected);
   json += ",\"files\":{\"header\":" + fileJson(info.header) + ",\"index\":" + fileJson(info.index) +
           ",\"data\":" + fileJson(info.data) + "}";

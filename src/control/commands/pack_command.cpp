@@ -12,15 +12,14 @@ namespace {
 CommandOutcome runPack(const CommandRun& r) {
   RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
-  r.out << finishedFirstText(r, result);
   if (!result.changed) {
     r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";
-    return {};
+    return rebuildOutcome(r, result);
   }
   r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
         << result.dropped << " left out, " << recordNumbersOf(result.layout);
   if (result.dataBackup.empty()) r.out << "; the data file needed no change";
-  CommandOutcome outcome;
+  CommandOutcome outcome = rebuildOutcome(r, result);
   fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
   r.out << backupsText(result) << "\n";
   return outcome;

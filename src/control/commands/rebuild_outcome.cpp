@@ -7,11 +7,6 @@ namespace tablorix {
 
 std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result) {
   const std::string header = databaseFile(r.name, ".HDR", r.calls);
-  if (result.unfinished)
-    return CommandOutcome{command_status::Failed,
-                          {{result.unfinished->file, failureReason(*result.unfinished)},
-                           {r.name, "the new files are complete: tablorix --repair " + r.name +
-                                        ", or opening the database in the editor, puts them in place"}}};
   switch (result.refusal) {
     case RebuildRefusal::None:
       break;
@@ -29,8 +24,10 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildR
   return std::nullopt;
 }
 
-std::string finishedFirstText(const CommandRun& r, const RebuildResult& result) {
-  return result.finishedFirst ? r.name + ": a rewrite or rebuild cut short was finished first\n" : "";
+CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result) {
+  CommandOutcome outcome{command_status::Success, settledMessages(r, result.settled)};
+  if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
+  return outcome;
 }
 
 std::string counted(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }

@@ -1,5 +1,5 @@
 #pragma once
-// What repair and pack share: their refusals, a rebuild stopped before its files were in place,
+// What repair and pack share: their refusals, what was settled first, a failure past the commit point,
 // and how their results name the layout and the backups made.
 #include <optional>
 #include <string>
@@ -9,11 +9,11 @@
 
 namespace tablorix {
 
-// The outcome of a rebuild that was refused, or stopped once its files were complete; nothing
-// when it was done.
+// The outcome of a rebuild that was refused; nothing when it was done.
 std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result);
-// What the result line says before the rest: a rewrite or rebuild cut short finished first.
-std::string finishedFirstText(const CommandRun& r, const RebuildResult& result);
+// The outcome of a rebuild done: what the open settled first, and a failure past the commit
+// point as a warning.
+CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result);
 // "1 record", "2 records": n and the word for one or for more.
 std::string counted(long n, const char* one, const char* more);
 // The entries of the new index: "3 entries (2 live, 1 deleted)".

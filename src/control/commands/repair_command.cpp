@@ -36,16 +36,15 @@ std::string mendsText(const RebuildResult& result) {
 CommandOutcome runRepair(const CommandRun& r) {
   RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
-  r.out << finishedFirstText(r, result);
   if (!result.changed) {
     r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";
-    return {};
+    return rebuildOutcome(r, result);
   }
   r.out << r.name << (result.indexMissing ? ": index made from the data file: " : ": repaired: ") << entriesText(result)
         << ", " << recordNumbersOf(result.layout) << mendsText(result);
   if (result.paddedBytes > 0)
     r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
-  CommandOutcome outcome;
+  CommandOutcome outcome = rebuildOutcome(r, result);
   fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
   r.out << backupsText(result) << "\n";
   return outcome;

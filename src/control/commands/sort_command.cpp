@@ -19,16 +19,19 @@ namespace {
 
 CommandOutcome runSort(const CommandRun& r) {
   Database db;
-  if (auto refused = loadForCommand(r, db, false)) return *refused;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
   auto given = keyOperands(r, names);
   if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
   std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
   for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
-  openDataFile(db, r.name, true);
+  openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
+  outcome.messages = settledMessages(r, settled.said);
+  if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
   fileBackups(r, {&result.backup}, outcome.messages);
   std::string said = std::to_string(result.sorted) + " entries in order";
   if (result.atTheEnd > 0) said += ", " + std::to_string(result.atTheEnd) + " deleted or without a record after them";

@@ -103,7 +103,7 @@ TEST(DataCommands, AFileFoundOnlyInAnotherCaseAndOwnedByAnotherUserIsRefused) {
   EXPECT_EQ(r.err, "tablorix: " + d.path("db.dta") + ": found only in another letter case, and owned by another user\n");
   EXPECT_EQ(d.read("db.dta"), "theirs");
   EXPECT_FALSE(d.exists("DB.DTA"));
-  EXPECT_FALSE(d.exists("DB.DTA.INTENT"));
+  EXPECT_FALSE(d.exists("DB.INX.JOURNAL"));
 }
 
 }  // namespace

@@ -15,16 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// SALES with a deleted record, and beside it the files of a pack of it stopped once they were
-// complete.
+std::vector<std::string> namesIn(const FileDir& d) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d.dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// SALES with a deleted record, and beside it a pack of it stopped past its commit point: its
+// journal and its new data file, which could not be renamed into place.
 void writeStoppedPack(const FileDir& d) {
-  const DatabaseSpec db = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Adams", "Akron"}}});
-  FileDir packed;
-  writeDatabase(packed.path(""), db);
-  ASSERT_EQ(run("pack", {packed.sales()}).status, 0);
-  writeDatabase(d.path(""), db);
-  d.write("SALES.DTA.NEW", packed.read("SALES.DTA"));
-  d.write("SALES.INX.PACKED", packed.read("SALES.INX"));
+  writeDatabase(d.path(""), salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Adams", "Akron"}}}));
+  FaultPlan plan = FaultPlan::failingCall(FaultPlan::Call::Rename, 1, EIO);
+  ASSERT_TRUE(packDatabase(d.sales(), plan).afterCommit);
+  ASSERT_TRUE(d.exists("SALES.DTA.NEW"));
 }
 
 TEST(RepairAndPackCommands, AMistypedNameMakesNoFile) {
@@ -43,35 +47,39 @@ TEST(RepairAndPackCommands, APackCutShortIsPutInPlaceAsTheMessagesSay) {
   writeStoppedPack(d);
   const Ran check = run("check", {d.sales()});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out, d.path("SALES.INX.PACKED") +
-                           ": a pack was cut short once its files were complete; tablorix --repair, or the editor, puts "
-                           "them in place\n" + d.sales() + ": 1 problem\n");
+  EXPECT_EQ(check.out, d.path("SALES.INX.JOURNAL") +
+                           ": a change was cut short after its commit point; the next editor or command that changes "
+                           "the database finishes it\n" + d.sales() + ": 1 problem\n");
   const Ran exported = run("export", {d.sales()});
   EXPECT_EQ(exported.status, 1);
   EXPECT_EQ(exported.err, "tablorix: " + d.path("SALES.INX") +
-                              ": a rewrite or a pack of it was cut short (tablorix --repair, or opening the database to "
-                              "edit, finishes it)\n");
+                              ": a change to it was cut short after its commit point (opening the database to edit, or "
+                              "any command that changes it, finishes it)\n");
   const Ran repair = run("repair", {d.sales()});
   EXPECT_EQ(repair.status, 0);
-  EXPECT_EQ(repair.out, d.sales() + ": a rewrite or rebuild cut short was finished first\n" + d.sales() +
-                            ": nothing to repair: every record has one entry, which agrees with it; no file written\n");
+  EXPECT_EQ(repair.err, "tablorix: " + d.sales() +
+                            ": a change cut short after its commit point was finished (SALES.INX.JOURNAL)\n");
+  EXPECT_EQ(repair.out,
+            d.sales() + ": nothing to repair: every record has one entry, which agrees with it; no file written\n");
   EXPECT_EQ(run("check", {d.sales()}).out, d.sales() + ": ok; 2 entries (2 live, 0 deleted), 2 data records\n");
 }
 
-TEST(RepairAndPackCommands, APackWhoseFilesCouldNotBePutInPlaceSaysWhatDoes) {
+// A failure past the commit point: the change stands, so the status is that of success and
+// the failure a warning that says the next opener finishes it.
+TEST(RepairAndPackCommands, APackWhoseFilesCouldNotBePutInPlaceWarnsWithStatus0) {
   CommandLine line;
   StringOutput out;
   const std::string name = "SALES";
   RebuildResult result;
-  result.unfinished = Failure{EIO, site::DataWrite, "SALES.DTA"};
-  const std::optional<CommandOutcome> outcome = rebuildRefusal(CommandRun{line, defaultCodePage(), out, name, systemFileCalls()}, result);
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->status, 2);
-  ASSERT_EQ(outcome->messages.size(), 2u);
-  EXPECT_EQ(outcome->messages[0].file + ": " + outcome->messages[0].reason, "SALES.DTA: Input/output error");
-  EXPECT_EQ(outcome->messages[1].reason,
-            "the new files are complete: tablorix --repair SALES, or opening the database in the editor, puts them in "
-            "place");
+  result.afterCommit = Failure{EIO, site::DataWrite, "SALES.DTA"};
+  const CommandRun run{line, defaultCodePage(), out, name, systemFileCalls()};
+  EXPECT_FALSE(rebuildRefusal(run, result));
+  const CommandOutcome outcome = rebuildOutcome(run, result);
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].file + ": " + outcome.messages[0].reason,
+            "SALES.DTA: Input/output error; the change is made all the same, and the next editor or command that "
+            "changes the database finishes putting it in place");
 }
 
 // Files another user put where a rebuild makes or finds its own, in a directory all may write
@@ -82,14 +90,14 @@ TEST(RepairAndPackCommands, AFileAnotherUserPlantedIsNamedAndWhatToDoWorks) {
   chmod(d.dir.path.c_str(), 01777);
   writeDatabase(d.path(""), salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}}));
   const std::string index = d.read("SALES.INX"), data = d.read("SALES.DTA");
-  for (const char* planted : {"SALES.DTA.NEW", "SALES.INX.PACKED"}) {
+  for (const char* planted : {"SALES.DTA.NEW", "SALES.INX.JOURNAL"}) {
     d.write(planted, "theirs");
     chown(d.path(planted).c_str(), 1000, 1000);
     const Ran r = run("pack", {d.sales()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tablorix: " + d.path(planted) + ": " +
                          (std::string(planted).ends_with(".NEW") ? failure_code::ForeignFile.reason
-                                                                 : failure_code::ForeignPack.reason) + "\n");
+                                                                 : failure_code::ForeignJournal.reason) + "\n");
     EXPECT_EQ(d.read(planted), "theirs");
     EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), index + data);
     fs::remove(d.path(planted));
@@ -98,17 +106,18 @@ TEST(RepairAndPackCommands, AFileAnotherUserPlantedIsNamedAndWhatToDoWorks) {
   EXPECT_EQ(run("check", {d.sales()}).status, 0);
 }
 
-// A pack by another user who may change the database, stopped once its files were complete:
+// A pack by another user who may change the database, stopped past its commit point:
 // refused to the database's owner; that user finishes it with --repair, as the message says.
 TEST(RepairAndPackCommands, APackCutShortOfAnotherUserIsFinishedByThatUsersRepair) {
   SKIP_UNLESS_ROOT();
   FileDir d;
   chown(d.dir.path.c_str(), 1000, 1000);
   writeStoppedPack(d);
-  for (const char* f : {"SALES.INX.PACKED", "SALES.DTA.NEW"}) chown(d.path(f).c_str(), 1000, 1000);
+  for (const char* f : {"SALES.INX.JOURNAL", "SALES.DTA.NEW"}) chown(d.path(f).c_str(), 1000, 1000);
+  for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA"}) chmod(d.path(f).c_str(), 0666);  // theirs to change
   const Ran owners = run("export", {d.sales()});
   EXPECT_EQ(owners.status, 2);
-  EXPECT_EQ(owners.err, "tablorix: " + d.path("SALES.INX.PACKED") + ": " + failure_code::ForeignPack.reason + "\n");
+  EXPECT_EQ(owners.err, "tablorix: " + d.path("SALES.INX.JOURNAL") + ": " + failure_code::ForeignJournal.reason + "\n");
   {
     EffectiveUser as(1000);
     const Ran theirs = run("repair", {d.sales()});

@@ -1,0 +1,50 @@
+#pragma once
+// The one way a database's files change: any combination of a new header, a new data file,
+// records appended to the data file and new index entries, described in the database's journal
+// before the first byte changes, with one commit point (change_record.h), finished or taken
+// back by the next open (database_settle.h) when it is cut short.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "dbfiles/database.h"
+
+namespace tablorix {
+
+// What a change makes of the three files; whatever is not given stays as it is.
+struct DatabaseChange {
+  std::optional<Text> header;  // NAME.HDR written anew; the old one kept as NAME.HDR.~N~
+  std::optional<Text> data;    // NAME.DTA written anew; the old one kept as NAME.DTA.~N~
+  Text appended;               // whole records added after the data file's last one
+  long appendAt = 0;           // the record number the first of them takes
+  // The index's entries up to and with its end marker, written in place from byte 0 on (the
+  // file keeps its inode, owner, mode and links); with wholeIndex the file holds them alone,
+  // else what stood after them stays.
+  std::optional<Text> index;
+  bool wholeIndex = false;
+  bool keepIndexBackup = false;  // the old index kept as NAME.INX.~N~, a copy
+};
+
+struct ChangeMade {
+  std::string headerBackup, dataBackup, indexBackup;  // the backups made; empty where none was
+  // Past the commit point, putting the change in place failed: it stands all the same, and the
+  // next open finishes it. Told as a warning; the status is that of success.
+  std::optional<Failure> afterCommit;
+};
+
+// Makes the change to the database loaded for writing (db.files named, its index file open
+// for writing and locked alone; db.dataFile opened, or not, as the load left it: the change
+// opens what it writes, and makes the data file when there is none). A failure before the
+// commit point takes everything back and is thrown; what cannot be taken back then is left to
+// the next open, which the journal tells what to undo. The room kept for the index's rewrite
+// (index_room.h), where given, holds the journal of a change of the index alone.
+ChangeMade commitChange(Database& db, const DatabaseChange& change, RecordFile* room = nullptr);
+
+// The editor's rewrite: entries 1..endPos written back when the table has changed, the records
+// after the end marker as they are, through the room where one is kept. A failure after the
+// commit point is thrown all the same: the next open finishes the rewrite.
+void rewriteIndex(Database& db, RecordFile* room = nullptr);
+
+}  // namespace tablorix

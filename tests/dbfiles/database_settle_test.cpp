@@ -1,0 +1,198 @@
+// What a change cut short leaves beside a database, as the next opener finds it: finished or
+// taken back by one that may change the database, left alone (or refused) by one that only
+// reads, refused where another user made it, left to a change still going on, and never taken
+// back further than the index's records, nor without a copy of what it cuts.
+#include "dbfiles/database_settle.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/file_descriptor.h"
+#include "dbfiles/database_check.h"
+#include "dbfiles/index_room.h"
+#include "dbfiles/sales_index.h"
+
+namespace tablorix::testing {
+namespace {
+
+ChangeRecord appending(long oldLength) {
+  ChangeRecord r;
+  r.data = ChangeRecord::Data::Append;
+  r.dataLength = oldLength;
+  r.index = ChangeRecord::Index::Entries;
+  return r;
+}
+
+// An import of two rows cut short before its commit: the rows in the data file, not in the index.
+struct CutShortImport {
+  FileDir d;
+  std::string index, data, withRows;
+  CutShortImport() {
+    write(d, sales(3));
+    index = d.read("SALES.INX");
+    data = d.read("SALES.DTA");
+    d.write("SALES.INX.JOURNAL", describedText(appending(static_cast<long>(data.size()))));
+    withRows = data + dataRecord(kSalesFields, values(4)) + dataRecord(kSalesFields, values(5));
+    d.write("SALES.DTA", withRows);
+  }
+};
+
+TEST(Settle, AReaderReadsTheDatabaseAsItWasAndTheNextWriterTakesTheChangeBackKeepingACopy) {
+  CutShortImport cut;
+  LoadedDatabase reader;
+  load(reader, cut.d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::None);
+  EXPECT_EQ(reader.db.index.endPos, 4);
+  EXPECT_EQ(reader.settled.pending.settlement, Settlement::TakenBack);
+  EXPECT_EQ(dataLengthAsItWas(reader.settled.pending, static_cast<long>(cut.withRows.size())), static_cast<long>(cut.data.size()));
+  closeRecordFile(reader.db.indexFile);
+  EXPECT_EQ(cut.d.read("SALES.DTA"), cut.withRows);
+  EXPECT_TRUE(cut.d.exists("SALES.INX.JOURNAL"));
+  LoadedDatabase editor;
+  load(editor, cut.d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::None);
+  EXPECT_EQ(cut.d.read("SALES.DTA"), cut.data);
+  EXPECT_EQ(cut.d.read("SALES.INX"), cut.index);
+  EXPECT_FALSE(cut.d.exists("SALES.INX.JOURNAL"));
+  // What was cut is not lost, and the user is told.
+  EXPECT_EQ(cut.d.read("SALES.DTA.~1~"), cut.withRows);
+  ASSERT_EQ(editor.settled.said.size(), 1u);
+  EXPECT_EQ(editor.settled.said[0],
+            "a change cut short before its commit point was taken back; SALES.DTA cut back to its " +
+                std::to_string(cut.data.size()) + " bytes (what it held is kept as SALES.DTA.~1~) (SALES.INX.JOURNAL)");
+}
+
+// A journal of the user's own that says more than the run did: the data file is never cut
+// below the records the index names, nor removed while it names any.
+TEST(Settle, NeverCutsTheDataFileBelowTheRecordsTheIndexNames) {
+  ChangeRecord makingTheData;
+  makingTheData.data = ChangeRecord::Data::Make;
+  const struct {
+    const char* what;
+    ChangeRecord record;
+  } cases[] = {{"an import from length 0", appending(0)}, {"an import making the data file", makingTheData}};
+  for (const auto& c : cases) {
+    FileDir d;
+    write(d, sales(3));
+    const std::string data = d.read("SALES.DTA"), index = d.read("SALES.INX");
+    d.write("SALES.INX.JOURNAL", describedText(c.record));
+    LoadedDatabase editor;
+    load(editor, d.sales());
+    EXPECT_EQ(editor.refusal, LoadRefusal::None) << c.what;
+    EXPECT_EQ(d.read("SALES.DTA"), data) << c.what;
+    EXPECT_EQ(d.read("SALES.INX"), index) << c.what;
+    EXPECT_FALSE(d.exists("SALES.DTA.~1~")) << c.what;
+    EXPECT_FALSE(d.exists("SALES.INX.JOURNAL")) << c.what;
+    EXPECT_EQ(editor.settled.said.size(), 1u) << c.what;  // told all the same
+    // And a record the index does not name is cut, with a copy kept.
+    FileDir more;
+    write(more, sales(3));
+    more.write("SALES.DTA", data + dataRecord(kSalesFields, values(9)));
+    more.write("SALES.INX.JOURNAL", describedText(c.record));
+    LoadedDatabase next;
+    load(next, more.sales());
+    EXPECT_EQ(more.read("SALES.DTA"), data) << c.what;
+    EXPECT_EQ(more.read("SALES.DTA.~1~"), data + dataRecord(kSalesFields, values(9))) << c.what;
+  }
+}
+
+TEST(Settle, AReaderIsRefusedAHalfMadeDatabaseThatTheEditorRemoves) {
+  FileDir d;
+  write(d, sales(0));
+  d.write("SALES.INX", "");  // made, its end marker not yet written
+  ChangeRecord creating;
+  creating.header = ChangeRecord::Header::Make;
+  creating.headerLength = 100;
+  creating.data = ChangeRecord::Data::Make;
+  creating.index = ChangeRecord::Index::Make;
+  d.write("SALES.INX.JOURNAL", describedText(creating));
+  LoadedDatabase reader;
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedCreate);
+  closeRecordFile(reader.db.indexFile);
+  EXPECT_TRUE(d.exists("SALES.HDR"));
+  LoadedDatabase editor;
+  load(editor, d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::CreateUndone);
+  for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA", "SALES.INX.JOURNAL"}) EXPECT_FALSE(d.exists(f)) << f;
+}
+
+TEST(Settle, ACommittedChangeIsFinishedAndAReaderIsRefusedItUntilThen) {
+  FileDir d;
+  write(d, sales(3));
+  std::string entries = d.read("SALES.INX");
+  entries[8] = '/';  // record 2 deleted
+  d.write("SALES.INX.JOURNAL", committedJournal(entries));
+  LoadedDatabase reader;
+  load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
+  closeRecordFile(reader.db.indexFile);
+  LoadedDatabase editor;
+  load(editor, d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::None);
+  EXPECT_EQ(d.read("SALES.INX"), entries);
+  EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
+  EXPECT_EQ(editor.settled.said, std::vector<std::string>{
+                                     "a change cut short after its commit point was finished (SALES.INX.JOURNAL)"});
+}
+
+// A change that still goes on holds its journal: no one settles it, and --check tells it is in use.
+TEST(Settle, AJournalAChangeStillHoldsIsLeftToIt) {
+  CutShortImport cut;
+  const FileDescriptor running(open(cut.d.path("SALES.INX.JOURNAL").c_str(), O_RDONLY));
+  ASSERT_EQ(flock(running.get(), LOCK_EX | LOCK_NB), 0);
+  LoadedDatabase editor;
+  load(editor, cut.d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::InUse);
+  closeRecordFile(editor.db.indexFile);
+  EXPECT_TRUE(checkDatabase(cut.d.sales(), defaultCodePage(), systemFileCalls()).inUse);
+  EXPECT_EQ(cut.d.read("SALES.DTA"), cut.withRows);
+  EXPECT_TRUE(cut.d.exists("SALES.INX.JOURNAL"));
+}
+
+// A journal, or a room, that another user put beside the database could have its data cut
+// short: the journal is refused before anything is written, the room is not taken for one's own
+// and its owner is told.
+TEST(Settle, WhatAnotherUserLeftIsRefusedOrLeftAlone) {
+  SKIP_UNLESS_ROOT();
+  {
+    CutShortImport cut;
+    chown(cut.d.path("SALES.INX.JOURNAL").c_str(), 1000, 1000);
+    LoadedDatabase editor;
+    EXPECT_EQ(failureOf([&] { load(editor, cut.d.sales()); }), failedAt(failure_code::ForeignJournal, site::IndexOpen));
+    EXPECT_EQ(cut.d.read("SALES.DTA"), cut.withRows);
+  }
+  FileDir d;
+  write(d, sales(3));
+  d.write("SALES.INX.ROOM", "");
+  chown(d.path("SALES.INX.ROOM").c_str(), 1000, 1000);
+  LoadedDatabase editor;
+  load(editor, d.sales());
+  EXPECT_EQ(editor.refusal, LoadRefusal::None);
+  EXPECT_TRUE(d.exists("SALES.INX.ROOM"));
+  RecordFile room;
+  EXPECT_FALSE(reserveIndexRoom(room, editor.db.indexFile, editor.db.index));
+  EXPECT_EQ(roomNameTakenBy(editor.db.indexFile, room), std::optional<uid_t>(1000));
+}
+
+TEST(Settle, TheRoomAnEditorLeftIsRemovedByTheNextOpener) {
+  FileDir d;
+  write(d, sales(3));
+  {
+    LoadedDatabase stopped;
+    load(stopped, d.sales());
+    RecordFile room;
+    ASSERT_TRUE(reserveIndexRoom(room, stopped.db.indexFile, stopped.db.index));
+    EXPECT_EQ(roomNameTakenBy(stopped.db.indexFile, room), std::nullopt);
+  }  // the program stopped without leaving the database
+  EXPECT_TRUE(d.exists("SALES.INX.ROOM"));
+  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty());
+  LoadedDatabase next;
+  load(next, d.sales());
+  EXPECT_FALSE(d.exists("SALES.INX.ROOM"));
+}
+
+}  // namespace
+}  // namespace tablorix::testing
