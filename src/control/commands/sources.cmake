@@ -19,4 +19,8 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/repair_command.cpp
   src/control/commands/pack_command.cpp
   src/control/commands/duplicates_command.cpp
+  src/control/commands/record_writes.cpp
+  src/control/commands/delete_command.cpp
+  src/control/commands/dedupe_command.cpp
+  src/control/commands/restructure_command.cpp
 )
