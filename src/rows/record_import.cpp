@@ -105,6 +105,7 @@ struct RowReader {
   Text joined;                 // a value whose lines are joined, kept from value to value
   bool fieldsListed = false;   // a message has listed the fields
   std::unordered_map<int, int> updated = {};  // update: the line of each record number given
+  bool namesDeleted = false;  // update: the number numberOf read last names a deleted record
 
   void fault(int line, std::string text) {
     if (out.faults.size() < kImportFaultsKept) out.faults.push_back({line, std::move(text)});
@@ -212,7 +213,8 @@ struct RowReader {
       fault(line, at(c) + "\"" + printableText(given, kNameShown) + "\" is no record number");
       return -1;
     }
-    if (options.liveRecord(n).empty()) {
+    namesDeleted = options.liveRecord(n).empty() && options.deletedRecord && options.deletedRecord(n);
+    if (options.liveRecord(n).empty() && !namesDeleted) {
       fault(line, at(c) + "record " + given + " is no live record of the database");
       return -1;
     }
@@ -358,16 +360,26 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
     const bool kept = out.faultCount == 0;
     Text& into = kept ? out.records : checkedOnly;
     if (!kept) checkedOnly.clear();
-    if (number > 0) {
+    const bool deletedAlready = number > 0 && reader.namesDeleted;
+    if (number > 0 && !deletedAlready) {
       into.append(options.liveRecord(number));  // the fields not named stay as they are
     } else {
       into.append(length, ' ');  // the fields not named and the trailing blank
     }
     const std::span<char> record = std::span<char>(into).subspan(into.size() - length);
-    if (reader.convert(rows.line(), rows.fields(), record) && number >= 0) {
-      ++out.count;
-      if (options.liveRecord) out.numbers.push_back(number);
+    if (!reader.convert(rows.line(), rows.fields(), record) || number < 0) continue;
+    if (deletedAlready) {
+      // A deleted record's row, as --export --with-deleted writes it: it stays deleted.
+      if (record[0] != kDeletedMarker)
+        reader.fault(rows.line(), "record " + std::to_string(number) +
+                                      " is deleted, which an update cannot bring back (a row without a number adds "
+                                      "it anew)");
+      ++out.deletedAlready;
+      into.resize(into.size() - length);
+      continue;
     }
+    ++out.count;
+    if (options.liveRecord) out.numbers.push_back(number);
   }
   if (!headerRead) reader.fault(1, "no header row naming the fields");
 }

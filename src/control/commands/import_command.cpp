@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/transliteration.h"
 #include "control/commands/command_load.h"
@@ -112,23 +113,27 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   Text data = wholeDataFile(db);
   const int length = db.fields.recordLength;
   std::unordered_map<int, int> positionOf;  // each live record's entry
+  std::unordered_set<int> deleted;          // the records of deleted entries
   {
     DataRecords records(db.fields, db.dataFile);
     forEachIndexedRecord(db, records, [&](const IndexedRecord& record) {
       if (!record.deleted) positionOf.try_emplace(record.number, record.position);
+      if (record.deleted) deleted.insert(record.number);
     });
   }
   Text padded;
   options.liveRecord = [&](int n) {
     return positionOf.contains(n) ? recordIn(data, n, length, padded) : std::string_view();
   };
+  options.deletedRecord = [&](int n) { return deleted.contains(n) && !positionOf.contains(n); };
   const ImportRows rows = readImportRows(db.fields, r.cp, text, options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(path, rows);
   Text appended;
   const UpdateCounts counts =
       applyUpdate(db.fields, db.index, data, rows, [&](int n) { return positionOf.at(n); }, appended);
   const std::string done = counted(counts.changed, "record") + " changed, " + std::to_string(counts.added) + " added, " +
-                           std::to_string(counts.deleted) + " deleted and " + std::to_string(counts.unchanged) +
+                           std::to_string(counts.deleted) + " deleted and " +
+                           std::to_string(counts.unchanged + rows.deletedAlready) +
                            " unchanged from " + path;
   if (counts.changed + counts.added + counts.deleted == 0) {
     CommandOutcome outcome;
@@ -216,8 +221,6 @@ void checkImportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
   if (line.has(kNoHeaderOption) && isJson(given))
     throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
-  if (!line.has(kUpdate) && (line.has(kBackupOption) || line.has(kSuffixOption)))
-    throw UsageError{"--backup and --suffix go with --import only with --update, which keeps backups"};
   checkBackupLine(line);
 }
 

@@ -134,12 +134,12 @@ TEST(ImportUpdate, TakesAnEditedExportBack) {
   const Ran exported = run("export", {d.sales()}, options({{"with-numbers", std::nullopt}, {"with-deleted", std::nullopt}}));
   EXPECT_EQ(exported.out, "record,LASTNAME,CITY,deleted\r\n1,Smith,Boston,0\r\n2,////////////////////,///////////////,1\r\n"
                           "3,Brown,Austin,0\r\n4,Gray,Boston,0\r\n");
-  // Smith moves to Bern, Brown is deleted, Gray stays, the deleted row stays out, a new row comes.
-  d.write("edited.csv", "record,LASTNAME,CITY,deleted\r\n1,Smith,Bern,0\r\n3,Brown,Austin,1\r\n4,Gray,Boston,0\r\n"
-                        ",White,Oslo,0\r\n");
+  // Smith moves to Bern, Brown is deleted, Gray and the deleted row stay as they are, a new row comes.
+  d.write("edited.csv", "record,LASTNAME,CITY,deleted\r\n1,Smith,Bern,0\r\n2,////////////////////,///////////////,1\r\n"
+                        "3,Brown,Austin,1\r\n4,Gray,Boston,0\r\n,White,Oslo,0\r\n");
   const Ran r = run("import", {d.sales(), d.path("edited.csv")}, options({{"update", std::nullopt}, {"verbose", std::nullopt}}));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": 1 record changed, 1 added, 1 deleted and 1 unchanged from " +
+  EXPECT_EQ(r.err, "tablorix: " + d.sales() + ": 1 record changed, 1 added, 1 deleted and 2 unchanged from " +
                        d.path("edited.csv") + "; the old files kept as " + d.path("SALES.DTA.~1~") + ", " +
                        d.path("SALES.INX.~1~") + "\n");
   EXPECT_EQ(run("export", {d.sales()}, options({{"with-numbers", std::nullopt}})).out,
@@ -158,13 +158,15 @@ TEST(ImportUpdate, ANumberThatNamesNoLiveRecordIsRefusedAndNothingWritten) {
   FileDir d;
   writeDatabase(d.path(""), fourSales());
   const std::string before = filesOf(d);
-  d.write("bad.jsonl", "{\"record\":2,\"CITY\":\"x\"}\n{\"record\":1,\"CITY\":\"y\"}\n{\"record\":1,\"CITY\":\"z\"}\n"
-                       "{\"record\":\"one\",\"CITY\":\"z\"}\n");
+  d.write("bad.jsonl", "{\"record\":9,\"CITY\":\"x\"}\n{\"record\":1,\"CITY\":\"y\"}\n{\"record\":1,\"CITY\":\"z\"}\n"
+                       "{\"record\":\"one\",\"CITY\":\"z\"}\n{\"record\":2,\"CITY\":\"back\",\"deleted\":false}\n");
   const Ran r = run("import", {d.sales(), d.path("bad.jsonl")}, options({{"update", std::nullopt}}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tablorix: " + d.path("bad.jsonl") + ":1: column 1 (record): record 2 is no live record of the database\n"
+  EXPECT_EQ(r.err, "tablorix: " + d.path("bad.jsonl") + ":1: column 1 (record): record 9 is no live record of the database\n"
                    "tablorix: " + d.path("bad.jsonl") + ":3: column 1 (record): record 1 is given twice (first on line 2)\n"
-                   "tablorix: " + d.path("bad.jsonl") + ":4: column 1 (record): \"one\" is no record number\n");
+                   "tablorix: " + d.path("bad.jsonl") + ":4: column 1 (record): \"one\" is no record number\n"
+                   "tablorix: " + d.path("bad.jsonl") + ":5: record 2 is deleted, which an update cannot bring back (a "
+                   "row without a number adds it anew)\n");
   EXPECT_EQ(filesOf(d), before);
 }
 
