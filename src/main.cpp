@@ -51,6 +51,8 @@ int editDatabase(const CommandLine& line) {
   program.readOnly = line.has(kReadOnlyOption);
   program.console.backend = backend.get();
   const int status = runProgram(program);
+  for (const Text& message : program.settledMessages)
+    std::fprintf(stderr, "tablorix: %s\n", printableText(message).c_str());
   for (const Text& message : {program.fatalMessage, program.fileMessage})
     if (!message.empty()) std::fprintf(stderr, "tablorix: %s\n", printableText(message).c_str());
   return status;

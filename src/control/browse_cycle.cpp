@@ -88,12 +88,20 @@ NextStep openDatabase(Program& p) {
   if (selected.restart) return BrowseStep::StartUp;
   p.databaseName = selected.name;
   p.shownName = lastPathPart(selected.name);
+  // What the open settled is told on standard error once the terminal is back.
+  Settled settled;
+  const auto tellSettled = [&] {
+    for (const std::string& said : settled.said) p.settledMessages.push_back(p.shownName + ": " + said);
+  };
   if (const std::optional<Text> refusal =
-          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{*p.fileCalls, selected.layout, p.readOnly})) {
+          loadReportedDatabase(p.console, p.db, p.databaseName, OpenOptions{*p.fileCalls, selected.layout, p.readOnly},
+                               settled)) {
+    tellSettled();
     p.fatalMessage = *refusal;
     p.exitStatus = exit_status::Refused;
     return BrowseStep::Shutdown;
   }
+  tellSettled();
   pauseAfterLoad(p.console, p.nameSource);
   // Before anything can change: a change that the index could not be rewritten to hold would
   // cost it records.

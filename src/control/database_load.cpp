@@ -70,11 +70,11 @@ Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
 
 }  // namespace
 
-std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options) {
+std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options,
+                                         Settled& settled) {
   reportHeaderLoading(c);
   ReportedSteps steps(c);
   setPrintColours(c, 2, 0);  // the report's colours, as the start screen left them
-  Settled settled;
   const LoadRefusal refusal = loadDatabase(db, name, options, steps, settled);
   if (refusal != LoadRefusal::None) {
     const Text message = refusalMessage(refusal, db, name);

@@ -13,6 +13,7 @@ namespace tablorix {
 // missing index file, a database in use or, to a reader, half rewritten, a field count or width
 // the program cannot take, or an index without end marker, and gives the refusal's message. A
 // signal to end that comes while the index loads ends the load (InputClosed).
-std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options);
+std::optional<Text> loadReportedDatabase(Console& c, Database& db, const Text& name, const OpenOptions& options,
+                                         Settled& settled);
 
 }  // namespace tablorix

@@ -2,6 +2,7 @@
 // The one program-wide state, and the steps of the browse cycle.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 #include "console/console.h"
@@ -54,6 +55,7 @@ struct Program {
   int exitStatus = exit_status::Normal;
   Text fatalMessage;   // a refusal's message, repeated on standard error once the terminal is back
   Text fileMessage;    // after the error report: the file concerned and the system's message
+  std::vector<Text> settledMessages;  // what the opens settled of changes cut short, told the same way
 };
 
 // Whether the database open is for looking only, as asked or for want of room.

@@ -46,12 +46,20 @@ bool isUnwrittenRecord(std::string_view record) {
 namespace {
 
 // Writes the key part into out, 2 * fields.count bytes.
+// In a whole record, a field of two characters or more after the first gives its first two as
+// they stand, which the check does for every field of every record.
 void keyOfRecordInto(char* out, const FieldTable& fields, std::string_view record) {
-  for (int i = 1; i <= fields.count; ++i) {
+  const bool whole = record.size() >= static_cast<size_t>(fields.recordLength);
+  for (int i = 1; i <= fields.count; ++i, out += 2) {
     const FieldDef& f = fieldAt(fields, i);
     const size_t at = static_cast<size_t>(f.start - 1);
+    if (whole && i > 1 && f.width >= 2) {
+      out[0] = record[at];
+      out[1] = record[at + 1];
+      continue;
+    }
     const size_t held = std::min(static_cast<size_t>(std::clamp(f.width, 0, 2)), at < record.size() ? record.size() - at : 0);
-    entryKeyPairInto(out + 2 * (i - 1), std::string_view(record.data() + std::min(at, record.size()), held), i);
+    entryKeyPairInto(out, std::string_view(record.data() + std::min(at, record.size()), held), i);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "control/sales_fixture.h"
+#include "dbfiles/change_record.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/step_crash.h"
 
@@ -321,6 +322,36 @@ TEST(DatabaseFiles, AFailureInTheIndexItselfLeavesTheIndexFileAsItWas) {
   EXPECT_EQ(r.exitStatus, exit_status::ErrorReport);
   EXPECT_EQ(h.readFile("SALES.DTA").substr(0, 5), "Qmith");
   EXPECT_EQ(h.readFile("SALES.INX"), index);
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// The editor settles an import cut short as every writer does, and tells what it took back on
+// standard error once the terminal is back.
+TEST(DatabaseFiles, TheEditorTellsWhatItsOpenTookBack) {
+  Harness h;
+  writeSales(h, threeSales());
+  const std::string data = h.readFile("SALES.DTA");
+  const std::string rows = std::string(36, 'x');
+  ChangeRecord r;
+  r.data = ChangeRecord::Data::Append;
+  r.dataLength = static_cast<long>(data.size());
+  r.appendedLength = static_cast<long>(rows.size());
+  r.appendedChecksum = changeChecksum(rows);
+  r.index = ChangeRecord::Index::Entries;
+  h.writeFile("SALES.INX.JOURNAL", describedText(r));
+  h.writeFile("SALES.DTA", data + rows);
+  const RunResult run = h.run({"sales"}, {"Esc", "E"});
+  EXPECT_EQ(run.exitStatus, exit_status::Normal);
+  EXPECT_EQ(h.readFile("SALES.DTA"), data);
+  EXPECT_FALSE(h.fileExists("SALES.INX.JOURNAL"));
+  EXPECT_EQ(h.program.settledMessages,
+            std::vector<Text>{"SALES: a change cut short before its commit point was taken back; SALES.DTA cut back "
+                              "to its " + std::to_string(data.size()) + " bytes (SALES.INX.JOURNAL)"});
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 
 // The refusal's message when the load was refused, nothing when it went through.
 std::optional<std::string> loadSales(Harness& h, const std::string& name, const OpenOptions& options = OpenOptions{systemFileCalls()}) {
-  return loadReportedDatabase(h.program.console, h.program.db, name, options);
+  Settled settled;
+  return loadReportedDatabase(h.program.console, h.program.db, name, options, settled);
 }
 std::optional<std::string> loadSales(Harness& h) { return loadSales(h, (h.dir.path / "SALES").string()); }
 

@@ -253,6 +253,7 @@ TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
   if (w.waitsFor(Fault::Kill)) GTEST_SKIP() << w.waitsFor(Fault::Kill);
   const Ends e = endsOf(w);
   std::set<Seen> seen;
+  int kills = 0;
   for (const bool afterTheCall : {false, true}) {
     for (int step = 1;; ++step) {
       const std::string what = std::string("a kill ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
@@ -268,9 +269,11 @@ TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
       openNext(h, w);
       seen.insert(expectOldOrNew(filesOf(h), e, what));
       if (!crash.crashed) break;
+      ++kills;
     }
   }
   EXPECT_EQ(seen.size(), 2u) << "a kill at some call must leave each";
+  std::cout << "[ " << w.name << " ] " << kills << " kills\n";
 }
 
 // Each call of the run failing in turn, with EIO and with a full disk: whether the writer
@@ -317,7 +320,9 @@ TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReported
   if (w.waitsFor(Fault::FailingCallReportedFailed)) GTEST_SKIP() << w.waitsFor(Fault::FailingCallReportedFailed);
   const Ends e = endsOf(w);
   int failed = 0;
-  for (const FailedRun& r : failingEachCall(w, e)) {
+  const std::vector<FailedRun> runs = failingEachCall(w, e);
+  std::cout << "[ " << w.name << " ] " << runs.size() << " calls failing in turn\n";
+  for (const FailedRun& r : runs) {
     if (r.status == 0) continue;
     ++failed;
     EXPECT_EQ(r.left, e.before) << r.what << ": status " << r.status;
@@ -480,8 +485,6 @@ TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
     EXPECT_EQ(filesOf(cut), e.after) << "reported done, and lost by a power cut:\n" << state.listing();
   }
   EXPECT_TRUE(seen.contains(Seen::Old));
-  std::cout << "[ " << w.name << " ] " << c.points << " points of a power cut, " << c.states.size()
-            << " different files left\n";
 }
 
 TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNew) {
@@ -583,6 +586,8 @@ TEST_P(WriterFaults, MakesTheSyncsItsListNames) {
   std::vector<std::string> listed;
   for (const ListedSync& s : listedSyncs(w.name)) listed.push_back(s.what);
   EXPECT_EQ(syncsOf(c), listed) << "src/dbfiles/README.md: the syncs of " << w.name;
+  std::cout << "[ " << w.name << " ] " << c.points << " points of a power cut, " << c.states.size()
+            << " different sets of files left\n";
 }
 
 // A sync the list calls needed is: left out (told done, nothing made durable), some power cut

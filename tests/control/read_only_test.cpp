@@ -113,7 +113,9 @@ TEST(ReadOnly, ReadersShareTheDatabaseAndAnEditorHoldsItAlone) {
   const std::string name = (files.dir.path / "SALES").string();
   const auto holding = [&](bool readOnly) {
     auto holder = std::make_unique<Harness>();
-    loadReportedDatabase(holder->program.console, holder->program.db, name, OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly});
+    Settled settled;
+    loadReportedDatabase(holder->program.console, holder->program.db, name,
+                         OpenOptions{systemFileCalls(), IndexLayout::Decimal, readOnly}, settled);
     return holder;
   };
   {

@@ -143,7 +143,8 @@ TEST_F(PowerCutTest, EachUnsyncedChangeOfANameMayBeLostAloneWhileTheOthersLast) 
   close(fd);
 }
 
-// A write in place that a cut tears: the disk holds the first part of it, the rest as it was.
+// A write in place that a cut tears: the disk holds the first part of it, the rest as it was;
+// or the file's writes all reach the disk while another's do not.
 TEST_F(PowerCutTest, AnUnsyncedWriteMayBeTornWithTheWritesBeforeItWhole) {
   d.write("INX", "aaaaaaaa");
   d.write("DTA", "records");
@@ -154,7 +155,8 @@ TEST_F(PowerCutTest, AnUnsyncedWriteMayBeTornWithTheWritesBeforeItWhole) {
   std::vector<Contents> torn;
   for (const DirectoryFiles& f : m.afterTornWrites()) torn.push_back(contents(f));
   EXPECT_EQ(torn, (std::vector<Contents>{{{"DTA", "records"}, {"INX", "baaaaaaa"}},
-                                         {{"DTA", "records"}, {"INX", "bbaaccaa"}}}));
+                                         {{"DTA", "records"}, {"INX", "bbaaccaa"}},
+                                         {{"DTA", "records"}, {"INX", "bbaacccc"}}}));
   ASSERT_EQ(m.fdatasync(fd), 0);
   EXPECT_TRUE(m.afterTornWrites().empty());
   close(fd);

@@ -299,6 +299,13 @@ DirectoryFiles PowerCut::filesNamed(const std::map<std::string, long>& names, Po
 
 DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const { return filesNamed(syncedNames_, kind); }
 
+DirectoryFiles PowerCut::withBytesOf(long file, const std::string& bytes) const {
+  DirectoryFiles d = filesNamed(syncedNames_, PowerCutKind::WritesLost);
+  for (const auto& [name, number] : syncedNames_)
+    if (number == file) d.names[name].bytes = bytes;
+  return d;
+}
+
 std::vector<DirectoryFiles> PowerCut::afterTornWrites() const {
   std::vector<DirectoryFiles> cuts;
   std::set<long> named;
@@ -312,11 +319,9 @@ std::vector<DirectoryFiles> PowerCut::afterTornWrites() const {
       const size_t half = w.length / 2, at = static_cast<size_t>(w.offset);
       if (bytes.size() < at + half) bytes.resize(at + half, '\0');
       bytes.replace(at, half, w.after, at, half);
-      DirectoryFiles d = filesNamed(syncedNames_, PowerCutKind::WritesLost);
-      for (const auto& [name, number] : syncedNames_)
-        if (number == torn) d.names[name].bytes = bytes;
-      cuts.push_back(std::move(d));
+      cuts.push_back(withBytesOf(torn, bytes));
     }
+    if (!f.unsynced.empty()) cuts.push_back(withBytesOf(torn, f.live));  // its writes kept alone
   }
   return cuts;
 }

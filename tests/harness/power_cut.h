@@ -71,9 +71,9 @@ class PowerCut final : public FileCalls {
   // numbered lost (from 0) lost and the others kept; as many as unsyncedChanges() counts.
   DirectoryFiles afterCutKeeping(PowerCutKind kind, size_t lost) const;
   size_t unsyncedChanges() const { return unsyncedChanges_.size(); }
-  // Writes torn by the cut: for each file, each of its unsynced writes reaching the disk only in
-  // its first half, those before it whole, those after it not at all; every other file and the
-  // names as of their last sync.
+  // The writes of one file alone reaching the disk, in part: for each file, each of its unsynced
+  // writes torn (its first half on the disk, those before it whole, those after it not at all),
+  // and all of them whole; every other file and the names as of their last sync.
   std::vector<DirectoryFiles> afterTornWrites() const;
   // Called after every call that the model records, with its number (from 1): the points at
   // which a cut can fall, besides the one before any call.
@@ -134,6 +134,7 @@ class PowerCut final : public FileCalls {
   void readLive(long file, int fd);
   bool isSynced(long file) const;
   std::string nameOf(long file) const;
+  DirectoryFiles withBytesOf(long file, const std::string& bytes) const;  // the others as synced
   DirectoryFiles filesNamed(const std::map<std::string, long>& names, PowerCutKind kind) const;  // one of its names now; empty for none
   void refreshNamed();
   void record(FileEvent e);
