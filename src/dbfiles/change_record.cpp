@@ -34,12 +34,8 @@ std::string numbered(const char* format, long n) {
   return line;
 }
 
-// APPENDED CHECKSUM and the line end.
-std::string appended(const ChangeRecord& r) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%ld %016" PRIx64 "\r\n", r.appendedLength, r.appendedChecksum);
-  return text;
-}
+// APPENDED and the line end.
+std::string appended(const ChangeRecord& r) { return std::to_string(r.appendedLength) + "\r\n"; }
 
 // The lines between the first and "described", in this order.
 Text fileLines(const ChangeRecord& r) {
@@ -66,17 +62,14 @@ bool readFileLines(std::string_view lines, ChangeRecord& r) {
     const std::string line(lines.substr(0, end));
     lines.remove_prefix(end + 2);
     long n = 0, count = 0;
-    std::uint64_t sum = 0;
     char word[16] = {};
-    if (std::sscanf(line.c_str(), "data make %ld %" SCNx64, &count, &sum) == 2) {
+    if (std::sscanf(line.c_str(), "data make %ld", &count) == 1) {
       r.data = ChangeRecord::Data::Make;
       r.appendedLength = count;
-      r.appendedChecksum = sum;
-    } else if (std::sscanf(line.c_str(), "data append %ld %ld %" SCNx64, &n, &count, &sum) == 3) {
+    } else if (std::sscanf(line.c_str(), "data append %ld %ld", &n, &count) == 2) {
       r.data = ChangeRecord::Data::Append;
       r.dataLength = n;
       r.appendedLength = count;
-      r.appendedChecksum = sum;
     } else if (line == "index make") {
       r.index = ChangeRecord::Index::Make;
     } else if (std::sscanf(line.c_str(), "header %15s %ld", word, &n) == 2 && n >= 0) {

@@ -7,7 +7,7 @@
 //
 //   TABLORIX CHANGE\r\n
 //   header make LENGTH | header replace N\r\n       (each line only for a file that changes)
-//   data append LENGTH APPENDED CHECKSUM | data make APPENDED CHECKSUM | data replace N\r\n
+//   data append LENGTH APPENDED | data make APPENDED | data replace N\r\n
 //   index entries N | index whole N | index make\r\n
 //   described CHECKSUM\r\n
 //   ENTRIES                                              (the new index, for bytes 0 on)
@@ -35,9 +35,7 @@ struct ChangeRecord {
   Index index = Index::Stays;
   long headerLength = 0;  // Make: what the header is made to hold
   long dataLength = 0;    // Append: the data file's length before the change
-  // Append, Make: the bytes the data file grows by, and their checksum.
-  long appendedLength = 0;
-  std::uint64_t appendedChecksum = 0;
+  long appendedLength = 0;  // Append, Make: the bytes the data file grows by
   long headerBackup = 0, dataBackup = 0, indexBackup = 0;  // the backups' numbers; 0: none
   Text entries;  // the new index, once committed
 };
