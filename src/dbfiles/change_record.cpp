@@ -17,8 +17,7 @@ constexpr long kLongestDescription = 256;
 
 }  // namespace
 
-std::uint64_t changeChecksum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ULL;
+std::uint64_t changeChecksum(std::string_view bytes, std::uint64_t h) {
   for (const char c : bytes) {
     h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ULL;
@@ -99,11 +98,15 @@ Text describedText(const ChangeRecord& r) {
   return described + line;
 }
 
-Text committedText(const ChangeRecord& r) {
-  const Text before = describedText(r) + r.entries;
+Text commitTrailer(std::string_view described, std::string_view entries) {
   char line[kTrailerLength + 1];
-  std::snprintf(line, sizeof line, kTrailerFormat, r.entries.size(), changeChecksum(before));
-  return before + line;
+  std::snprintf(line, sizeof line, kTrailerFormat, entries.size(), changeChecksum(entries, changeChecksum(described)));
+  return line;
+}
+
+Text committedText(const ChangeRecord& r) {
+  const Text described = describedText(r);
+  return described + r.entries + commitTrailer(described, r.entries);
 }
 
 long changeRecordLength(long entryBytes) {

@@ -40,8 +40,10 @@ struct ChangeRecord {
   Text entries;  // the new index, once committed
 };
 
-// The checksum the record gives of bytes (FNV-1a, 64 bits).
-std::uint64_t changeChecksum(std::string_view bytes);
+// The checksum the record gives of bytes (FNV-1a, 64 bits), going on from that of the bytes
+// before them.
+inline constexpr std::uint64_t kChecksumStart = 14695981039346656037ULL;
+std::uint64_t changeChecksum(std::string_view bytes, std::uint64_t before = kChecksumStart);
 
 // The name of the record beside the index file.
 std::string changeRecordPath(const std::string& indexPath);
@@ -50,6 +52,8 @@ std::string changeRecordPath(const std::string& indexPath);
 Text describedText(const ChangeRecord& r);
 // What the record holds once committed: its description, the entries and the commit trailer.
 Text committedText(const ChangeRecord& r);
+// The commit trailer of the record of that description and those entries.
+Text commitTrailer(std::string_view described, std::string_view entries);
 // What the committed record of a change of the index alone takes, its entries of so many bytes:
 // the room kept for the editor's rewrite (index_room.h).
 long changeRecordLength(long entryBytes);

@@ -170,8 +170,9 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
       writeFromStart(journal, described);
       if (takenBackFromTheJournal) syncRecordFile(journal);
       writeBeforeCommit(db, r, c, made);
-      const Text committed = committedText(r);
-      writeRecordsAt(journal, static_cast<long>(described.size()) + 1, committed.substr(described.size()));
+      const long entriesAt = static_cast<long>(described.size()) + 1;
+      writeRecordsAt(journal, entriesAt, r.entries);
+      writeRecordsAt(journal, entriesAt + static_cast<long>(r.entries.size()), commitTrailer(described, r.entries));
       syncRecordFile(journal);  // the commit point
     } catch (const Failure&) {
       std::vector<std::string> said;  // its own work, which it knows
