@@ -155,20 +155,13 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
   if (indexAlone) {
     commitIndexAlone(db, r, room);
   } else {
-    // A change that adds to the data file or makes a file of the database needs its journal
-    // to last before it does, for the next open to take it back; one that only makes backups
-    // and new files beside the database has its journal's name synced with theirs, and its
-    // description with its commit.
-    const bool takenBackFromTheJournal = r.data == ChangeRecord::Data::Append || r.data == ChangeRecord::Data::Make ||
-                                         r.index == ChangeRecord::Index::Make;
+    // The journal lasts before anything it names is made, for the next open to take it back.
     const std::string path = changeRecordPath(db.files.index);
     RecordFile journal = makeFileLike(path, modelOf({&db.files.index, &db.files.data, &db.files.header}, calls),
-                                      FileRole::Index, calls, takenBackFromTheJournal ? NameSync::Now : NameSync::ByTheCaller);
+                                      FileRole::Index, calls, NameSync::Now);
     try {
       const Text described = describedText(r);
-      checkBeforeWrite(journal, 1, described);
-      writeFromStart(journal, described);
-      if (takenBackFromTheJournal) syncRecordFile(journal);
+      fillSideFile(journal, described);
       writeBeforeCommit(db, r, c, made);
       const long entriesAt = static_cast<long>(described.size()) + 1;
       writeRecordsAt(journal, entriesAt, r.entries);

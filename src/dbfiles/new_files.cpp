@@ -86,7 +86,7 @@ void copyAsBackup(const std::string& path, const std::string& backup, FileRole r
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   struct stat model {};
   if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
-  RecordFile copy = createLike(backup, &model, role, calls, nullptr, NameSync::ByTheCaller);
+  RecordFile copy = createLike(backup, &model, role, calls);
   try {
     fillSideFile(copy, Text(MappedFile(from).bytes()));
   } catch (const Failure&) {
