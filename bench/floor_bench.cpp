@@ -179,6 +179,12 @@ std::vector<Job> jobs(const Workspace& w) {
   const std::string bigSqlite = w.path("big.sqlite");
   reading("export CSV", {"--export", big}, {"-csv", "-header", bigSqlite, "SELECT * FROM t"});
   reading("export JSON", {"--export=json", big}, {"-json", bigSqlite, "SELECT * FROM t"});
+  // A selection beside the plain export: the records whose field 2 holds an "e", any case.
+  reading("export, --where", {"--export", big, "--where=" + fieldName(2) + "~*e"},
+          {"-csv", "-header", bigSqlite, "SELECT * FROM t WHERE \"" + fieldName(2) + "\" LIKE '%e%'"});
+  reading("duplicates", {"--duplicates", big, fieldName(2)},
+          {"-csv", "-header", bigSqlite, "SELECT * FROM t WHERE \"" + fieldName(2) + "\" IN (SELECT \"" + fieldName(2) +
+                                             "\" FROM t GROUP BY 1 HAVING count(*) > 1)"});
 
   const std::vector<std::string> importRun = with(program, {"--import", w.path("NEW"), w.path("big.csv")});
   emptyNew();

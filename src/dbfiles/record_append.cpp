@@ -8,9 +8,6 @@
 
 namespace tablorix {
 
-namespace {
-
-// Each record's entry appended to the index, keyed from its fields, numbered from first on.
 void appendEntriesOf(Database& db, const Text& records, int count, int first) {
   const size_t length = static_cast<size_t>(db.fields.recordLength);
   WorkingTexts keys;
@@ -20,8 +17,6 @@ void appendEntriesOf(Database& db, const Text& records, int count, int first) {
     setEntryKeys(db.index, position, db.fields, keys);
   }
 }
-
-}  // namespace
 
 AppendResult appendRecords(Database& db, const Text& records, int count) {
   AppendResult result;

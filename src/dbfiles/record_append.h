@@ -18,6 +18,10 @@ struct AppendResult {
   std::optional<Failure> afterCommit;
 };
 
+// Each record's entry appended to the index in memory, keyed from its fields, numbered from
+// first on (newRecordNumber gives it).
+void appendEntriesOf(Database& db, const Text& records, int count, int first);
+
 // Appends count whole records, end to end in records, to the database loaded for writing, as
 // one change (database_change.h): the data file (made when there is none) grows by them, the
 // index names them. A failure before the commit point leaves the files as they were and is

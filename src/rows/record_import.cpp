@@ -1,7 +1,9 @@
 #include "rows/record_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <unordered_map>
 
 #include "common/case_folding.h"
 #include "common/failure.h"
@@ -84,10 +86,11 @@ void joinLines(std::string_view value, Text& joined) {
   }
 }
 
-// The field number of the column that says whether a row is a deleted record, and of one left
-// out.
+// The field number of the column that says whether a row is a deleted record, of one left
+// out, and of the one that gives the number of the record a row updates.
 constexpr int kFlagColumn = 0;
 constexpr int kIgnoredColumn = -2;
+constexpr int kNumberColumn = -3;
 // How much of a name a message quotes.
 constexpr std::size_t kNameShown = 40;
 
@@ -97,10 +100,12 @@ struct RowReader {
   const ImportOptions& options;
   ImportRows& out;
   std::vector<Text> names;   // the fields' names as a header row gives them
-  std::vector<int> columns;  // the field of each column, kFlagColumn, or -1 for a bad name
+  std::vector<int> columns;  // the field of each column, kFlagColumn, kIgnoredColumn, kNumberColumn, or -1
   std::size_t slashPlace = 0;  // 1 + the column whose value stands first in the record; 0: none
   Text joined;                 // a value whose lines are joined, kept from value to value
   bool fieldsListed = false;   // a message has listed the fields
+  std::unordered_map<int, int> updated = {};  // update: the line of each record number given
+  bool namesDeleted = false;  // update: the number numberOf read last names a deleted record
 
   void fault(int line, std::string text) {
     if (out.faults.size() < kImportFaultsKept) out.faults.push_back({line, std::move(text)});
@@ -114,16 +119,25 @@ struct RowReader {
 
   std::string columnName(size_t c) const {
     if (columns[c] == kIgnoredColumn) return "left out";
+    if (columns[c] == kNumberColumn) return kRecordColumn;
     return columns[c] == kFlagColumn ? kDeletedColumn : names[static_cast<size_t>(columns[c] - 1)];
   }
   std::string at(size_t c) const { return "column " + std::to_string(c + 1) + " (" + columnName(c) + "): "; }
 
-  // The column's field for each name: a field not yet named, else the deleted column once.
+  // The column's field for each name: a field not yet named, else the deleted column once. An
+  // update takes a first column "record" (as --export --with-numbers writes it), or one that
+  // names no field, as the records' numbers.
   void mapColumns(int line, std::span<const std::string_view> header) {
     std::vector<bool> taken(names.size(), false);
     bool deletedTaken = false;
+    bool numberTaken = false;
     for (size_t c = 0; c < header.size(); ++c) {
       const Text name = trimBlanks(header[c]);
+      if (options.liveRecord && !numberTaken && c == 0 && equalIgnoringCase(name, kRecordColumn)) {
+        numberTaken = true;
+        columns.push_back(kNumberColumn);
+        continue;
+      }
       bool known = false;
       size_t field = 0;
       for (size_t i = 0; i < names.size(); ++i) {
@@ -137,6 +151,11 @@ struct RowReader {
       if (field == 0 && !deletedTaken && equalIgnoringCase(name, kDeletedColumn)) {
         deletedTaken = true;
         columns.push_back(kFlagColumn);
+        continue;
+      }
+      if (field == 0 && options.liveRecord && !numberTaken && equalIgnoringCase(name, kRecordColumn)) {
+        numberTaken = true;
+        columns.push_back(kNumberColumn);
         continue;
       }
       if (field == 0 && !known && options.ignoreUnknown) {
@@ -180,8 +199,36 @@ struct RowReader {
         slashPlace = c + 1;
   }
 
-  // Converts the row's values straight into their fields of the record, which holds blanks;
-  // every value that cannot be stored is a fault of its own. Whether the row can be imported.
+  // The record an update's row names: 0 for none (a row to append), -1 for a number that is
+  // wrong, which is told.
+  int numberOf(int line, std::span<const std::string_view> values) {
+    const auto column = std::find(columns.begin(), columns.end(), kNumberColumn);
+    if (column == columns.end() || values.size() != columns.size()) return 0;
+    const size_t c = static_cast<size_t>(column - columns.begin());
+    const Text given = trimBlanks(values[c]);
+    if (given.empty()) return 0;
+    int n = 0;
+    const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), n);
+    if (error != std::errc{} || end != given.data() + given.size() || n < 1) {
+      fault(line, at(c) + "\"" + printableText(given, kNameShown) + "\" is no record number");
+      return -1;
+    }
+    namesDeleted = options.liveRecord(n).empty() && options.deletedRecord && options.deletedRecord(n);
+    if (options.liveRecord(n).empty() && !namesDeleted) {
+      fault(line, at(c) + "record " + given + " is no live record of the database");
+      return -1;
+    }
+    const auto [first, isNew] = updated.try_emplace(n, line);
+    if (!isNew) {
+      fault(line, at(c) + "record " + given + " is given twice (first on line " + std::to_string(first->second) + ")");
+      return -1;
+    }
+    return n;
+  }
+
+  // Converts the row's values straight into their fields of the record, which holds blanks or
+  // the record an update changes; every value that cannot be stored is a fault of its own.
+  // Whether the row can be imported.
   bool convert(int line, std::span<const std::string_view> values, std::span<char> record) {
     if (values.size() != columns.size()) {
       fault(line, std::to_string(values.size()) + " values, " + std::to_string(columns.size()) + " expected");
@@ -190,7 +237,7 @@ struct RowReader {
     const int faultsBefore = out.faultCount;
     bool deleted = false;
     for (size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c] == kIgnoredColumn) continue;
+      if (columns[c] == kIgnoredColumn || columns[c] == kNumberColumn) continue;
       std::string_view value = values[c];
       if (options.joinLines && value.find_first_of("\r\n") != std::string_view::npos) {
         joinLines(value, joined);
@@ -205,6 +252,7 @@ struct RowReader {
       }
       const FieldDef& f = fieldAt(fields, columns[c]);
       const std::span<char> place = record.subspan(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width));
+      if (options.liveRecord) std::fill(place.begin(), place.end(), ' ');  // what the record held
       // Trailing blanks are no part of a field's value; they are blanks in every code page.
       const std::string_view kept = trimTrailingBlanks(value);
       const Utf8Conversion converted = convertFromUtf8(cp, kept, place, options.transliteration);
@@ -305,15 +353,33 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
       ++out.blankRows;
       continue;
     }
-    if (count++ == room)
+    const int number = options.liveRecord ? reader.numberOf(rows.line(), rows.fields()) : 0;
+    if (number == 0 && count++ == room)
       reader.fault(rows.line(), "the index has room for " + std::to_string(room) + " more records (" +
                                     std::to_string(kIndexLoadLimit - 1) + " in all)");
     const bool kept = out.faultCount == 0;
     Text& into = kept ? out.records : checkedOnly;
     if (!kept) checkedOnly.clear();
-    into.append(length, ' ');  // the fields not named and the trailing blank
+    const bool deletedAlready = number > 0 && reader.namesDeleted;
+    if (number > 0 && !deletedAlready) {
+      into.append(options.liveRecord(number));  // the fields not named stay as they are
+    } else {
+      into.append(length, ' ');  // the fields not named and the trailing blank
+    }
     const std::span<char> record = std::span<char>(into).subspan(into.size() - length);
-    if (reader.convert(rows.line(), rows.fields(), record)) ++out.count;
+    if (!reader.convert(rows.line(), rows.fields(), record) || number < 0) continue;
+    if (deletedAlready) {
+      // A deleted record's row, as --export --with-deleted writes it: it stays deleted.
+      if (record[0] != kDeletedMarker)
+        reader.fault(rows.line(), "record " + std::to_string(number) +
+                                      " is deleted, which an update cannot bring back (a row without a number adds "
+                                      "it anew)");
+      ++out.deletedAlready;
+      into.resize(into.size() - length);
+      continue;
+    }
+    ++out.count;
+    if (options.liveRecord) out.numbers.push_back(number);
   }
   if (!headerRead) reader.fault(1, "no header row naming the fields");
 }
@@ -336,6 +402,7 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
   if (out.faultCount > 0) {
     out.count = 0;
     out.records.clear();
+    out.numbers.clear();
   }
   return out;
 }

@@ -26,6 +26,12 @@ struct ImportOptions {
   Transliteration* transliteration = nullptr;
   bool joinLines = false;  // a line end inside a value becomes one blank rather than refused
   bool ignoreUnknown = false;  // a header's column that names no field is left out, not refused
+  // Given for an update (--import --update): the live record of a number, empty for a number
+  // that names none. A column "record" then says which record a row replaces (see
+  // readImportRows).
+  std::function<std::string_view(int)> liveRecord = {};
+  // And whether a number names a deleted record, whose row may only say it is deleted.
+  std::function<bool(int)> deletedRecord = {};
 };
 
 // Why the rows cannot be imported: the line of the file and what is wrong there.
@@ -56,6 +62,8 @@ struct ImportRows {
   int count = 0;  // the rows read
   int blankRows = 0;  // rows of only empty values (none of them written ""), left out
   Text records;   // their data records end to end: the fields joined and the trailing blank
+  std::vector<int> numbers;  // update: the record each row replaces, 0 for a row to append
+  int deletedAlready = 0;    // update: rows of deleted records that say so, left as they are
   ChangedValues cut;              // values cut (--truncate)
   ChangedValues transliterated;   // characters stored as their nearest equivalents (--translit)
   ChangedValues joined;           // values whose lines were joined (--join-lines)
@@ -68,6 +76,12 @@ struct ImportRows {
 // field is told alone, since the rows cannot be read against it. A column "deleted" (as
 // --export --with-deleted writes it) that names no field says with 1 or 0 whether the row is
 // a deleted record: its first character is then "/", which makes its entry deleted too.
+// For an update, a first column "record" (as --export --with-numbers writes it), or a column
+// "record" that names no field, gives each row's record number: a row with one is built on that
+// record, which must be live and given once (every other is told), and only the fields its
+// columns name change; a row of a deleted record (as --export --with-deleted writes it) must
+// say it is deleted, and changes nothing; a row without one is a record to append, as an
+// import appends it.
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room);
 

@@ -10,4 +10,5 @@ target_sources(tablorix_core PRIVATE
   src/rows/duplicate_records.cpp
   src/rows/json_rows.cpp
   src/rows/record_restructure.cpp
+  src/rows/record_changes.cpp
 )

@@ -279,6 +279,9 @@ TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
             !like && (std::string_view(option->name) == "fields-from" || std::string_view(c->option.name) == "create");
         std::vector<std::string> args = {"--" + std::string(c->option.name)};
         if (takesAFile && std::string_view(option->name) != "fields-from") args.push_back("--fields-from=f.csv");
+        // --delete takes its records by --where, without which it is a wrong command line.
+        if (std::string_view(c->option.name) == "delete" && std::string_view(option->name) != "where")
+          args.push_back("--where=CITY=B");
         args.insert(args.end(), form.begin(), form.end());
         args.push_back("sales");
         CommandLine probe;

@@ -66,14 +66,18 @@ std::function<int(Harness&, FileCalls&)> editing(std::vector<std::string> script
 }
 
 // The data command run as `tablorix --COMMAND SALES OPERANDS...`, the operands after SALES
-// given; "rows.csv" is the file of that name in the directory.
-std::function<int(Harness&, FileCalls&)> command(const char* name, std::vector<std::string> operands) {
+// given, and the options (a null value for one given without); "rows.csv" is the file of that
+// name in the directory.
+std::function<int(Harness&, FileCalls&)> command(const char* name, std::vector<std::string> operands,
+                                                std::vector<std::pair<const char*, const char*>> options = {}) {
   return [=](Harness& h, FileCalls& calls) {
     CommandLine line;
     line.action = Action::RunCommand;
     line.command = dataCommandNamed(name);
     line.operands = {salesIn(h)};
     for (const std::string& o : operands) line.operands.push_back(o == "rows.csv" ? (h.dir.path / o).string() : o);
+    for (const auto& [option, value] : options)
+      line.give(*optionNamed(option), value == nullptr ? std::nullopt : std::optional<std::string>(value));
     StringOutput out, err;
     return runDataCommand(line, out, err, calls);
   };
@@ -151,6 +155,21 @@ const std::vector<Writer>& writers() {
         {Fault::FailingCallReportedFailed, kRebuildFailsAfterItsCommit},
         {Fault::PowerCut, kRebuildCutShort},
         {Fault::PowerCutInTheSettling, kRebuildCutShort}}},
+      {"delete_where", [](Harness& h) { writeSales(h, threeSales()); },
+       command("delete", {}, {{"where", "CITY~^(Boston|Austin)$"}})},
+      {"dedupe",
+       [](Harness& h) {
+         writeSales(h, salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"smith", "Reno"}}}));
+       },
+       command("dedupe", {"LASTNAME"})},
+      {"restructure", [](Harness& h) { writeSales(h, threeSales()); },
+       command("restructure", {"TOWN:12=CITY", "LASTNAME:25", "NOTE:4"})},
+      {"import_update",
+       [](Harness& h) {
+         writeSales(h, threeSales());
+         h.writeFile("rows.csv", "record,CITY,deleted\r\n1,Bern,0\r\n2,Denver,1\r\n,Oslo,0\r\n");
+       },
+       command("import", {"rows.csv"}, {{"update", nullptr}})},
       {"sort", [](Harness& h) { writeSales(h, threeSales()); }, command("sort", {"LASTNAME"}), false, true,
        {{Fault::Kill, kSortCutShort},
         {Fault::FailingCallReportedFailed, kSortFails},

@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/new_fields.h"
 #include "dbfiles/database_create.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_names.h"
@@ -24,12 +25,6 @@ namespace {
 
 const CommandOption kFieldsFrom{"fields-from", OptionValue::Needed};
 const CommandOption kLike{"like", OptionValue::Needed};
-
-// A field of the new database as the command line or the file names it, in UTF-8.
-struct GivenField {
-  std::string name;
-  int width = 0;
-};
 
 // The fields given, or the refusal of what gives them; what was said of them on the way.
 struct GivenFields {
@@ -152,30 +147,6 @@ std::string newDatabaseName(const std::string& name) {
   return name.substr(0, from) + upperCasedLetters(name.substr(from));
 }
 
-// A field's name as a message names it: field 3 ("CITY").
-std::string fieldNamed(const std::vector<GivenField>& given, int n) {
-  return "field " + std::to_string(n) + " (\"" + given[static_cast<size_t>(n - 1)].name + "\")";
-}
-
-// Why the database refuses one of the fields.
-std::string fieldRefused(const CreateResult& result, const std::vector<GivenField>& given) {
-  switch (result.refusal) {
-    case CreateRefusal::FieldWidth:
-      return fieldNamed(given, result.field) + ": " + fieldWidthRefused(given[static_cast<size_t>(result.field - 1)].width);
-    case CreateRefusal::FieldName:
-      return fieldNamed(given, result.field) + ": a name has at most 12 characters, no blank at either end, and no "
-                                               "comma, double quote or control character";
-    case CreateRefusal::EmptyName:
-      return "field " + std::to_string(result.field) + ": no name";
-    case CreateRefusal::SameName:
-      return fieldNamed(given, result.field) + ": the name of " + fieldNamed(given, result.sameAs) +
-             ", which an import could not tell from it";
-    default:
-      break;
-  }
-  return {};
-}
-
 CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const CreateResult& result,
                              const std::vector<GivenField>& given) {
   switch (result.refusal) {
@@ -242,7 +213,7 @@ CommandOutcome runCreate(const CommandRun& r) {
     const FromUtf8Result bytes = fromUtf8(r.cp, given.fields[i].name);
     fields.push_back({bytes.bytes, given.fields[i].width});
     if (bytes.outcome != FromUtf8Outcome::kConverted) {
-      refused.messages.push_back({name, fieldNamed(given.fields, static_cast<int>(i) + 1) + ": character " +
+      refused.messages.push_back({name, fieldShown(given.fields, static_cast<int>(i) + 1) + ": character " +
                                             std::to_string(bytes.position) + " is not in code page " +
                                             std::to_string(r.cp.number)});
     } else if (const CreateResult fault = fieldFault(given.fields, fields.back(), i);

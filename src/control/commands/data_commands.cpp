@@ -10,13 +10,14 @@ namespace tablorix {
 
 // Each in a file of its own, NAME_command.cpp.
 extern const DataCommand kCreateCommand, kExportCommand, kImportCommand, kCheckCommand, kRepairCommand, kPackCommand,
-    kInfoCommand, kSortCommand, kDuplicatesCommand;
+    kInfoCommand, kSortCommand, kDuplicatesCommand, kDeleteCommand, kDedupeCommand, kRestructureCommand;
 
 namespace {
 
 constexpr const DataCommand* kDataCommands[] = {
-    &kCreateCommand, &kExportCommand, &kImportCommand, &kInfoCommand,
-    &kSortCommand,   &kDuplicatesCommand, &kCheckCommand, &kRepairCommand, &kPackCommand,
+    &kCreateCommand, &kExportCommand,      &kImportCommand, &kInfoCommand,   &kSortCommand,
+    &kDuplicatesCommand, &kDeleteCommand,  &kDedupeCommand, &kRestructureCommand,
+    &kCheckCommand,  &kRepairCommand,      &kPackCommand,
 };
 
 // A message line as standard error shows it: whatever of a file or a name it quotes escaped.

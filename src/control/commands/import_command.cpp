@@ -3,6 +3,8 @@
 // as records, all or none.
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/transliteration.h"
 #include "control/commands/command_load.h"
@@ -13,13 +15,19 @@
 #include "rows/json_rows.h"
 #include "rows/record_export.h"
 #include "rows/record_import.h"
+#include "control/commands/command_backups.h"
+#include "control/commands/record_writes.h"
 #include "dbfiles/record_append.h"
+#include "dbfiles/record_image.h"
+#include "rows/indexed_records.h"
+#include "rows/record_changes.h"
 
 namespace tablorix {
 
 namespace {
 
 const CommandOption kJoinLines{"join-lines"};
+const CommandOption kUpdate{"update"};
 const CommandOption kIgnoreUnknown{"ignore-unknown"};
 
 std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
@@ -82,6 +90,82 @@ CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
   return outcome;
 }
 
+// What standard error says of the rows read: what was left out or stored otherwise.
+void noteRows(const std::string& path, const ImportRows& rows, std::vector<CommandMessage>& messages) {
+  if (!rows.ignored.empty())
+    messages.push_back({path, "left out the " + std::string(rows.ignored.size() == 1 ? "column " : "columns ") +
+                                  listed(rows.ignored) + ", which name no field"});
+  if (rows.blankRows > 0) messages.push_back({path, counted(rows.blankRows, "blank row") + " (every value empty) left out"});
+  if (rows.joined.count > 0)
+    messages.push_back({path, changesText(rows.joined, counted(rows.joined.count, "value") + " with line ends made one line")});
+  if (rows.cut.count > 0)
+    messages.push_back({path, changesText(rows.cut, counted(rows.cut.count, "value") + " cut to fit their fields")});
+  if (rows.transliterated.count > 0)
+    messages.push_back({path, changesText(rows.transliterated, counted(rows.transliterated.count, "character") +
+                                                                   " stored as their nearest equivalents")});
+}
+
+// --update: the rows put back into the live records their column "record" names, the fields
+// their columns name changed in place; the rows without a number appended; in one change, the
+// old data file and index kept as numbered backups.
+CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
+                             std::string_view text, const std::string& path) {
+  Text data = wholeDataFile(db);
+  const int length = db.fields.recordLength;
+  std::unordered_map<int, int> positionOf;  // each live record's entry
+  std::unordered_set<int> deleted;          // the records of deleted entries
+  {
+    DataRecords records(db.fields, db.dataFile);
+    forEachIndexedRecord(db, records, [&](const IndexedRecord& record) {
+      if (!record.deleted) positionOf.try_emplace(record.number, record.position);
+      if (record.deleted) deleted.insert(record.number);
+    });
+  }
+  Text padded;
+  options.liveRecord = [&](int n) {
+    return positionOf.contains(n) ? recordIn(data, n, length, padded) : std::string_view();
+  };
+  options.deletedRecord = [&](int n) { return deleted.contains(n) && !positionOf.contains(n); };
+  const ImportRows rows = readImportRows(db.fields, r.cp, text, options, importRoom(db.index));
+  if (rows.faultCount > 0) return refusedRows(path, rows);
+  Text appended;
+  const UpdateCounts counts =
+      applyUpdate(db.fields, db.index, data, rows, [&](int n) { return positionOf.at(n); }, appended);
+  const std::string done = counted(counts.changed, "record") + " changed, " + std::to_string(counts.added) + " added, " +
+                           std::to_string(counts.deleted) + " deleted and " +
+                           std::to_string(counts.unchanged + rows.deletedAlready) +
+                           " unchanged from " + path;
+  if (counts.changed + counts.added + counts.deleted == 0) {
+    CommandOutcome outcome;
+    outcome.messages = settledMessages(r, settled.said);
+    noteRows(path, rows, outcome.messages);
+    outcome.summary = {r.name, done + "; nothing was written"};
+    return outcome;
+  }
+  DatabaseChange change;
+  if (counts.added > 0) {
+    const long held = (static_cast<long>(data.size()) + length - 1) / length;
+    const int first = newRecordNumber(db.index, held, counts.added);
+    if (first == 0)
+      return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
+                                       "is changed");
+    appendEntriesOf(db, appended, counts.added, first);
+    if (counts.changed + counts.deleted == 0) {
+      change.appended = std::move(appended);
+      change.appendAt = first;
+    } else {
+      data.resize(static_cast<size_t>(first - 1) * static_cast<size_t>(length), '\0');
+      data += appended;
+    }
+  }
+  if (counts.changed + counts.deleted > 0) change.data = std::move(data);
+  change.index = db.index.entries;
+  change.keepIndexBackup = true;  // the keys and marks the entries had
+  CommandOutcome outcome = committedOutcome(r, db, settled, change, done);
+  noteRows(path, rows, outcome.messages);
+  return outcome;
+}
+
 CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
   const InputText text(input.bytes(), encodingOf(r.line));
@@ -108,6 +192,7 @@ CommandOutcome runImport(const CommandRun& r) {
   options.transliteration = transliteration ? &*transliteration : nullptr;
   options.joinLines = r.line.has(kJoinLines);
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
+  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, text.text(), input.path());
   const ImportRows rows = readImportRows(db.fields, r.cp, text.text(), options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
   const AppendResult written = appendRecords(db, rows.records, rows.count);
@@ -116,20 +201,7 @@ CommandOutcome runImport(const CommandRun& r) {
                                      "is imported");
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
-  if (!rows.ignored.empty())
-    outcome.messages.push_back({input.path(), "left out the " + std::string(rows.ignored.size() == 1 ? "column " : "columns ") +
-                                                  listed(rows.ignored) + ", which name no field"});
-  if (rows.blankRows > 0)
-    outcome.messages.push_back({input.path(), counted(rows.blankRows, "blank row") + " (every value empty) left out"});
-  if (rows.joined.count > 0)
-    outcome.messages.push_back(
-        {input.path(), changesText(rows.joined, counted(rows.joined.count, "value") + " with line ends made one line")});
-  if (rows.cut.count > 0)
-    outcome.messages.push_back({input.path(), changesText(rows.cut, counted(rows.cut.count, "value") + " cut to fit their fields")});
-  if (rows.transliterated.count > 0)
-    outcome.messages.push_back(
-        {input.path(), changesText(rows.transliterated,
-                                   counted(rows.transliterated.count, "character") + " stored as their nearest equivalents")});
+  noteRows(input.path(), rows, outcome.messages);
   outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" +
                                  (options.json ? "JSON" : formatName(options.format)) +
                                  (text.encoding().empty() ? "" : " in " + text.encoding()) + ")"};
@@ -149,10 +221,12 @@ void checkImportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
   if (line.has(kNoHeaderOption) && isJson(given))
     throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
+  checkBackupLine(line);
 }
 
 constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption, &kTranslitOption, &kDelimiterOption,
-                                             &kEncodingOption, &kJoinLines,      &kIgnoreUnknown};
+                                             &kEncodingOption, &kJoinLines,      &kIgnoreUnknown,  &kUpdate,
+                                             &kBackupOption,   &kSuffixOption};
 
 }  // namespace
 
@@ -160,11 +234,14 @@ extern const DataCommand kImportCommand{
     {"import", OptionValue::Optional, 0, formatFault},
     "      --import[=csv|tsv|json|jsonl] NAME FILE [--no-header] [--truncate]\n"
     "               [--translit] [--delimiter=C] [--encoding=NAME] [--join-lines]\n"
-    "               [--ignore-unknown]\n"
+    "               [--ignore-unknown] [--update [--backup[=CONTROL]] [--suffix=SUFFIX]]\n"
     "                       add the rows of a CSV, TSV or JSON file (- for standard\n"
     "                       input; the format from the file unless named) as\n"
     "                       records; if any row is bad, nothing is written and\n"
-    "                       every bad row is told\n",
+    "                       every bad row is told; --update puts a row with a\n"
+    "                       number in its column \"record\" (--export --with-numbers)\n"
+    "                       back into that record, deletes it where its column\n"
+    "                       \"deleted\" says so, and adds the rows without one\n",
     kOptions,
     [](const CommandLine&) { return Operands{1, 1, "missing file to import after the database name"}; },
     runImport,

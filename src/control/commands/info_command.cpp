@@ -10,7 +10,7 @@
 #include "control/commands/data_command.h"
 #include "control/commands/where_option.h"
 #include "dbfiles/database_info.h"
-#include "rows/indexed_records.h"
+#include "rows/record_changes.h"
 #include "rows/json.h"
 #include "rows/record_export.h"
 
@@ -145,11 +145,7 @@ std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
   if (!r.line.has(kWhereOption)) return Selected{};
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, true)) return *refused;
-  int count = 0;
-  forEachIndexedRecord(s.db, *s.records, [&](const IndexedRecord& record) {
-    count += !record.deleted && s.selection->matches(s.db.fields, record.record) ? 1 : 0;
-  });
-  return Selected{count};
+  return Selected{static_cast<int>(selectedPositions(s.db, *s.records, *s.selection).size())};
 }
 
 CommandOutcome runInfo(const CommandRun& r) {

@@ -5,6 +5,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/command_load.cpp
   src/control/commands/rebuild_outcome.cpp
   src/control/commands/key_operands.cpp
+  src/control/commands/new_fields.cpp
   src/control/commands/where_option.cpp
   src/control/commands/results_output.cpp
   src/control/commands/database_wait.cpp
@@ -18,4 +19,8 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/repair_command.cpp
   src/control/commands/pack_command.cpp
   src/control/commands/duplicates_command.cpp
+  src/control/commands/record_writes.cpp
+  src/control/commands/delete_command.cpp
+  src/control/commands/dedupe_command.cpp
+  src/control/commands/restructure_command.cpp
 )

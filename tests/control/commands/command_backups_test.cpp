@@ -130,7 +130,9 @@ TEST(CommandBackups, BadControlsAndSuffixesAreUsageErrors) {
        "invalid argument '.~7~' for '--suffix': names like the program's own files (.~...)"},
       {{"--repair", "sales", "--suffix=.Journal"}, nullptr,
        "invalid argument '.Journal' for '--suffix': names like the program's own files (.journal...)"},
-      {{"--export", "sales", "--backup=simple"}, nullptr, "--backup goes only with --sort or --repair or --pack"},
+      {{"--export", "sales", "--backup=simple"},
+       nullptr,
+       "--backup goes only with --import or --sort or --delete or --dedupe or --restructure or --repair or --pack"},
   };
   for (const auto& c : cases) {
     const VersionControl variable(c.versionControl);

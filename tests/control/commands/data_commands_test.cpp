@@ -22,8 +22,8 @@ TEST(DataCommands, EachIsFoundByItsNameOnce) {
     EXPECT_EQ(dataCommandNamed(c->option.name), c) << c->option.name;
     EXPECT_TRUE(std::string(c->usage).starts_with("      --" + std::string(c->option.name))) << c->option.name;
   }
-  EXPECT_EQ(names, (std::set<std::string>{"create", "export", "import", "info", "sort", "duplicates", "check", "repair",
-                                         "pack"}));
+  EXPECT_EQ(names, (std::set<std::string>{"create", "export", "import", "info", "sort", "duplicates", "delete", "dedupe",
+                                         "restructure", "check", "repair", "pack"}));
   EXPECT_EQ(dataCommandNamed("edit"), nullptr);
 }
 

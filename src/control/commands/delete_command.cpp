@@ -1,0 +1,43 @@
+// --delete NAME --where=EXPR...: the live records every --where takes deleted, as the editor
+// deletes one, in one change; the old data file and index kept as numbered backups.
+#include "control/commands/command_backups.h"
+#include "control/commands/data_command.h"
+#include "control/commands/record_writes.h"
+#include "control/commands/where_option.h"
+#include "control/common_options.h"
+#include "rows/record_changes.h"
+
+namespace tablorix {
+
+namespace {
+
+CommandOutcome runDelete(const CommandRun& r) {
+  SelectedDatabase s;
+  if (auto refused = loadSelected(r, s, false)) return *refused;
+  const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
+  return deleteRecords(r, s.db, s.settled, positions);
+}
+
+void checkDeleteLine(const CommandLine& line) {
+  if (!line.has(kWhereOption)) throw UsageError{"--delete takes the records --where=EXPR names: give one at least"};
+  checkBackupLine(line);
+}
+
+constexpr const CommandOption* kOptions[] = {&kWhereOption, &kDecimalCommaOption, &kBackupOption, &kSuffixOption};
+
+}  // namespace
+
+extern const DataCommand kDeleteCommand{
+    {"delete"},
+    "      --delete NAME --where=EXPR... [--decimal-comma] [--backup[=CONTROL]]\n"
+    "               [--suffix=SUFFIX]\n"
+    "                       delete the live records every --where takes (as\n"
+    "                       --export takes them), as the editor deletes a record;\n"
+    "                       the old data file and index kept as .DTA.~N~, .INX.~N~\n",
+    kOptions,
+    onlyTheName,
+    runDelete,
+    checkDeleteLine,
+};
+
+}  // namespace tablorix

@@ -1,0 +1,92 @@
+// --restructure NAME FIELD:WIDTH[=OLD]... [--drop] [--truncate]: the database laid out anew, its
+// three files changed in one change, the old ones kept as numbered backups.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/utf8.h"
+#include "control/commands/command_backups.h"
+#include "control/commands/command_load.h"
+#include "control/commands/data_command.h"
+#include "control/commands/new_fields.h"
+#include "control/commands/record_writes.h"
+#include "control/common_options.h"
+#include "rows/record_restructure.h"
+
+namespace tablorix {
+
+namespace {
+
+const CommandOption kDrop{"drop"};
+
+std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// Every message of a refusal, with the database named where a message names no file.
+CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& faults) {
+  CommandOutcome outcome{command_status::Refused, {}};
+  for (const std::string& f : faults) outcome.messages.push_back({r.name, f});
+  return outcome;
+}
+
+CommandOutcome runRestructure(const CommandRun& r) {
+  Database db;
+  Settled settled;
+  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
+  const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
+  auto laidOut = laidOutFields(db.fields, r.cp, operands, r.line.has(kDrop));
+  if (auto* faults = std::get_if<std::vector<std::string>>(&laidOut)) return refusedWith(r, *faults);
+  const std::vector<LaidOutField>& layout = std::get<std::vector<LaidOutField>>(laidOut);
+  std::vector<NewField> fields;
+  std::vector<GivenField> given;
+  for (const LaidOutField& f : layout) {
+    fields.push_back(f.field);
+    given.push_back({toUtf8(r.cp, f.field.name), f.field.width});
+  }
+  const CreateResult checked = checkNewFields(fields);
+  if (checked.refusal == CreateRefusal::FieldCount)
+    return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
+  if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
+  const Restructured made = restructured(db, wholeDataFile(db), r.cp, layout, r.line.has(kTruncateOption));
+  if (made.refusedCount > 0) {
+    CommandOutcome outcome{command_status::Refused, {}};
+    for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
+    const int rest = made.refusedCount - static_cast<int>(made.refused.size());
+    outcome.messages.push_back({r.name, (rest > 0 ? counted(rest, "more value") + " not shown; " : std::string()) +
+                                            "nothing was changed (--truncate cuts the values too long)"});
+    return outcome;
+  }
+  DatabaseChange change;
+  change.header = made.header;
+  change.data = made.data;
+  change.index = made.index;
+  change.wholeIndex = true;  // its entries are of another length: none of the old file stays after them
+  change.keepIndexBackup = true;
+  std::string done = counted(made.fields.count, "field") + ", records of " + std::to_string(made.fields.recordLength) +
+                     " characters";
+  if (made.cut > 0) done += "; " + counted(made.cut, "value") + " cut to fit";
+  return committedOutcome(r, db, settled, change, done);
+}
+
+void checkRestructureLine(const CommandLine& line) { checkBackupLine(line); }
+
+constexpr const CommandOption* kOptions[] = {&kDrop, &kTruncateOption, &kBackupOption, &kSuffixOption};
+
+}  // namespace
+
+extern const DataCommand kRestructureCommand{
+    {"restructure"},
+    "      --restructure NAME FIELD:WIDTH[=OLD]... [--drop] [--truncate]\n"
+    "               [--backup[=CONTROL]] [--suffix=SUFFIX]\n"
+    "                       lay the database out anew with these fields, in this\n"
+    "                       order, each taking the values of the old field of its\n"
+    "                       name or of OLD; the index's order, deleted entries and\n"
+    "                       record numbers kept; the old files kept as .~N~\n",
+    kOptions,
+    [](const CommandLine&) {
+      return Operands{1, kAnyNumber, "missing FIELD:WIDTH after the database name", laidOutFieldFault};
+    },
+    runRestructure,
+    checkRestructureLine,
+};
+
+}  // namespace tablorix

@@ -1,0 +1,158 @@
+// The writers' changes made in memory: an update's rows read against live records, put into the
+// index and the data; records deleted as the editor deletes them; a database laid out anew.
+#include "rows/record_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "control/sales_fixture.h"
+#include "dbfiles/unit_support.h"
+#include "rows/record_export.h"
+#include "rows/record_restructure.h"
+
+namespace tablorix::testing {
+namespace {
+
+// SALES: 1 Smith/Boston, 2 Jones/Denver (deleted), 3 Brown/Austin.
+struct Sales {
+  FileDir d;
+  LoadedDatabase l;
+  Text data;
+  std::map<int, std::string> live;
+
+  explicit Sales(DatabaseSpec spec = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true},
+                                                    {{"Brown", "Austin"}}})) {
+    writeDatabase(d.path(""), spec);
+    load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+    data = d.read("SALES.DTA");
+    const size_t length = static_cast<size_t>(l.db.fields.recordLength);
+    for (size_t n = 1; n * length <= data.size(); ++n)
+      if (data[(n - 1) * length] != '/') live[static_cast<int>(n)] = data.substr((n - 1) * length, length);
+  }
+
+  ImportRows rows(const std::string& csv) {
+    ImportOptions options;
+    options.liveRecord = [this](int n) {
+      const auto it = live.find(n);
+      return it == live.end() ? std::string_view() : std::string_view(it->second);
+    };
+    return readImportRows(l.db.fields, defaultCodePage(), csv, options, importRoom(l.db.index));
+  }
+};
+
+std::vector<std::pair<int, std::string>> faultsOf(const ImportRows& rows) {
+  std::vector<std::pair<int, std::string>> faults;
+  for (const ImportFault& f : rows.faults) faults.emplace_back(f.line, f.text);
+  return faults;
+}
+
+TEST(UpdateRows, ARowWithANumberIsBuiltOnItsRecordAndOnlyTheColumnsGivenChange) {
+  Sales s;
+  const ImportRows rows = s.rows("record,CITY\r\n3,Reno\r\n,Oslo\r\n1,Boston\r\n");
+  ASSERT_EQ(rows.faultCount, 0) << rows.faults[0].text;
+  EXPECT_EQ(rows.numbers, (std::vector<int>{3, 0, 1}));
+  EXPECT_EQ(rows.records, dataRecord(kSalesFields, {"Brown", "Reno"}) + dataRecord(kSalesFields, {"", "Oslo"}) +
+                              dataRecord(kSalesFields, {"Smith", "Boston"}));
+  // A field named RECORD takes a later column of the name; the first is the numbers'.
+  Sales named(salesDatabase({{{"7", "x"}}}));
+  named.l.db.fields.fields[1].label = leftJustify("RECORD", 12);
+  const ImportRows both = named.rows("record,RECORD\r\n1,8\r\n");
+  ASSERT_EQ(both.faultCount, 0) << both.faults[0].text;
+  EXPECT_EQ(both.records, dataRecord(kSalesFields, {"8", "x"}));
+}
+
+TEST(UpdateRows, ANumberThatNamesNoLiveRecordOrComesTwiceIsToldEveryTime) {
+  Sales s;
+  const ImportRows rows = s.rows("record,LASTNAME,deleted\r\n2,Jones,0\r\n9,Nine,0\r\nx1,Bad,0\r\n1,A,0\r\n1,B,1\r\n"
+                                 "0,Zero,0\r\n3,C,0\r\n");
+  EXPECT_EQ(faultsOf(rows), (std::vector<std::pair<int, std::string>>{
+                                {2, "column 1 (record): record 2 is no live record of the database"},
+                                {3, "column 1 (record): record 9 is no live record of the database"},
+                                {4, "column 1 (record): \"x1\" is no record number"},
+                                {6, "column 1 (record): record 1 is given twice (first on line 5)"},
+                                {7, "column 1 (record): \"0\" is no record number"},
+                            }));
+  EXPECT_EQ(rows.count, 0);
+  EXPECT_TRUE(rows.numbers.empty());
+}
+
+TEST(ApplyUpdate, ReplacesDeletesAddsAndLeavesWhatDoesNotChange) {
+  Sales s(salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"Brown", "Austin"}}, {{"Gray", "Reno"}}}));
+  const ImportRows rows = s.rows("record,CITY,deleted\r\n4,Reno,0\r\n1,Bern,0\r\n,Oslo,0\r\n2,Denver,1\r\n,Rome,1\r\n");
+  ASSERT_EQ(rows.faultCount, 0) << rows.faults[0].text;
+  Text data = s.data;
+  Text appended;
+  IndexTable& index = s.l.db.index;
+  const UpdateCounts counts = applyUpdate(s.l.db.fields, index, data, rows, [](int n) { return n; }, appended);
+  EXPECT_EQ(counts.changed, 1);
+  EXPECT_EQ(counts.deleted, 1);
+  EXPECT_EQ(counts.added, 2);
+  EXPECT_EQ(counts.unchanged, 1);
+  EXPECT_EQ(data, dataRecord(kSalesFields, {"Smith", "Bern"}) + std::string(36, '/') +
+                      dataRecord(kSalesFields, {"Brown", "Austin"}) + dataRecord(kSalesFields, {"Gray", "Reno"}));
+  EXPECT_EQ(appended, dataRecord(kSalesFields, {"", "Oslo"}) + "/" + dataRecord(kSalesFields, {"", "Rome"}).substr(1));
+  EXPECT_EQ(entryAt(index, 1), "SmBe0001");  // keyed anew
+  EXPECT_EQ(entryAt(index, 2), "/oDe0002");  // marked, the rest as it was
+  EXPECT_EQ(entryAt(index, 4), "GrRe0004");
+}
+
+TEST(DeleteRecords, MarksTheEntryAndFillsTheRecordAsTheEditorDoes) {
+  Sales s;
+  Text data = s.data;
+  const int positions[] = {3, 1};
+  deleteRecordsAt(s.l.db.index, s.l.db.fields.recordLength, data, positions);
+  EXPECT_EQ(data, std::string(3 * 36, '/'));
+  EXPECT_EQ(entryAt(s.l.db.index, 1), "/mBo0001");
+  EXPECT_EQ(entryAt(s.l.db.index, 3), "/rAu0003");
+}
+
+TEST(Restructure, TellsWhatIsWrongWithTheNewFields) {
+  Sales s;
+  const FieldTable& old = s.l.db.fields;
+  const auto faults = [&](std::vector<std::string> operands, bool drop = false) {
+    auto made = laidOutFields(old, defaultCodePage(), operands, drop);
+    return std::holds_alternative<std::vector<std::string>>(made) ? std::get<std::vector<std::string>>(made)
+                                                                  : std::vector<std::string>{};
+  };
+  EXPECT_EQ(faults({"LASTNAME:20"}), (std::vector<std::string>{"no new field takes the values of CITY (--drop drops them)"}));
+  EXPECT_EQ(faults({"LASTNAME:20"}, true), std::vector<std::string>{});
+  EXPECT_EQ(faults({"NAME:20=SURNAME", "CITY:9"}),
+            (std::vector<std::string>{"'NAME:20=SURNAME': \"SURNAME\" is no field (the fields: LASTNAME, CITY)",
+                                      "no new field takes the values of LASTNAME (--drop drops them)"}));
+  EXPECT_EQ(faults({"NAME\xE2\x82\xAC:20=LASTNAME", "CITY:9"}),
+            (std::vector<std::string>{"field name \"NAME\xE2\x82\xAC\": character 5 is not in code page 437"}));
+  for (const char* bad : {"NAME", "NAME:", "NAME:x", "NAME:12345", ":5x"})
+    EXPECT_NE(laidOutFieldFault(bad), "") << bad;
+  for (const char* good : {"NAME:5", "A:B:5", "NAME:5=OLD:3", "N:0="}) EXPECT_EQ(laidOutFieldFault(good), "") << good;
+}
+
+TEST(Restructure, LaysOutEveryRecordUnderItsNumberAndKeysTheEntriesAnew) {
+  for (const IndexLayout layout : {IndexLayout::Decimal, IndexLayout::Binary}) {
+    DatabaseSpec spec = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Brown", "Austin"}}});
+    spec.layout = layout;
+    Sales s(spec);
+    // The index in another order than the records: Brown first.
+    IndexTable& index = s.l.db.index;
+    const size_t e = static_cast<size_t>(index.entryLength);
+    index.entries = index.entries.substr(2 * e, e) + index.entries.substr(0, 2 * e) + index.entries.substr(3 * e);
+    const std::vector<std::string> operands = {"TOWN:6=CITY", "NAME:3=LASTNAME", "NOTE:4"};
+    auto made = laidOutFields(s.l.db.fields, defaultCodePage(), operands, false);
+    const auto& fields = std::get<std::vector<LaidOutField>>(made);
+    const Restructured cut = restructured(s.l.db, s.data, defaultCodePage(), fields, false);
+    EXPECT_EQ(cut.refusedCount, 2);  // "Smith" and "Brown" are longer than 3
+    ASSERT_EQ(cut.refused.size(), 2u);
+    EXPECT_EQ(cut.refused[0].text, "record 1 (NAME): a value of 5 characters; the field holds 3");
+    const Restructured r = restructured(s.l.db, s.data, defaultCodePage(), fields, true);
+    EXPECT_EQ(r.refusedCount, 0);
+    EXPECT_EQ(r.cut, 2);
+    EXPECT_EQ(r.header, "TOWN\r\n6\r\nNAME\r\n3\r\nNOTE\r\n4\r\n");
+    EXPECT_EQ(r.data, "Boston" "Smi" "     " + std::string(14, '/') + "Austin" "Bro" "     ");
+    const auto numberOf = [&](int n) { return layout == IndexLayout::Decimal ? decimalNumber(n) : binaryNumber(n); };
+    EXPECT_EQ(r.index, "AuBr  " + numberOf(3) + "BoSm  " + numberOf(1) + "//////" + numberOf(2) +
+                           "\\     " + (layout == IndexLayout::Decimal ? "0000" : "  "));
+  }
+}
+
+}  // namespace
+}  // namespace tablorix
