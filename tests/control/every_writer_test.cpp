@@ -96,26 +96,6 @@ constexpr const char* kAddInTwoSteps =
 constexpr const char* kDeleteInTwoSteps =
     "the editor marks a deleted record in the data file and in the index one after the other: a kill, "
     "a power cut or a failure between the two leaves them disagreeing";
-constexpr const char* kCreateCutShort =
-    "a --create cut short leaves its intent (and files), which only the next --create of the name "
-    "takes back; no open of the database does";
-constexpr const char* kRebuildCutShort =
-    "a repair or pack cut short leaves NAME.INX.NEW, NAME.DTA.NEW and the backups it made beside the "
-    "old files, which only the next repair or pack takes away; no open does";
-constexpr const char* kRebuildFailsAfterItsCommit =
-    "a failure after the rename that commits a repair or pack is reported with status 2, the change "
-    "standing";
-constexpr const char* kSortCutShort =
-    "a sort cut short leaves NAME.INX.~NEW~ or the backup NAME.INX.~N~ it made beside the old index, "
-    "which no open takes back";
-constexpr const char* kSortFails =
-    "a sort that fails leaves the backup it made, and a failure after its commit is reported with "
-    "status 2, the change standing";
-
-bool leavesOnlyStrayFiles(const char* why) {
-  return why == kCreateCutShort || why == kRebuildCutShort || why == kSortCutShort;
-}
-
 std::map<Fault, const char*> waitingOnAll(const char* why) {
   return {{Fault::Kill, why},     {Fault::FailingCallReportedDone, why}, {Fault::FailingCallReportedFailed, why},
           {Fault::KillInTheSettling, why}, {Fault::PowerCut, why},       {Fault::PowerCutInTheSettling, why}};
@@ -140,21 +120,9 @@ const std::vector<Writer>& writers() {
          h.writeFile("rows.csv", kRows);
        },
        command("import", {"rows.csv"})},
-      {"create", [](Harness&) {}, command("create", {"LASTNAME:20", "CITY:15"}), true, true,
-       {{Fault::Kill, kCreateCutShort},
-        {Fault::KillInTheSettling, kCreateCutShort},
-        {Fault::PowerCut, kCreateCutShort},
-        {Fault::PowerCutInTheSettling, kCreateCutShort}}},
-      {"repair", damaged, command("repair", {}), false, true,
-       {{Fault::Kill, kRebuildCutShort},
-        {Fault::FailingCallReportedFailed, kRebuildFailsAfterItsCommit},
-        {Fault::PowerCut, kRebuildCutShort},
-        {Fault::PowerCutInTheSettling, kRebuildCutShort}}},
-      {"pack", damaged, command("pack", {}), false, true,
-       {{Fault::Kill, kRebuildCutShort},
-        {Fault::FailingCallReportedFailed, kRebuildFailsAfterItsCommit},
-        {Fault::PowerCut, kRebuildCutShort},
-        {Fault::PowerCutInTheSettling, kRebuildCutShort}}},
+      {"create", [](Harness&) {}, command("create", {"LASTNAME:20", "CITY:15"}), true},
+      {"repair", damaged, command("repair", {})},
+      {"pack", damaged, command("pack", {})},
       {"delete_where", [](Harness& h) { writeSales(h, threeSales()); },
        command("delete", {}, {{"where", "CITY~^(Boston|Austin)$"}})},
       {"dedupe",
@@ -170,22 +138,19 @@ const std::vector<Writer>& writers() {
          h.writeFile("rows.csv", "record,CITY,deleted\r\n1,Bern,0\r\n2,Denver,1\r\n,Oslo,0\r\n");
        },
        command("import", {"rows.csv"}, {{"update", nullptr}})},
-      {"sort", [](Harness& h) { writeSales(h, threeSales()); }, command("sort", {"LASTNAME"}), false, true,
-       {{Fault::Kill, kSortCutShort},
-        {Fault::FailingCallReportedFailed, kSortFails},
-        {Fault::KillInTheSettling, kSortCutShort},
-        {Fault::PowerCut, kSortCutShort},
-        {Fault::PowerCutInTheSettling, kSortCutShort}}},
+      {"sort", [](Harness& h) { writeSales(h, threeSales()); }, command("sort", {"LASTNAME"})},
   };
   return all;
 }
 
 // The next opener that may change the database, which settles what a run left; its files
 // reached through calls.
+// What stands in the directory, as the writer left it and after the next open.
+DirectoryFiles filesOf(const Harness& h) { return DirectoryFiles::of(h.dir.path); }
+
 // Whether it opened the database (a create's may find none, which is no failure).
 bool openedNext(const Harness& h, const Writer& w, FileCalls& calls = systemFileCalls()) {
-  if (w.opensWithoutDatabase && !fs::exists(h.dir.path / "SALES.INX") && !fs::exists(h.dir.path / "SALES.HDR"))
-    return true;
+  if (w.opensWithoutDatabase && filesOf(h).names.empty()) return true;
   LoadedDatabase l;
   const auto failure = failureOf([&] { load(l, salesIn(h), OpenOptions{calls}); });
   return w.opensWithoutDatabase || (failure.first == 0 && l.refusal == LoadRefusal::None);
@@ -194,8 +159,6 @@ void openNext(const Harness& h, const Writer& w, FileCalls& calls = systemFileCa
   EXPECT_TRUE(openedNext(h, w, calls)) << "the next open failed or was refused";
 }
 
-// What stands in the directory, as the writer left it and after the next open.
-DirectoryFiles filesOf(const Harness& h) { return DirectoryFiles::of(h.dir.path); }
 
 struct Ends {
   DirectoryFiles before, after;
@@ -217,30 +180,12 @@ Ends endsOf(const Writer& w) {
 
 // The outcome of a run, seen after the next open.
 enum class Seen { Old, New };
-// What is compared: every file of the directory, or the database's three files alone and,
-// once they are new, the numbered backups the change keeps.
-enum class Scope { Everything, TheDatabasesFiles };
-DirectoryFiles inScope(const DirectoryFiles& f, Scope scope) {
-  return scope == Scope::Everything ? f : f.only({"SALES.HDR", "SALES.INX", "SALES.DTA"});
-}
-std::set<std::string> numberedBackups(const DirectoryFiles& f) {
-  std::set<std::string> names;
-  for (const auto& [name, e] : f.names)
-    if (const size_t at = name.rfind(".~"); at != std::string::npos && name.back() == '~' &&
-                                            name.find_first_not_of("0123456789", at + 2) == name.size() - 1)
-      names.insert(name);
-  return names;
-}
-
-Seen expectOldOrNew(const DirectoryFiles& all, const Ends& e, const std::string& what, Scope scope = Scope::Everything) {
-  const DirectoryFiles now = inScope(all, scope);
-  if (now == inScope(e.before, scope)) return Seen::Old;
-  EXPECT_EQ(now, inScope(e.after, scope)) << what << ": neither the old database nor the new one:\n"
-                                          << now.listing() << "old:\n"
-                                          << e.before.listing() << "new:\n"
-                                          << e.after.listing();
-  const std::set<std::string> kept = numberedBackups(e.after);
-  EXPECT_EQ(all.only(kept), e.after.only(kept)) << what << ": the new database without the backups it keeps";
+Seen expectOldOrNew(const DirectoryFiles& now, const Ends& e, const std::string& what) {
+  if (now == e.before) return Seen::Old;
+  EXPECT_EQ(now, e.after) << what << ": neither the old database nor the new one:\n"
+                          << now.listing() << "old:\n"
+                          << e.before.listing() << "new:\n"
+                          << e.after.listing();
   return Seen::New;
 }
 
@@ -432,18 +377,6 @@ void expectSyncedBeforeItTakesAName(const Cuts& c, const std::string& what) {
     }
 }
 
-// A power cut loses what a kill does not; where the writer's fault is a file left beside the
-// database, which the kills show, the cut is held to the database's own files meanwhile.
-Scope strayFilesAside(const Writer& w, Fault f) {
-  if (!w.waitsFor(f)) return Scope::Everything;
-  std::cout << "[ " << w.name << " ] the files beside the database not compared: " << w.waitsFor(f) << "\n";
-  return Scope::TheDatabasesFiles;
-}
-
-Scope scopeOfTheCuts(const Writer& w) {
-  return w.waitsFor(Fault::PowerCut) ? Scope::TheDatabasesFiles : Scope::Everything;
-}
-
 // The rows an import appends are synced before any byte of its journal that follows them is
 // written: else a power cut could leave an index naming rows that never reached the disk.
 void expectDataSyncedBeforeTheJournal(const Cuts& c) {
@@ -460,9 +393,7 @@ void expectDataSyncedBeforeTheJournal(const Cuts& c) {
 
 TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCut) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCut)))
-    GTEST_SKIP() << w.waitsFor(Fault::PowerCut);
-  const Scope scope = strayFilesAside(w, Fault::PowerCut);
+  if (w.waitsFor(Fault::PowerCut)) GTEST_SKIP() << w.waitsFor(Fault::PowerCut);
   const Ends e = endsOf(w);
   Harness h;
   w.start(h);
@@ -475,7 +406,7 @@ TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
     Harness cut;
     state.writeInto(cut.dir.path);
     openNext(cut, w);
-    seen.insert(expectOldOrNew(filesOf(cut), e, "a power cut leaving\n" + state.listing(), scope));
+    seen.insert(expectOldOrNew(filesOf(cut), e, "a power cut leaving\n" + state.listing()));
   }
   // Reported done: it survives a power cut of either kind.
   for (const DirectoryFiles& state : c.afterTheRun) {
@@ -489,9 +420,7 @@ TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
 
 TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNew) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCutInTheSettling) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCutInTheSettling)))
-    GTEST_SKIP() << w.waitsFor(Fault::PowerCutInTheSettling);
-  const Scope scope = strayFilesAside(w, Fault::PowerCutInTheSettling);
+  if (w.waitsFor(Fault::PowerCutInTheSettling)) GTEST_SKIP() << w.waitsFor(Fault::PowerCutInTheSettling);
   const Ends e = endsOf(w);
   Harness h;
   w.start(h);
@@ -510,8 +439,7 @@ TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNe
       Harness cut;
       state.writeInto(cut.dir.path);
       openNext(cut, w);
-      expectOldOrNew(filesOf(cut), e, "a power cut in the settling of\n" + left.listing() + "leaving\n" + state.listing(),
-                     scope);
+      expectOldOrNew(filesOf(cut), e, "a power cut in the settling of\n" + left.listing() + "leaving\n" + state.listing());
     }
   }
   std::cout << "[ " << w.name << " ] " << points << " points of a power cut in the settling\n";
@@ -519,7 +447,7 @@ TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNe
 
 // Whether every power cut of a run with the sync numbered leftOut told done but not made ends
 // in the old database or the new one after the next open, and one after the run in the new.
-bool holdsWithout(const Writer& w, const Ends& e, int leftOut, Scope scope) {
+bool holdsWithout(const Writer& w, const Ends& e, int leftOut) {
   Harness h;
   w.start(h);
   const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); }, leftOut);
@@ -528,12 +456,7 @@ bool holdsWithout(const Writer& w, const Ends& e, int leftOut, Scope scope) {
     state.writeInto(cut.dir.path);
     return openedNext(cut, w) ? std::optional<DirectoryFiles>(filesOf(cut)) : std::nullopt;
   };
-  const auto oldOrNew = [&](const DirectoryFiles& f) {
-    const DirectoryFiles now = inScope(f, scope);
-    if (now == inScope(e.before, scope)) return true;
-    const std::set<std::string> kept = numberedBackups(e.after);
-    return now == inScope(e.after, scope) && f.only(kept) == e.after.only(kept);
-  };
+  const auto oldOrNew = [&](const DirectoryFiles& f) { return f == e.before || f == e.after; };
   for (const DirectoryFiles& state : c.states) {
     const std::optional<DirectoryFiles> now = settled(state);
     if (!now || !oldOrNew(*now)) return false;
@@ -594,13 +517,12 @@ TEST_P(WriterFaults, MakesTheSyncsItsListNames) {
 // ends in neither the old database nor the new one. One it calls not needed protects nothing.
 TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCut) && !leavesOnlyStrayFiles(w.waitsFor(Fault::PowerCut)))
-    GTEST_SKIP() << "a power cut already ends in neither: " << w.waitsFor(Fault::PowerCut);
+  if (w.waitsFor(Fault::PowerCut)) GTEST_SKIP() << "a power cut already ends in neither: " << w.waitsFor(Fault::PowerCut);
   const Ends e = endsOf(w);
   const std::vector<ListedSync> listed = listedSyncs(w.name);
   ASSERT_FALSE(listed.empty());
   for (size_t n = 1; n <= listed.size(); ++n)
-    EXPECT_EQ(holdsWithout(w, e, static_cast<int>(n), scopeOfTheCuts(w)), !listed[n - 1].needed)
+    EXPECT_EQ(holdsWithout(w, e, static_cast<int>(n)), !listed[n - 1].needed)
         << w.name << ": sync " << n << " (" << listed[n - 1].what << ")"
         << (listed[n - 1].needed ? " protects nothing" : " is needed");
 }

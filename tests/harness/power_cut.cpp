@@ -77,13 +77,6 @@ void DirectoryFiles::writeInto(const fs::path& dir) const {
   }
 }
 
-DirectoryFiles DirectoryFiles::only(const std::set<std::string>& kept) const {
-  DirectoryFiles d;
-  for (const auto& [name, e] : names)
-    if (kept.contains(name)) d.names[name] = e;
-  return renumbered(d);
-}
-
 std::string DirectoryFiles::listing() const {
   std::string s;
   for (const auto& [name, e] : names) s += name + " (" + std::to_string(e.bytes.size()) + " bytes, file " + std::to_string(e.file) + ")\n";

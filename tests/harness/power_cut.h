@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,6 @@ struct DirectoryFiles {
   static DirectoryFiles of(const std::filesystem::path& dir);
   // Writes them into dir, which must be empty, hard links where names share a file.
   void writeInto(const std::filesystem::path& dir) const;
-  // Those of the names given alone.
-  DirectoryFiles only(const std::set<std::string>& kept) const;
   // The names, for a test's message, with the length of each.
   std::string listing() const;
 };
