@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,9 +183,6 @@ std::vector<Job> jobs(const Workspace& w) {
   // A selection beside the plain export: the records whose field 2 holds an "e", any case.
   reading("export, --where", {"--export", big, "--where=" + fieldName(2) + "~*e"},
           {"-csv", "-header", bigSqlite, "SELECT * FROM t WHERE \"" + fieldName(2) + "\" LIKE '%e%'"});
-  reading("duplicates", {"--duplicates", big, fieldName(2)},
-          {"-csv", "-header", bigSqlite, "SELECT * FROM t WHERE \"" + fieldName(2) + "\" IN (SELECT \"" + fieldName(2) +
-                                             "\" FROM t GROUP BY 1 HAVING count(*) > 1)"});
 
   const std::vector<std::string> importRun = with(program, {"--import", w.path("NEW"), w.path("big.csv")});
   emptyNew();
@@ -199,6 +197,62 @@ std::vector<Job> jobs(const Workspace& w) {
                  floorReplacing({{w.path("FLOOR.INX"), w.size("SORTED.INX")}}, databaseFiles(w, "SORTED")),
                  with(sqlite, {w.path("sorted.sqlite"), "CREATE INDEX s ON t(\"" + fieldName(2) + "\",\"" + fieldName(3) + "\")"}),
                  unsorted, true});
+
+  // The writers that change records in place, each on a fresh copy of the big database
+  // (CHANGED) and of its table, beside the floor's crash-safe write of the files they leave.
+  {
+    std::ofstream update(w.path("update.csv"), std::ios::binary);
+    update << "record," << fieldName(1) << "\r\n";
+    for (int n = 1; n <= kRecords; ++n) update << n << ",changed\r\n";
+  }
+  // ALIKE: the big database with field 1 the same in every record, for the duplicates to find.
+  const std::string sqliteUpdate = "UPDATE t SET \"" + fieldName(1) + "\" = 'changed'";
+  for (const std::string& e : kExtensions) w.copy(kName + e, "ALIKE" + e);
+  measuredRun(with(program, {"--import", "--update", w.path("ALIKE"), w.path("update.csv")}));
+  w.removeStartingWith("ALIKE.INX.~");
+  w.removeStartingWith("ALIKE.DTA.~");
+  w.copy("big.sqlite", "alike.sqlite");
+  measuredRun(with(sqlite, {w.path("alike.sqlite"), sqliteUpdate}));
+  const auto freshFrom = [&w](const std::string& from, const std::string& fromSqlite) {
+    return [&w, from, fromSqlite] {
+      w.removeStartingWith("CHANGED.");
+      for (const std::string& e : kExtensions) w.copy(from + e, "CHANGED" + e);
+      w.removeStartingWith("changed.sqlite");
+      w.copy(fromSqlite, "changed.sqlite");
+    };
+  };
+  const std::function<void()> fresh = freshFrom(kName, "big.sqlite");
+  std::vector<std::string> everyField;
+  std::string sqliteFields;
+  for (int i = 1; i <= kFields; ++i) {
+    everyField.push_back("NEW " + fieldName(i).substr(6) + ":" + std::to_string(kFieldWidth) + "=" + fieldName(i));
+    sqliteFields += (i > 1 ? "," : "") + ("\"" + fieldName(i) + "\" AS \"NEW " + fieldName(i).substr(6) + "\"");
+  }
+  const std::string changed = w.path("CHANGED"), changedSqlite = w.path("changed.sqlite");
+  const auto writing = [&](const std::string& name, const std::vector<std::string>& args,
+                           const std::vector<std::string>& sqliteArgs, const std::vector<std::string>& written,
+                           const std::function<void()>& before) {
+    const std::vector<std::string> run = with(program, args);
+    before();
+    measuredRun(run);
+    std::vector<std::pair<std::string, long>> files;
+    for (const std::string& e : written) files.push_back({w.path("FLOOR" + e), w.size("CHANGED" + e)});
+    all.push_back({name, run, floorReplacing(files, databaseFiles(w, "CHANGED")), with(sqlite, sqliteArgs), before, true});
+  };
+  writing("delete, --where", {"--delete", changed, "--where=" + fieldName(2) + "~*e"},
+          {changedSqlite, "DELETE FROM t WHERE \"" + fieldName(2) + "\" LIKE '%e%'"}, {".DTA", ".INX"}, fresh);
+  writing("dedupe", {"--dedupe", changed, fieldName(1)},
+          {changedSqlite, "DELETE FROM t WHERE rowid NOT IN (SELECT min(rowid) FROM t GROUP BY \"" + fieldName(1) + "\")"},
+          {".DTA", ".INX"}, freshFrom("ALIKE", "alike.sqlite"));
+  writing("import --update", {"--import", "--update", changed, w.path("update.csv")}, {changedSqlite, sqliteUpdate},
+          {".DTA", ".INX"}, fresh);
+  writing("restructure", with({"--restructure", changed}, everyField),
+          {changedSqlite, "CREATE TABLE u AS SELECT " + sqliteFields + " FROM t", "DROP TABLE t"}, {".HDR", ".DTA", ".INX"},
+          fresh);
+  // The groups --duplicates lists: every record of ALIKE in one.
+  reading("duplicates", {"--duplicates", w.path("ALIKE"), fieldName(1)},
+          {"-csv", "-header", w.path("alike.sqlite"), "SELECT * FROM t WHERE \"" + fieldName(1) + "\" IN (SELECT \"" +
+                                                           fieldName(1) + "\" FROM t GROUP BY 1 HAVING count(*) > 1)"});
 
   reading("check", {"--check", big}, {bigSqlite, "PRAGMA integrity_check"});
   reading("info", {"--info", big}, {bigSqlite, ".schema", "SELECT count(*) FROM t", "PRAGMA page_count"});

@@ -17,19 +17,14 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runDedupe(const CommandRun& r) {
-  Database db;
-  Settled settled;
-  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
-  auto given = keyOperands(r, exportedFieldNames(db.fields, r.cp));
-  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
-  std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
-  for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
-  openDataFile(db, true);
-  DataRecords records(db.fields, db.dataFile);
+  KeyedDatabase k;
+  if (auto refused = loadKeyed(r, k, false)) return *refused;
+  openDataFile(k.db, true);
+  DataRecords records(k.db.fields, k.db.dataFile);
   std::vector<int> positions;
-  for (const auto& group : duplicateGroups(db, records, r.cp, keys))
+  for (const auto& group : duplicateGroups(k.db, records, r.cp, k.keys))
     for (size_t i = 1; i < group.size(); ++i) positions.push_back(group[i].position);
-  return deleteRecords(r, db, settled, positions);
+  return deleteRecords(r, k.db, k.settled, positions);
 }
 
 constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};

@@ -22,16 +22,15 @@ namespace {
 std::string counted(size_t n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 CommandOutcome runDuplicates(const CommandRun& r) {
-  Database db;
-  Settled settled;
-  if (auto refused = loadForCommand(r, db, true, settled)) return *refused;
+  KeyedDatabase k;
+  if (auto refused = loadKeyed(r, k, true)) return *refused;
+  Database& db = k.db;
+  const Settled& settled = k.settled;
   const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
-  auto given = keyOperands(r, names);
-  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
-  const auto groups = duplicateGroups(db, records, r.cp, std::get<std::vector<SortKey>>(given));
+  const auto groups = duplicateGroups(db, records, r.cp, k.keys);
   return writeResults(r, db, [&](TextOutput& out) {
     std::vector<Text> row = {"group", kRecordColumn};
     row.insert(row.end(), names.begin(), names.end());

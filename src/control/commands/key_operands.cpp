@@ -1,6 +1,8 @@
 #include "control/commands/key_operands.h"
 
+#include "control/commands/command_load.h"
 #include "rows/named_fields.h"
+#include "rows/record_export.h"
 
 namespace tablorix {
 
@@ -15,6 +17,15 @@ std::variant<std::vector<SortKey>, CommandOutcome> keyOperands(const CommandRun&
     keys.push_back(*key);
   }
   return keys;
+}
+
+std::optional<CommandOutcome> loadKeyed(const CommandRun& r, KeyedDatabase& k, bool readOnly) {
+  if (auto refused = loadForCommand(r, k.db, readOnly, k.settled)) return refused;
+  auto given = keyOperands(r, exportedFieldNames(k.db.fields, r.cp));
+  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
+  k.keys = std::move(std::get<std::vector<SortKey>>(given));
+  for (SortKey& key : k.keys) key.decimalComma = r.line.has(kDecimalCommaOption);
+  return std::nullopt;
 }
 
 }  // namespace tablorix

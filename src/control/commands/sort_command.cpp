@@ -18,14 +18,11 @@ namespace tablorix {
 namespace {
 
 CommandOutcome runSort(const CommandRun& r) {
-  Database db;
-  Settled settled;
-  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
-  const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
-  auto given = keyOperands(r, names);
-  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
-  std::vector<SortKey>& keys = std::get<std::vector<SortKey>>(given);
-  for (SortKey& key : keys) key.decimalComma = r.line.has(kDecimalCommaOption);
+  KeyedDatabase k;
+  if (auto refused = loadKeyed(r, k, false)) return *refused;
+  Database& db = k.db;
+  const Settled& settled = k.settled;
+  const std::vector<SortKey>& keys = k.keys;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   SortResult result = sortIndex(db, records, r.cp, keys);
