@@ -17,8 +17,7 @@ constexpr long kLongestDescription = 256;
 
 }  // namespace
 
-std::uint64_t changeChecksum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ULL;
+std::uint64_t changeChecksum(std::string_view bytes, std::uint64_t h) {
   for (const char c : bytes) {
     h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ULL;
@@ -34,12 +33,8 @@ std::string numbered(const char* format, long n) {
   return line;
 }
 
-// APPENDED CHECKSUM and the line end.
-std::string appended(const ChangeRecord& r) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%ld %016" PRIx64 "\r\n", r.appendedLength, r.appendedChecksum);
-  return text;
-}
+// APPENDED and the line end.
+std::string appended(const ChangeRecord& r) { return std::to_string(r.appendedLength) + "\r\n"; }
 
 // The lines between the first and "described", in this order.
 Text fileLines(const ChangeRecord& r) {
@@ -66,17 +61,14 @@ bool readFileLines(std::string_view lines, ChangeRecord& r) {
     const std::string line(lines.substr(0, end));
     lines.remove_prefix(end + 2);
     long n = 0, count = 0;
-    std::uint64_t sum = 0;
     char word[16] = {};
-    if (std::sscanf(line.c_str(), "data make %ld %" SCNx64, &count, &sum) == 2) {
+    if (std::sscanf(line.c_str(), "data make %ld", &count) == 1) {
       r.data = ChangeRecord::Data::Make;
       r.appendedLength = count;
-      r.appendedChecksum = sum;
-    } else if (std::sscanf(line.c_str(), "data append %ld %ld %" SCNx64, &n, &count, &sum) == 3) {
+    } else if (std::sscanf(line.c_str(), "data append %ld %ld", &n, &count) == 2) {
       r.data = ChangeRecord::Data::Append;
       r.dataLength = n;
       r.appendedLength = count;
-      r.appendedChecksum = sum;
     } else if (line == "index make") {
       r.index = ChangeRecord::Index::Make;
     } else if (std::sscanf(line.c_str(), "header %15s %ld", word, &n) == 2 && n >= 0) {
@@ -106,11 +98,15 @@ Text describedText(const ChangeRecord& r) {
   return described + line;
 }
 
-Text committedText(const ChangeRecord& r) {
-  const Text before = describedText(r) + r.entries;
+Text commitTrailer(std::string_view described, std::string_view entries) {
   char line[kTrailerLength + 1];
-  std::snprintf(line, sizeof line, kTrailerFormat, r.entries.size(), changeChecksum(before));
-  return before + line;
+  std::snprintf(line, sizeof line, kTrailerFormat, entries.size(), changeChecksum(entries, changeChecksum(described)));
+  return line;
+}
+
+Text committedText(const ChangeRecord& r) {
+  const Text described = describedText(r);
+  return described + r.entries + commitTrailer(described, r.entries);
 }
 
 long changeRecordLength(long entryBytes) {

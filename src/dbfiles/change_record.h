@@ -7,7 +7,7 @@
 //
 //   TABLORIX CHANGE\r\n
 //   header make LENGTH | header replace N\r\n       (each line only for a file that changes)
-//   data append LENGTH APPENDED CHECKSUM | data make APPENDED CHECKSUM | data replace N\r\n
+//   data append LENGTH APPENDED | data make APPENDED | data replace N\r\n
 //   index entries N | index whole N | index make\r\n
 //   described CHECKSUM\r\n
 //   ENTRIES                                              (the new index, for bytes 0 on)
@@ -35,15 +35,15 @@ struct ChangeRecord {
   Index index = Index::Stays;
   long headerLength = 0;  // Make: what the header is made to hold
   long dataLength = 0;    // Append: the data file's length before the change
-  // Append, Make: the bytes the data file grows by, and their checksum.
-  long appendedLength = 0;
-  std::uint64_t appendedChecksum = 0;
+  long appendedLength = 0;  // Append, Make: the bytes the data file grows by
   long headerBackup = 0, dataBackup = 0, indexBackup = 0;  // the backups' numbers; 0: none
   Text entries;  // the new index, once committed
 };
 
-// The checksum the record gives of bytes (FNV-1a, 64 bits).
-std::uint64_t changeChecksum(std::string_view bytes);
+// The checksum the record gives of bytes (FNV-1a, 64 bits), going on from that of the bytes
+// before them.
+inline constexpr std::uint64_t kChecksumStart = 14695981039346656037ULL;
+std::uint64_t changeChecksum(std::string_view bytes, std::uint64_t before = kChecksumStart);
 
 // The name of the record beside the index file.
 std::string changeRecordPath(const std::string& indexPath);
@@ -52,6 +52,8 @@ std::string changeRecordPath(const std::string& indexPath);
 Text describedText(const ChangeRecord& r);
 // What the record holds once committed: its description, the entries and the commit trailer.
 Text committedText(const ChangeRecord& r);
+// The commit trailer of the record of that description and those entries.
+Text commitTrailer(std::string_view described, std::string_view entries);
 // What the committed record of a change of the index alone takes, its entries of so many bytes:
 // the room kept for the editor's rewrite (index_room.h).
 long changeRecordLength(long entryBytes);

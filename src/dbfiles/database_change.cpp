@@ -41,12 +41,10 @@ ChangeRecord describe(const Database& db, const DatabaseChange& c) {
     const RecordFile data = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
     r.data = data.missing ? ChangeRecord::Data::Make : ChangeRecord::Data::Append;
     r.dataLength = fileLength(data);
-    // What the data file grows by: the records, after the part of a record or the gap before
-    // the first of them, which read as code 0.
+    // What the data file grows by: the records, after the gap before the first of them (a
+    // record cut short made whole), which reads as code 0.
     const long at = (c.appendAt - 1) * db.fields.recordLength;
-    const Text grown = Text(static_cast<size_t>(std::max(0L, at - r.dataLength)), '\0') + c.appended;
-    r.appendedLength = static_cast<long>(grown.size());
-    r.appendedChecksum = changeChecksum(grown);
+    r.appendedLength = std::max(0L, at - r.dataLength) + static_cast<long>(c.appended.size());
   }
   if (c.index) {
     r.index = db.indexFile.missing ? ChangeRecord::Index::Make
@@ -59,7 +57,8 @@ ChangeRecord describe(const Database& db, const DatabaseChange& c) {
 }
 
 // A new file beside path holding bytes, synced, to be renamed over it once committed.
-void writeNewFile(const std::string& path, const std::string& like, FileRole role, const Text& bytes, FileCalls& calls) {
+void writeNewFile(const std::string& path, const std::string& like, FileRole role, std::string_view bytes,
+                  FileCalls& calls) {
   NewFile made = makeNewFile(newFilePath(path), like, role, calls);
   if (made.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, newFilePath(path));
   fillSideFile(made.file, bytes);
@@ -70,7 +69,7 @@ void appendRecords(Database& db, const ChangeRecord& r, const DatabaseChange& c)
   FileCalls& calls = *db.indexFile.calls;
   const std::string& path = db.files.data;
   db.dataFile = r.data == ChangeRecord::Data::Make ? makeFileLike(path, modelOf({&db.files.index, &db.files.header}, calls),
-                                                                  FileRole::Data, calls)
+                                                                  FileRole::Data, calls, NameSync::ByTheCaller)
                                                    : openExistingRecordFile(path, 1, FileRole::Data, calls);
   if (db.dataFile.missing) fail(ENOENT, site::DataOpen, path);
   db.dataFile.recordLength = db.fields.recordLength;
@@ -98,7 +97,8 @@ void writeBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseChange
   if (c.data) writeNewFile(files.data, modelOf({&files.data, &files.index}, calls), FileRole::Data, *c.data, calls);
   if (!c.appended.empty() && !c.data) appendRecords(db, r, c);
   if (r.index == ChangeRecord::Index::Make) {
-    db.indexFile = makeFileLike(files.index, modelOf({&files.data, &files.header}, calls), FileRole::Index, calls);
+    db.indexFile =
+        makeFileLike(files.index, modelOf({&files.data, &files.header}, calls), FileRole::Index, calls, NameSync::ByTheCaller);
   }
   // The names made are as durable as the rows before the journal says they stand.
   const bool namesMade = r.headerBackup > 0 || r.dataBackup > 0 || r.indexBackup > 0 || c.header || c.data ||
@@ -113,7 +113,7 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
   const std::string path = changeRecordPath(db.files.index);
   const Text bytes = committedText(r);
   if (room == nullptr || !room->fd.isOpen()) {
-    RecordFile journal = makeFileLike(path, db.files.index, FileRole::Index, calls);
+    RecordFile journal = makeFileLike(path, db.files.index, FileRole::Index, calls, NameSync::Now);
     try {
       fillSideFile(journal, bytes);
     } catch (const Failure&) {
@@ -155,15 +155,17 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
   if (indexAlone) {
     commitIndexAlone(db, r, room);
   } else {
+    // The journal lasts before anything it names is made, for the next open to take it back.
     const std::string path = changeRecordPath(db.files.index);
     RecordFile journal = makeFileLike(path, modelOf({&db.files.index, &db.files.data, &db.files.header}, calls),
-                                      FileRole::Index, calls);
+                                      FileRole::Index, calls, NameSync::Now);
     try {
-      fillSideFile(journal, describedText(r));
-      writeBeforeCommit(db, r, c, made);
       const Text described = describedText(r);
-      const Text committed = committedText(r);
-      writeRecordsAt(journal, static_cast<long>(described.size()) + 1, committed.substr(described.size()));
+      fillSideFile(journal, described);
+      writeBeforeCommit(db, r, c, made);
+      const long entriesAt = static_cast<long>(described.size()) + 1;
+      writeRecordsAt(journal, entriesAt, r.entries);
+      writeRecordsAt(journal, entriesAt + static_cast<long>(r.entries.size()), commitTrailer(described, r.entries));
       syncRecordFile(journal);  // the commit point
     } catch (const Failure&) {
       std::vector<std::string> said;  // its own work, which it knows

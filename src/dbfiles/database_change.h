@@ -5,6 +5,7 @@
 // back by the next open (database_settle.h) when it is cut short.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.h"
@@ -15,14 +16,15 @@ namespace tablorix {
 
 // What a change makes of the three files; whatever is not given stays as it is.
 struct DatabaseChange {
-  std::optional<Text> header;  // NAME.HDR written anew; the old one kept as NAME.HDR.~N~
-  std::optional<Text> data;    // NAME.DTA written anew; the old one kept as NAME.DTA.~N~
-  Text appended;               // whole records added after the data file's last one
+  // The bytes are the caller's, which it keeps until the change is made.
+  std::optional<std::string_view> header;  // NAME.HDR written anew; the old one kept as NAME.HDR.~N~
+  std::optional<std::string_view> data;    // NAME.DTA written anew; the old one kept as NAME.DTA.~N~
+  std::string_view appended;               // whole records added after the data file's last one
   long appendAt = 0;           // the record number the first of them takes
   // The index's entries up to and with its end marker, written in place from byte 0 on (the
   // file keeps its inode, owner, mode and links); with wholeIndex the file holds them alone,
   // else what stood after them stays.
-  std::optional<Text> index;
+  std::optional<std::string_view> index;
   bool wholeIndex = false;
   bool keepIndexBackup = false;  // the old index kept as NAME.INX.~N~, a copy
 };

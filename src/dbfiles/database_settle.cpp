@@ -110,18 +110,10 @@ std::optional<long> bytesNamed(const DatabaseFileNames& files, RecordFile& index
   }
 }
 
-// Whether the data file beyond length holds only what the change was to append: all of it, as
-// the journal's checksum has it, or a part cut short (a write torn by a power cut), no more than
-// it was to write. Taking that back loses nothing of anyone's.
-bool holdsOnlyTheAppended(const DatabaseFileNames& files, const ChangeRecord& r, long length, long size,
-                          FileCalls& calls) {
-  if (size < length + r.appendedLength) return true;
-  if (size > length + r.appendedLength) return false;
-  const RecordFile f = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
-  const MappedFile mapped(f);
-  const std::string_view bytes = mapped.bytes();
-  return static_cast<long>(bytes.size()) == size && changeChecksum(bytes.substr(static_cast<size_t>(length))) == r.appendedChecksum;
-}
+// Whether the data file beyond length holds no more than the change was to append (all of it,
+// or a part cut short, a write torn by a power cut): under the lock nothing else could write
+// there, and taking it back loses nothing of anyone's.
+bool holdsOnlyTheAppended(const ChangeRecord& r, long length, long size) { return size <= length + r.appendedLength; }
 
 // Takes back what a change cut short appended to the data file (or the data file it made):
 // never below what the index names, and, unless it holds only the records the change was to
@@ -140,7 +132,7 @@ void cutData(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& 
   if (length >= 0 && st->st_size <= length) return;
   // Exactly what the change was to append: taken back as it came. Anything else is cut no
   // further than the index names, and kept first.
-  const bool itsOwn = holdsOnlyTheAppended(files, r, std::max(length, 0L), st->st_size, calls);
+  const bool itsOwn = holdsOnlyTheAppended(r, std::max(length, 0L), st->st_size);
   const std::optional<long> named = itsOwn ? std::optional<long>(0) : bytesNamed(files, index);
   if (!named) {
     said.push_back(data + " left as it is: the index could not be read to tell which of its records it names");

@@ -41,7 +41,7 @@ MappedFile::~MappedFile() {
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : calls_(other.calls_), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-void fillSideFile(RecordFile& f, const Text& bytes) {
+void fillSideFile(RecordFile& f, std::string_view bytes) {
   checkBeforeWrite(f, 1, bytes);
   writeFromStart(f, bytes);
   syncRecordFile(f);

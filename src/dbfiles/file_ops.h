@@ -40,7 +40,7 @@ class MappedFile {
 
 // Writes the bytes as the whole of a new file, once checked as every write of the database is
 // (checkBeforeWrite), and syncs them.
-void fillSideFile(RecordFile& f, const Text& bytes);
+void fillSideFile(RecordFile& f, std::string_view bytes);
 
 // Renames from over to; with missingIsDone an absent `from` is no failure (the rename was done
 // before) and the result says whether this call renamed.

@@ -27,7 +27,7 @@ RecordFile newCopy(const RecordFile& f) {
 }
 
 // The file as the program has it, with text written over it from byte `at` on.
-Text contentsWith(const RecordFile& f, size_t at, const Text& text, off_t size) {
+Text contentsWith(const RecordFile& f, size_t at, std::string_view text, off_t size) {
   Text contents = readWholeFile(f, size);
   if (!text.empty()) {
     if (contents.size() < at + text.size()) contents.resize(at + text.size(), '\0');
@@ -38,7 +38,7 @@ Text contentsWith(const RecordFile& f, size_t at, const Text& text, off_t size) 
 
 }  // namespace
 
-void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
+void checkBeforeWrite(const RecordFile& f, long first, std::string_view text) {
   recordOffset(f, first);  // a number below 1 fails as the write would
   if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
   const std::string* replaced = identityAt(f.path, sitesOf(f.role).write, *f.calls) != f.identity ? &f.path
@@ -48,7 +48,7 @@ void checkBeforeWrite(const RecordFile& f, long first, const Text& text) {
   throw Failure{failure_code::FileReplaced, sitesOf(f.role).write, *replaced, keepCopyBeside(f, first, text)};
 }
 
-std::string keepCopyBeside(const RecordFile& f, long first, const Text& text) {
+std::string keepCopyBeside(const RecordFile& f, long first, std::string_view text) {
   std::string made;
   try {
     struct stat st {};

@@ -17,13 +17,13 @@ namespace tablorix {
 // the file as the program has it, with text written as records from first on, is kept beside
 // it (see keepCopyBeside) and the check fails with FileReplaced, naming the path replaced and
 // the copy.
-void checkBeforeWrite(const RecordFile& f, long first = 1, const Text& text = {});
+void checkBeforeWrite(const RecordFile& f, long first = 1, std::string_view text = {});
 
 // Copies the open file f, with text written over it as records from first on, into a new file
 // PATH.SAVED beside it (PATH.SAVED.2 to PATH.SAVED.9 when that name is taken), with f's
 // permission bits, synced. Returns the copy's name; an empty name when no copy could be made,
 // since the copy is made on the way to reporting a failure of its own: a copy begun is then
 // removed again.
-std::string keepCopyBeside(const RecordFile& f, long first, const Text& text);
+std::string keepCopyBeside(const RecordFile& f, long first, std::string_view text);
 
 }  // namespace tablorix

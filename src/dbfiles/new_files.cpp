@@ -63,8 +63,8 @@ LockResult removeLeftover(const std::string& path, uid_t ownerOfTheFile, FileRol
 // A new file under path, where no name may stand, with like's owner and mode (those a new file
 // gets without like), locked when asked; removed again when that fails.
 RecordFile createLike(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls,
-                      LockResult* lock = nullptr) {
-  RecordFile f = createRecordFile(path, 1, role, calls);
+                      LockResult* lock = nullptr, NameSync name = NameSync::Now) {
+  RecordFile f = name == NameSync::Now ? createRecordFile(path, 1, role, calls) : createScratchFile(path, role, calls);
   try {
     if (lock != nullptr) *lock = lockDatabase(f, LockKind::Exclusive);
     if (like != nullptr) takeOwnerAndMode(f, *like);
@@ -118,10 +118,11 @@ NewFile makeReplacementFile(const std::string& path, const std::string& replaced
   return makeModelledFile(path, nullptr, role, calls);
 }
 
-RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
+RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls,
+                        NameSync name) {
   LockResult lock = LockResult::Locked;
   const struct stat model = statusOf(like, sitesOf(role).open, calls);
-  return createLike(path, &model, role, calls, &lock);
+  return createLike(path, &model, role, calls, &lock, name);
 }
 
 std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }

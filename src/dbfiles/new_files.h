@@ -23,9 +23,14 @@ struct NewFile {
 // A failure once the file is made removes it again.
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
 
+// When the directory entry of a file made is synced: at once, or by the caller, with those of
+// the other files it makes.
+enum class NameSync { Now, ByTheCaller };
+
 // Makes path anew where no name may stand (EEXIST when one does), locked for this program
 // alone, with the mode, owner and group of the file `like` as makeNewFile gives them.
-RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
+RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls,
+                        NameSync name);
 
 // The same for a file that is to take the place of one that need not stand yet (a command's
 // output file): with the mode, owner and group of the file at `replaced` where there is one,

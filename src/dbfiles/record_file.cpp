@@ -166,7 +166,7 @@ long recordsHeld(const RecordFile& f) {
 
 Text readRecordAt(const RecordFile& f, long n) { return readRecordsAt(f, n, 1); }
 
-void writeRecordsAt(RecordFile& f, long first, const Text& text) {
+void writeRecordsAt(RecordFile& f, long first, std::string_view text) {
   const off_t offset = recordOffset(f, first);
   if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);
   const off_t sizeBefore = fileSize(f);
@@ -191,7 +191,7 @@ void writeRecordsAt(RecordFile& f, long first, const Text& text) {
 void writeRecordAt(RecordFile& f, long n, const Text& text) { writeRecordsAt(f, n, leftJustify(text, f.recordLength)); }
 
 // Record 1 begins at byte 0 whatever the record length.
-void writeFromStart(RecordFile& f, const Text& bytes) { writeRecordsAt(f, 1, bytes); }
+void writeFromStart(RecordFile& f, std::string_view bytes) { writeRecordsAt(f, 1, bytes); }
 
 void setFileLength(RecordFile& f, long length) {
   if (!f.writable) fail(EBADF, sitesOf(f.role).write, f.path);

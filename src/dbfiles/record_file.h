@@ -77,9 +77,9 @@ long recordsHeld(const RecordFile& f);
 // needed. A write that fails part-way past the old end takes its part back.
 void writeRecordAt(RecordFile& f, long n, const Text& text);
 // Writes consecutive records from first on in one go; text holds whole records.
-void writeRecordsAt(RecordFile& f, long first, const Text& text);
+void writeRecordsAt(RecordFile& f, long first, std::string_view text);
 // Writes bytes from the start of the file on, whatever its record length.
-void writeFromStart(RecordFile& f, const Text& bytes);
+void writeFromStart(RecordFile& f, std::string_view bytes);
 // Cuts the file, or extends it with code 0, to length bytes.
 void setFileLength(RecordFile& f, long length);
 // Starts the writing back of the bytes from offset on, count of them, to be waited for by the

@@ -341,7 +341,6 @@ TEST(DatabaseFiles, TheEditorTellsWhatItsOpenTookBack) {
   r.data = ChangeRecord::Data::Append;
   r.dataLength = static_cast<long>(data.size());
   r.appendedLength = static_cast<long>(rows.size());
-  r.appendedChecksum = changeChecksum(rows);
   r.index = ChangeRecord::Index::Entries;
   h.writeFile("SALES.INX.JOURNAL", describedText(r));
   h.writeFile("SALES.DTA", data + rows);

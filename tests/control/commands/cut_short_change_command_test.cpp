@@ -27,7 +27,6 @@ struct CutShortImport {
     r.data = ChangeRecord::Data::Append;
     r.dataLength = static_cast<long>(data.size());
     r.appendedLength = static_cast<long>(rows.size());
-    r.appendedChecksum = changeChecksum(rows);
     r.index = ChangeRecord::Index::Entries;
     d.write("SALES.INX.JOURNAL", describedText(r));
     d.write("SALES.DTA", data + rows);
