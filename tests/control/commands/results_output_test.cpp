@@ -105,8 +105,25 @@ TEST(ResultsOutput, RefusesToReplaceAFileOfTheDatabase) {
                            ": -o names a file the results are to replace\n")
           << c.name << ": " << file;
     }
+    // The names the program keeps beside them: what it finds there it takes for its own.
+    d.write("SALES.INX.~1~", "the index as it was\n");
+    const std::vector<std::string> names = d.names();
+    for (const char* file : {"SALES.INX.JOURNAL", "SALES.INX.ROOM", "SALES.DTA.NEW", "SALES.HDR.NEW",
+                             "SALES.INX.~1~", "sales.dta.~2~", "SALES.INX~", "SALES.DTA.SAVED"}) {
+      const Ran r = runLine(with(c.words(d.sales()), {"-o", d.path(file)}));
+      EXPECT_EQ(r.status, 1) << c.name << ": " << file;
+      EXPECT_EQ(r.err, "tablorix: " + d.path(file) + ": is a name the database " + d.sales() +
+                           " keeps its own files under: -o names a file the results are to replace\n")
+          << c.name << ": " << file;
+    }
+    EXPECT_EQ(d.names(), names) << c.name;
+    EXPECT_EQ(d.read("SALES.INX.~1~"), "the index as it was\n") << c.name;
     EXPECT_EQ(d.read("SALES.HDR") + d.read("SALES.INX") + d.read("SALES.DTA"), before) << c.name;
     EXPECT_FALSE(d.exists("SALES.DTA.~NEW~")) << c.name;
+    // A name that only begins as theirs, or stands in another directory, is a file like any other.
+    ASSERT_EQ(mkdir(d.path("elsewhere").c_str(), 0755), 0);
+    for (const char* file : {"SALES.csv", "elsewhere/SALES.INX.JOURNAL"})
+      EXPECT_EQ(runLine(with(c.words(d.sales()), {"-o", d.path(file)})).status, 0) << c.name << ": " << file;
   }
 }
 
