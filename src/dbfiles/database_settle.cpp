@@ -191,13 +191,17 @@ void writeEntries(const DatabaseFileNames& files, const ChangeRecord& r, RecordF
   f->recordLength = length;
 }
 
-void removeJournal(const DatabaseFileNames& files, FileCalls& calls) {
+// How long the journal's removal must last: until the directory is synced, or only until it
+// is next synced by whatever comes after.
+enum class Removal { Synced, Unsynced };
+
+void removeJournal(const DatabaseFileNames& files, FileCalls& calls, Removal removal = Removal::Synced) {
   const std::string path = changeRecordPath(files.index);
   if (calls.unlink(path.c_str()) != 0) {
     if (errno == ENOENT) return;
     fail(errno, site::IndexWrite, path);
   }
-  syncDirectoryOf(calls, path, FileRole::Index);
+  if (removal == Removal::Synced) syncDirectoryOf(calls, path, FileRole::Index);
 }
 
 // The room is only ever zeros or a journal under a name of its own.
@@ -218,7 +222,8 @@ void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordF
   if (r.data == ChangeRecord::Data::Replace) renamed = putInPlace(files.data, FileRole::Data, owner, calls) || renamed;
   if (renamed) syncDirectoryOf(calls, files.index, FileRole::Index);
   if (r.index != ChangeRecord::Index::Stays) writeEntries(files, r, index);
-  removeJournal(files, calls);
+  // A committed journal that a power cut brings back is finished again, which changes nothing.
+  removeJournal(files, calls, Removal::Unsynced);
 }
 
 void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, RecordFile* data,

@@ -1,5 +1,6 @@
 #include "rows/selection.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -67,6 +68,93 @@ Text foldedExpression(const CodePage& cp, std::string_view expression) {
     escaped = !escaped && bytes == "\\";
   }
   return out;
+}
+
+// The C library builds a regular expression's automaton with every repetition counted out, and
+// a few signs can make it of any size ("a+++++++++++++++++++++++", "((a{1,99}){1,99}){1,99}"):
+// the expression's size with its repetitions counted out (a repetition without a bound as two),
+// or why it is no expression to build (a repetition right after one, which POSIX leaves
+// undefined), so that no expression takes the memory of the machine.
+constexpr long kLargestPattern = 20000;
+
+struct PatternSize {
+  long size = 0;
+  std::string fault;
+};
+
+PatternSize patternSize(std::string_view re) {
+  struct Group {
+    long sum = 0;   // what the group holds so far
+    long last = 0;  // the last atom's size, which a repetition multiplies
+    bool repeated = false;  // the last token was a repetition
+  };
+  std::vector<Group> groups(1);
+  const auto atom = [&](long size) {
+    Group& g = groups.back();
+    g.sum += size;
+    g.last = size;
+    g.repeated = false;
+  };
+  const auto repeat = [&](long times) {
+    Group& g = groups.back();
+    if (g.repeated) return false;
+    g.sum += g.last * (times - 1);
+    g.last *= times;
+    g.repeated = true;
+    return true;
+  };
+  for (size_t at = 0; at < re.size(); ++at) {
+    const char c = re[at];
+    long times = 0;
+    if (c == '*' || c == '+') {
+      times = 2;
+    } else if (c == '?') {
+      times = 1;
+    } else if (c == '{') {
+      const size_t close = re.find('}', at);
+      const std::string_view inside = re.substr(at + 1, close == std::string_view::npos ? 0 : close - at - 1);
+      long bound = 0;
+      for (const char d : inside) bound = d >= '0' && d <= '9' ? std::min(bound * 10 + (d - '0'), kLargestPattern) : bound;
+      if (close != std::string_view::npos && !inside.empty() && inside.find_first_not_of("0123456789,") == inside.npos) {
+        times = std::max(bound, 1L);
+        at = close;
+      }
+    }
+    if (times > 0) {
+      if (!repeat(times)) return {0, "a repetition right after a repetition, which POSIX leaves undefined"};
+    } else if (c == '\\') {
+      ++at;
+      atom(1);
+    } else if (c == '[') {
+      size_t end = at + 1;
+      if (end < re.size() && re[end] == '^') ++end;
+      if (end < re.size() && re[end] == ']') ++end;
+      while (end < re.size() && re[end] != ']') {
+        const char kind = re[end] == '[' && end + 1 < re.size() ? re[end + 1] : 0;
+        if (kind == ':' || kind == '=' || kind == '.') {
+          const size_t closing = re.find(std::string{kind, ']'}, end + 2);
+          end = closing == std::string_view::npos ? re.size() : closing + 2;
+        } else {
+          ++end;
+        }
+      }
+      at = end;
+      atom(1);
+    } else if (c == '(') {
+      groups.emplace_back();
+    } else if (c == ')' && groups.size() > 1) {
+      const long inner = std::max(groups.back().sum, 1L);
+      groups.pop_back();
+      atom(inner);
+    } else {
+      atom(1);
+    }
+    if (groups.back().sum > kLargestPattern || groups.back().last > kLargestPattern)
+      return {0, "too large once its repetitions are counted out"};
+  }
+  long total = 0;
+  for (const Group& g : groups) total += g.sum;
+  return {total, total > kLargestPattern ? "too large once its repetitions are counted out" : ""};
 }
 
 Condition conditionOf(const CodePage& cp, int field, Comparison comparison, std::string_view operand) {
@@ -166,6 +254,8 @@ std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> name
     Condition& c = std::get<Condition>(read);
     std::unique_ptr<Pattern> pattern;
     if (c.comparison == Comparison::Found || c.comparison == Comparison::FoundFolded) {
+      if (const PatternSize size = patternSize(c.text); !size.fault.empty())
+        return SelectionFault{faultOf(e, "not a regular expression to use: " + size.fault)};
       pattern = std::make_unique<Pattern>();
       // Without the UTF-8 locale a pattern matches byte by byte: "." is then one byte.
       const locale_t before = s.utf8_ != nullptr ? uselocale(s.utf8_) : nullptr;

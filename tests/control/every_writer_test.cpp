@@ -337,7 +337,7 @@ TEST_P(WriterFaults, AKillAtAnyCallOfTheSettlingEndsAsTheSettlingWould) {
 // both kinds of cut, before the first call, at each call, and after the run.
 struct Cuts {
   std::vector<DirectoryFiles> states;
-  DirectoryFiles afterTheRun[2];
+  DirectoryFiles afterTheRun[3];
   int points = 0;
   std::vector<FileEvent> events;
   int status = -1;
@@ -351,6 +351,7 @@ Cuts cutsOf(const fs::path& dir, Run run, int leftOutSync = 0) {
     const auto add = [&](DirectoryFiles f) {
       if (std::find(c.states.begin(), c.states.end(), f) == c.states.end()) c.states.push_back(std::move(f));
     };
+    add(model.afterCut(PowerCutKind::NamesKept));
     for (const PowerCutKind k : {PowerCutKind::WritesLost, PowerCutKind::WritesKept}) {
       add(model.afterCut(k));
       for (size_t lost = 0; lost < model.unsyncedChanges(); ++lost) add(model.afterCutKeeping(k, lost));
@@ -363,6 +364,7 @@ Cuts cutsOf(const fs::path& dir, Run run, int leftOutSync = 0) {
   model.atEachPoint = nullptr;
   c.afterTheRun[0] = model.afterCut(PowerCutKind::WritesLost);
   c.afterTheRun[1] = model.afterCut(PowerCutKind::WritesKept);
+  c.afterTheRun[2] = model.afterCut(PowerCutKind::NamesKept);
   note();
   c.points = model.points() + 2;  // before the first call and after the run as well
   c.events = model.events();

@@ -51,9 +51,10 @@ TEST(IndexRewrite, WritesEntriesUpToTheEndMarkerAndLeavesTheRestAlone) {
   expected[4 * 8] = '/';
   expected += "SmBo0007" + endMarker(8) + after.substr(8);
   EXPECT_EQ(s.d.read("SALES.INX"), expected);
-  // The journal's directory entry, the journal and its sync, then the index and its sync, then
-  // the directory without the journal: every write reaches the disk before the next step.
-  EXPECT_EQ(counter.trace, "swswss");
+  // The journal's directory entry, the journal and its sync, then the index and its sync: every
+  // write reaches the disk before the next step. The journal's removal is not synced: one a
+  // power cut brings back is finished again, which changes nothing.
+  EXPECT_EQ(counter.trace, "swsws");
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
   // The file written is the same file, with its mode and its other names.
   struct stat now {};
@@ -191,7 +192,6 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
       {{0, 0, FaultPlan::Outcome::Fails, 1, EIO}, {EIO, site::IndexSync}, false},          // the directory
       {{0, 0, FaultPlan::Outcome::Fails, 2, EIO}, {EIO, site::IndexSync}, false},          // the journal
       {{0, 0, FaultPlan::Outcome::Fails, 3, EIO}, {EIO, site::IndexSync}, true},           // the index
-      {{0, 0, FaultPlan::Outcome::Fails, 4, EIO}, {EIO, site::IndexSync}, false},          // the directory
   };
   for (const auto& k : cases) {
     LoadedSales s(crashSales());
@@ -211,7 +211,7 @@ TEST(IndexRewrite, AFailingWriteOrSyncIsAFailureAndLeavesTheOldOrTheNewIndex) {
 }
 
 // The other calls of a rewrite, in their order: the journal's open, its directory's, its mode;
-// then, once the index is written, the journal's removal and its directory's open.
+// then, once the index is written, the journal's removal.
 TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrTheNewIndex) {
   using Call = FaultPlan::Call;
   FaultPlan cutAndKept{2, 10, FaultPlan::Outcome::Fails};  // the index write, past the old end,
@@ -227,7 +227,6 @@ TEST(IndexRewrite, AFailingOpenModeChangeOrRemovalIsAFailureAndLeavesTheOldOrThe
       {"the journal's mode", FaultPlan::failingCall(Call::Fchmod, 1, EIO), {EIO, site::IndexWrite}, false},
       {"the index write cut short", cutAndKept, {EIO, site::IndexWrite}, true},
       {"the journal's removal", FaultPlan::failingCall(Call::Unlink, 1, EIO), {EIO, site::IndexWrite}, true},
-      {"the open of its directory after", FaultPlan::failingCall(Call::Open, 3, EIO), {EIO, site::IndexSync}, false},
   };
   for (const auto& k : cases) {
     LoadedSales s(crashSales());
@@ -279,8 +278,8 @@ TEST(IndexRewrite, TheJournalIsWrittenIntoTheRoomKeptForIt) {
   rewriteIndex(s.l.db, &room);
   EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
   // The journal and its sync, its name and its directory's sync, then as without the room.
-  EXPECT_EQ(counter.trace, "wsswss");
-  EXPECT_EQ(counter.madeOf(Call::Open), 2);  // the directory, twice: no file made
+  EXPECT_EQ(counter.trace, "wssws");
+  EXPECT_EQ(counter.madeOf(Call::Open), 1);  // the directory: no file made
   EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
   releaseIndexRoom(room);  // taken: nothing to remove

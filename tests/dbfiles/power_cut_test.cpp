@@ -43,6 +43,7 @@ TEST_F(PowerCutTest, ANewFileLastsOnlyOnceBothItsBytesAndItsDirectoryAreSynced) 
   // Neither synced: the name is lost, whatever becomes of the writes.
   EXPECT_EQ(contents(m.afterCut(Kind::WritesLost)), Contents{});
   EXPECT_EQ(contents(m.afterCut(Kind::WritesKept)), Contents{});
+  EXPECT_EQ(contents(m.afterCut(Kind::NamesKept)), (Contents{{"NEW", ""}})) << "the name, without its bytes";
   EXPECT_EQ(m.unsyncedNames(), std::vector<std::string>{"NEW"});
   syncDirectory(m);
   // The name synced, the bytes not: an empty file, or the bytes where writes are kept.
@@ -83,6 +84,7 @@ TEST_F(PowerCutTest, ARenameOverAFileTakesEffectWhenTheDirectoryIsSynced) {
   EXPECT_EQ(d.read("INX"), "new");
   for (const Kind k : {Kind::WritesLost, Kind::WritesKept})
     EXPECT_EQ(contents(m.afterCut(k)), (Contents{{"INX", "old"}}));
+  EXPECT_EQ(contents(m.afterCut(Kind::NamesKept)), (Contents{{"INX", "new"}})) << "synced before the rename";
   EXPECT_EQ(m.unsyncedNames(), std::vector<std::string>{"INX"});
   syncDirectory(m);
   EXPECT_EQ(contents(m.afterCut(Kind::WritesLost)), (Contents{{"INX", "new"}}));

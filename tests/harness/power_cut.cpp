@@ -290,7 +290,9 @@ DirectoryFiles PowerCut::filesNamed(const std::map<std::string, long>& names, Po
   return renumbered(d);
 }
 
-DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const { return filesNamed(syncedNames_, kind); }
+DirectoryFiles PowerCut::afterCut(PowerCutKind kind) const {
+  return kind == PowerCutKind::NamesKept ? filesNamed(liveNames(), PowerCutKind::WritesLost) : filesNamed(syncedNames_, kind);
+}
 
 DirectoryFiles PowerCut::withBytesOf(long file, const std::string& bytes) const {
   DirectoryFiles d = filesNamed(syncedNames_, PowerCutKind::WritesLost);

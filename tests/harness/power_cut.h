@@ -44,6 +44,8 @@ inline void PrintTo(const DirectoryFiles& f, std::ostream* os) { *os << "\n" << 
 enum class PowerCutKind {
   WritesLost,  // every unsynced write and every unsynced change of a name
   WritesKept,  // the writes reach the disk, but unsynced changes of a name are lost
+  NamesKept,   // the changes of names reach the disk (as a later sync, or the file system's own
+               // commit, would make them), but unsynced writes are lost
 };
 
 // One call the model saw, in order.

@@ -153,6 +153,21 @@ TEST(Selection, NamesWhatIsWrongWithAnExpression) {
     ASSERT_TRUE(std::holds_alternative<SelectionFault>(made)) << expression;
     EXPECT_EQ(std::get<SelectionFault>(made).text, message);
   }
+  // Expressions whose automaton the C library would make of any size.
+  for (const char* huge : {"NAME~b++++++++++++++++++++++++", "NAME~((a{1,99}){1,99}){1,99}", "NAME~*a{3}*",
+                           "NAME~((((((((((((((((((((a+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+)+"}) {
+    const std::vector<std::string> expressions = {huge};
+    auto made = Selection::of(names, defaultCodePage(), expressions);
+    ASSERT_TRUE(std::holds_alternative<SelectionFault>(made)) << huge;
+    EXPECT_TRUE(std::get<SelectionFault>(made).text.starts_with("--where=" + std::string(huge) +
+                                                                ": not a regular expression to use: "))
+        << std::get<SelectionFault>(made).text;
+  }
+  // The usual ones are none of those.
+  for (const char* usual : {"NAME~^(Sm|Jo)[[:alpha:]]{2,8}$", "NAME~a*b+c?", "NAME~[]*+]+", "NAME~\\++", "NAME~x{,3}"}) {
+    const std::vector<std::string> expressions = {usual};
+    EXPECT_TRUE(std::holds_alternative<Selection>(Selection::of(names, defaultCodePage(), expressions))) << usual;
+  }
   const std::vector<std::string> badPattern = {"NAME~(a"};
   auto made = Selection::of(names, defaultCodePage(), badPattern);
   ASSERT_TRUE(std::holds_alternative<SelectionFault>(made));
