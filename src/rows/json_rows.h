@@ -4,7 +4,8 @@
 // and true or false as they are written, null as an empty value; an object or array as a value
 // is refused, naming its key. The reader gives the rows as a CSV reader gives them: first a
 // header row of every key met, in the order met, then each object's values in those columns
-// (a key an object lacks as an empty value).
+// (a key an object lacks as an empty value that views no text, data() null, which an update
+// takes as a column the row lacks).
 #include <cstdint>
 #include <span>
 #include <string>

@@ -238,6 +238,8 @@ struct RowReader {
     bool deleted = false;
     for (size_t c = 0; c < columns.size(); ++c) {
       if (columns[c] == kIgnoredColumn || columns[c] == kNumberColumn) continue;
+      // A key a JSON object lacks: an update leaves its field as it is.
+      if (options.liveRecord && values[c].data() == nullptr) continue;
       std::string_view value = values[c];
       if (options.joinLines && value.find_first_of("\r\n") != std::string_view::npos) {
         joinLines(value, joined);

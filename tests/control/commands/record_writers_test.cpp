@@ -154,6 +154,17 @@ TEST(ImportUpdate, TakesAnEditedExportBack) {
   EXPECT_FALSE(d.exists("SALES.DTA.~2~"));
 }
 
+// A key a JSON object lacks is a column its row lacks: the field stays as it is.
+TEST(ImportUpdate, AKeyAJsonObjectLacksLeavesItsFieldAsItIs) {
+  FileDir d;
+  writeDatabase(d.path(""), fourSales());
+  d.write("rows.jsonl", "{\"record\":1,\"CITY\":\"Bern\"}\n{\"record\":3,\"LASTNAME\":\"Black\"}\n"
+                        "{\"record\":4,\"LASTNAME\":\"\",\"CITY\":\"Rome\"}\n");
+  const Ran r = run("import", {d.sales(), d.path("rows.jsonl")}, options({{"update", std::nullopt}}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(run("export", {d.sales()}).out, "LASTNAME,CITY\r\nSmith,Bern\r\nBlack,Austin\r\n,Rome\r\n");
+}
+
 TEST(ImportUpdate, ANumberThatNamesNoLiveRecordIsRefusedAndNothingWritten) {
   FileDir d;
   writeDatabase(d.path(""), fourSales());
