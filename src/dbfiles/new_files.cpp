@@ -86,7 +86,7 @@ void copyAsBackup(const std::string& path, const std::string& backup, FileRole r
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   struct stat model {};
   if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
-  RecordFile copy = createLike(backup, &model, role, calls);
+  RecordFile copy = createLike(backup, &model, role, calls, nullptr, NameSync::ByTheCaller);
   try {
     fillSideFile(copy, Text(MappedFile(from).bytes()));
   } catch (const Failure&) {
@@ -96,11 +96,12 @@ void copyAsBackup(const std::string& path, const std::string& backup, FileRole r
 }
 
 // The new file at path, like the file `like` where there is one.
-NewFile makeModelledFile(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls) {
+NewFile makeModelledFile(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls,
+                         NameSync name) {
   if (removeLeftover(path, like != nullptr ? like->st_uid : geteuid(), role, calls) == LockResult::InUse)
     return {{}, LockResult::InUse};
   NewFile made;
-  made.file = createLike(path, like, role, calls, &made.lock);
+  made.file = createLike(path, like, role, calls, &made.lock, name);
   return made;
 }
 
@@ -108,14 +109,14 @@ NewFile makeModelledFile(const std::string& path, const struct stat* like, FileR
 
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
   const struct stat model = statusOf(like, sitesOf(role).open, calls);
-  return makeModelledFile(path, &model, role, calls);
+  return makeModelledFile(path, &model, role, calls, NameSync::ByTheCaller);
 }
 
 NewFile makeReplacementFile(const std::string& path, const std::string& replaced, FileRole role, FileCalls& calls) {
   struct stat model {};
-  if (calls.stat(replaced.c_str(), &model) == 0) return makeModelledFile(path, &model, role, calls);
+  if (calls.stat(replaced.c_str(), &model) == 0) return makeModelledFile(path, &model, role, calls, NameSync::Now);
   if (errno != ENOENT) fail(errno, sitesOf(role).open, replaced);
-  return makeModelledFile(path, nullptr, role, calls);
+  return makeModelledFile(path, nullptr, role, calls, NameSync::Now);
 }
 
 RecordFile makeFileLike(const std::string& path, const std::string& like, FileRole role, FileCalls& calls,

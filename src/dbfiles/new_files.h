@@ -20,7 +20,8 @@ struct NewFile {
 // those others have, so that no one gains access. A file left at path by a run cut short is
 // removed first: a plain file of the user running the program, root or like's owner, which no
 // run holds (InUse when one does). Anything else there is a failure (ForeignFile) and stays.
-// A failure once the file is made removes it again.
+// A failure once the file is made removes it again. Its directory entry is the caller's to
+// sync, once for all the files a change makes.
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls);
 
 // When the directory entry of a file made is synced: at once, or by the caller, with those of
