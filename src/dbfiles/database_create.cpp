@@ -33,7 +33,7 @@ RecordFile describeCreation(const DatabaseFileNames& files, const ChangeRecord& 
   RecordFile journal = createRecordFile(changeRecordPath(files.index), 1, FileRole::Index, calls);
   try {
     lockDatabase(journal, LockKind::Exclusive);  // made new just now: no one else holds it
-    fillSideFile(journal, describedText(r));
+    fillJournal(journal, describedText(r));
   } catch (const Failure&) {
     calls.unlink(journal.path.c_str());  // nothing was done yet; the failure told is the write's
     throw;
