@@ -11,7 +11,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runDelete(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDelete(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, false)) return *refused;
   const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
