@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ bool standardDescriptorsOpen() {
   return true;
 }
 
+// The status of a text written to standard output with stdio: a full disk or a closed pipe is
+// the error report, not the success it would seem once the buffer is lost at the exit.
+int statusOfStandardOutput() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_status::Normal;
+  std::fprintf(stderr, "tablorix: standard output: %s\n", std::strerror(errno));
+  return exit_status::ErrorReport;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,10 +97,10 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case Action::Help:
       std::fputs(helpText().c_str(), stdout);
-      return exit_status::Normal;
+      return statusOfStandardOutput();
     case Action::Version:
       std::printf("tablorix %s\n", TABLORIX_VERSION);
-      return exit_status::Normal;
+      return statusOfStandardOutput();
     case Action::Edit:
       return editDatabase(line);
     case Action::RunCommand:

@@ -115,7 +115,7 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
   if (room == nullptr || !room->fd.isOpen()) {
     RecordFile journal = makeFileLike(path, db.files.index, FileRole::Index, calls, NameSync::Now);
     try {
-      fillSideFile(journal, bytes);
+      fillJournal(journal, bytes);
     } catch (const Failure&) {
       calls.unlink(path.c_str());
       throw;
@@ -126,7 +126,6 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
   struct stat index {};
   if (calls.fstat(db.indexFile.fd.get(), &index) != 0) fail(errno, site::IndexOpen, db.files.index);
   if (calls.fchmod(room->fd.get(), index.st_mode & 0666) != 0) fail(errno, site::IndexWrite, room->path);
-  checkBeforeWrite(*room, 1, bytes);
   writeFromStart(*room, bytes);
   // The room runs on past the journal: cut to the journal's length, it gives those blocks back
   // to the disk for what the index file grows by.
@@ -161,7 +160,7 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
                                       FileRole::Index, calls, NameSync::Now);
     try {
       const Text described = describedText(r);
-      fillSideFile(journal, described);
+      fillJournal(journal, described);
       writeBeforeCommit(db, r, c, made);
       const long entriesAt = static_cast<long>(described.size()) + 1;
       writeRecordsAt(journal, entriesAt, r.entries);

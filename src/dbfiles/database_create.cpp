@@ -16,10 +16,11 @@ namespace tablorix {
 
 namespace {
 
-// Creates the file, which must not exist; nothing when it does.
+// Creates the file, which must not exist; nothing when it does. Its name is synced with the
+// others' before the commit.
 std::optional<RecordFile> createNew(const std::string& path, FileRole role, FileCalls& calls) {
   try {
-    return createRecordFile(path, 1, role, calls);
+    return createScratchFile(path, role, calls);
   } catch (const Failure& f) {
     if (f.code == EEXIST) return std::nullopt;
     throw;
@@ -32,7 +33,7 @@ RecordFile describeCreation(const DatabaseFileNames& files, const ChangeRecord& 
   RecordFile journal = createRecordFile(changeRecordPath(files.index), 1, FileRole::Index, calls);
   try {
     lockDatabase(journal, LockKind::Exclusive);  // made new just now: no one else holds it
-    fillSideFile(journal, describedText(r));
+    fillJournal(journal, describedText(r));
   } catch (const Failure&) {
     calls.unlink(journal.path.c_str());  // nothing was done yet; the failure told is the write's
     throw;
@@ -51,8 +52,7 @@ std::optional<std::string> makeFiles(const DatabaseFileNames& files, const Chang
   if (!data) return files.data;
   std::optional<RecordFile> headerFile = createNew(files.header, FileRole::Header, calls);
   if (!headerFile) return files.header;
-  fillSideFile(*headerFile, header);
-  syncRecordFile(*data);
+  fillSideFile(*headerFile, header);  // the data file is made empty: nothing of it to sync
   syncDirectoryOf(calls, files.header, FileRole::Header);
   const Text described = describedText(r);
   writeRecordsAt(journal, static_cast<long>(described.size()) + 1, committedText(r).substr(described.size()));

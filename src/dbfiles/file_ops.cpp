@@ -47,6 +47,11 @@ void fillSideFile(RecordFile& f, std::string_view bytes) {
   syncRecordFile(f);
 }
 
+void fillJournal(RecordFile& f, std::string_view bytes) {
+  writeFromStart(f, bytes);
+  syncRecordFile(f);
+}
+
 bool renameFile(const std::string& from, const std::string& to, FileRole role, FileCalls& calls, bool missingIsDone) {
   if (calls.rename(from.c_str(), to.c_str()) == 0) return true;
   if (missingIsDone && errno == ENOENT) return false;

@@ -41,6 +41,9 @@ class MappedFile {
 // Writes the bytes as the whole of a new file, once checked as every write of the database is
 // (checkBeforeWrite), and syncs them.
 void fillSideFile(RecordFile& f, std::string_view bytes);
+// The same for a journal: no copy of it is ever kept beside it (kept_copy.h), which would be
+// one more file for no one to settle.
+void fillJournal(RecordFile& f, std::string_view bytes);
 
 // Renames from over to; with missingIsDone an absent `from` is no failure (the rename was done
 // before) and the result says whether this call renamed.

@@ -51,7 +51,7 @@ int compared(const SortKey& key, const KeyValue& a, const KeyValue& b, std::stri
 }
 
 // The record an entry names and whether it can be shown: not deleted in the index or the data
-// file, and numbered 1 or more.
+// file, and numbered from 1 to the last record of the data file.
 std::optional<std::string_view> shownRecord(const IndexTable& index, std::string_view entry, DataRecords& records) {
   if (isDeleted(entry)) return std::nullopt;
   int n = 0;
@@ -60,7 +60,7 @@ std::optional<std::string_view> shownRecord(const IndexTable& index, std::string
   } catch (const Failure&) {
     return std::nullopt;  // a number part out of range names no record
   }
-  if (n < 1) return std::nullopt;
+  if (n < 1 || n > records.count()) return std::nullopt;
   const std::string_view record = records.at(n);
   if (isDeletedRecord(record)) return std::nullopt;
   return record;

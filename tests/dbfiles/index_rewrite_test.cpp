@@ -644,7 +644,7 @@ struct FailingLook final : FileCalls {
 
 TEST(IndexRewrite, ANameThatCannotBeLookedAtIsAFailureOfItsOwnNeverAFileReplaced) {
   for (const int error : {EIO, EACCES}) {
-    for (const int at : {1, 2, 3}) {  // the look before the journal, and those before the copy
+    for (const int at : {1, 2}) {  // the look before the journal is written, and the one before the copy
       LoadedSales s(sales(3));
       markEntryDeleted(s.index(), 2);
       const std::string old = s.d.read("SALES.INX");

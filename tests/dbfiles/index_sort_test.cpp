@@ -87,12 +87,13 @@ TEST(SortIndex, OrdersByTheKeysInTurn) {
 }
 
 // Entries that name no record that can be shown go to the end in their order: deleted in the
-// index, naming a deleted record, or numbered 0 or below.
+// index, naming a deleted record, numbered 0 or below, or past the end of the data file.
 TEST(SortIndex, KeepsWhatCannotBeShownAtTheEndInItsOrder) {
-  Sorting s({rec("d"), rec("c"), rec("b"), rec("a")});
+  Sorting s({rec("d"), rec("c"), rec("b"), rec("a"), rec("0")});
   std::string inx = s.d.read("SALES.INX");
   inx.replace(0 * 10 + 6, 4, "0000");    // entry 1 names record 0
   inx.replace(1 * 10, 1, "/");           // entry 2 deleted, its record not
+  inx.replace(4 * 10 + 6, 4, "0009");    // entry 5 names record 9 of 5
   std::string dta = s.d.read("SALES.DTA");
   dta[2 * 24] = '/';                     // record 3 deleted, its entry not
   s.d.write("SALES.INX", inx);
@@ -100,7 +101,7 @@ TEST(SortIndex, KeepsWhatCannotBeShownAtTheEndInItsOrder) {
   load(s.l, s.d.sales());
   DataRecords records(s.l.db.fields, dta);
   const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, records, defaultCodePage(), std::vector{byName});
-  EXPECT_EQ(order.positions, (std::vector<int>{4, 1, 2, 3}));
+  EXPECT_EQ(order.positions, (std::vector<int>{4, 1, 2, 3, 5}));
   EXPECT_EQ(order.shown, 1);
 }
 

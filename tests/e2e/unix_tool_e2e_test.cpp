@@ -17,6 +17,16 @@ TEST(UnixTool, HelpAndVersionPrintAndEnd) {
   EXPECT_EQ(version.err, "");
 }
 
+// A standard output that cannot take the text (a full disk) is the error report, not success.
+TEST(UnixTool, HelpAndVersionToAFullDiskFail) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    const CommandResult r = runCommand({"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " >/dev/full", TABLORIX_PROGRAM});
+    EXPECT_EQ(r.status, 2) << option;
+    EXPECT_EQ(r.err, "tablorix: standard output: No space left on device\n") << option;
+  }
+}
+
 // A command line the program cannot take: the reason and the usage line on standard error,
 // nothing on standard output, status 64, no file touched.
 TEST(UnixTool, AWrongCommandLineGetsTheUsageLine) {

@@ -21,9 +21,9 @@ struct Sales {
   Text data;
   std::map<int, std::string> live;
 
-  explicit Sales(DatabaseSpec spec = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true},
+  explicit Sales(DatabaseSpec database = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true},
                                                     {{"Brown", "Austin"}}})) {
-    writeDatabase(d.path(""), spec);
+    writeDatabase(d.path(""), database);
     load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
     data = d.read("SALES.DTA");
     const size_t length = static_cast<size_t>(l.db.fields.recordLength);
@@ -129,9 +129,9 @@ TEST(Restructure, TellsWhatIsWrongWithTheNewFields) {
 
 TEST(Restructure, LaysOutEveryRecordUnderItsNumberAndKeysTheEntriesAnew) {
   for (const IndexLayout layout : {IndexLayout::Decimal, IndexLayout::Binary}) {
-    DatabaseSpec spec = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Brown", "Austin"}}});
-    spec.layout = layout;
-    Sales s(spec);
+    DatabaseSpec database = salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Brown", "Austin"}}});
+    database.layout = layout;
+    Sales s(database);
     // The index in another order than the records: Brown first.
     IndexTable& index = s.l.db.index;
     const size_t e = static_cast<size_t>(index.entryLength);

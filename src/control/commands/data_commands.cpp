@@ -21,8 +21,13 @@ constexpr const DataCommand* kDataCommands[] = {
 };
 
 // A message line as standard error shows it: whatever of a file or a name it quotes escaped.
+// Standard error failing (a full disk, a closed pipe) leaves nowhere to tell it: the status still
+// tells what the command did.
 void writeMessage(TextOutput& err, const CommandMessage& m) {
-  err << "tablorix: " << printableText(m.file) << (m.file.empty() ? "" : ": ") << printableText(m.reason) << "\n";
+  try {
+    err << "tablorix: " + printableText(m.file) + (m.file.empty() ? "" : ": ") + printableText(m.reason) + "\n";
+  } catch (const Failure&) {
+  }
 }
 
 CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& calls) {

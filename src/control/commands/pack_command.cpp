@@ -16,12 +16,12 @@ CommandOutcome runPack(const CommandRun& r) {
     r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";
     return rebuildOutcome(r, result);
   }
-  r.out << r.name << ": packed: " << counted(result.entries, "record", "records") << ", in index order, "
-        << result.dropped << " left out, " << recordNumbersOf(result.layout);
-  if (result.dataBackup.empty()) r.out << "; the data file needed no change";
+  std::string line = r.name + ": packed: " + counted(result.entries, "record", "records") + ", in index order, " +
+                     std::to_string(result.dropped) + " left out, " + recordNumbersOf(result.layout);
+  if (result.dataBackup.empty()) line += "; the data file needed no change";
   CommandOutcome outcome = rebuildOutcome(r, result);
   fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
-  r.out << backupsText(result) << "\n";
+  writeResultLine(r, line + backupsText(result) + "\n", outcome);
   return outcome;
 }
 

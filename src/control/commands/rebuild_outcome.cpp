@@ -48,4 +48,12 @@ std::string backupsText(const RebuildResult& result) {
   return result.indexBackup.empty() ? "" : "; the old index is " + result.indexBackup;
 }
 
+void writeResultLine(const CommandRun& r, const std::string& line, CommandOutcome& outcome) {
+  try {
+    r.out << line;
+  } catch (const Failure& f) {
+    outcome.messages.push_back({f.file, failureReason(f) + "; the change is made all the same"});
+  }
+}
+
 }  // namespace tablorix

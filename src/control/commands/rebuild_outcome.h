@@ -23,5 +23,8 @@ std::string recordNumbersOf(IndexLayout layout);
 // The backups made, as the result line ends: "; the old index is NAME.INX.~1~", "; the old data
 // file is NAME.DTA.~1~ and the old index NAME.INX.~1~".
 std::string backupsText(const RebuildResult& result);
+// Writes the result line of a rebuild done. Standard output failing (a full disk, a closed
+// pipe) after the change is made is a warning: the status still says the change is made.
+void writeResultLine(const CommandRun& r, const std::string& line, CommandOutcome& outcome);
 
 }  // namespace tablorix

@@ -40,13 +40,13 @@ CommandOutcome runRepair(const CommandRun& r) {
     r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";
     return rebuildOutcome(r, result);
   }
-  r.out << r.name << (result.indexMissing ? ": index made from the data file: " : ": repaired: ") << entriesText(result)
-        << ", " << recordNumbersOf(result.layout) << mendsText(result);
+  std::string line = r.name + (result.indexMissing ? ": index made from the data file: " : ": repaired: ") +
+                     entriesText(result) + ", " + recordNumbersOf(result.layout) + mendsText(result);
   if (result.paddedBytes > 0)
-    r.out << "; the last record, cut short, padded with " << counted(result.paddedBytes, "byte", "bytes") << " of code 0";
+    line += "; the last record, cut short, padded with " + counted(result.paddedBytes, "byte", "bytes") + " of code 0";
   CommandOutcome outcome = rebuildOutcome(r, result);
   fileBackups(r, {&result.indexBackup, &result.dataBackup}, outcome.messages);
-  r.out << backupsText(result) << "\n";
+  writeResultLine(r, line + backupsText(result) + "\n", outcome);
   return outcome;
 }
 

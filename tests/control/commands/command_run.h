@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "control/commands/data_commands.h"
 
 namespace tablorix::testing {
@@ -44,6 +45,13 @@ inline Ran run(const char* command, std::vector<std::string> operands,
   r.err = err.text;
   return r;
 }
+
+// An output on a full disk, as standard output or error fails at its first write.
+struct FullOutput final : TextOutput {
+  std::string name;
+  explicit FullOutput(std::string outputName = "standard output") : name(std::move(outputName)) {}
+  void write(std::string_view) override { fail(ENOSPC, site::OutputWrite, name); }
+};
 
 // A command line run as the program runs it, through the calls given.
 inline Ran runLine(const std::vector<std::string>& words, FileCalls& calls = systemFileCalls()) {

@@ -50,6 +50,19 @@ TEST(DataCommands, AFailureIsStatus2AndItsMessageNamesTheFile) {
 
 // As the editor takes a name: a trailing extension in any case taken off, the files found in
 // the case they have on disk, a file made named in the case of the files beside it.
+// Standard error failing leaves nowhere to tell it: the status still tells what was done, a
+// change made as a refusal.
+TEST(DataCommands, AStandardErrorThatFailsLeavesTheStatusTrue) {
+  FileDir d;
+  writeDatabase(d.path(""), threeSales());
+  StringOutput out;
+  FullOutput err("standard error");
+  EXPECT_EQ(runDataCommand(parseCommandLine({"-v", "--sort", d.sales(), "LASTNAME"}), out, err, systemFileCalls()), 0);
+  EXPECT_EQ(run("export", {d.sales()}).out.find("Brown"), std::string("LASTNAME,CITY\r\n").size()) << "sorted";
+  EXPECT_EQ(runDataCommand(parseCommandLine({"--sort", d.sales(), "TOWN"}), out, err, systemFileCalls()), 1);
+  EXPECT_EQ(runDataCommand(parseCommandLine({"--check", d.path("NONE")}), out, err, systemFileCalls()), 2);
+}
+
 TEST(DataCommands, EachTakesTheNameAsTheEditorDoes) {
   FileDir d;
   writeDatabase(d.path(""), threeSales());

@@ -31,6 +31,27 @@ void writeStoppedPack(const FileDir& d) {
   ASSERT_TRUE(d.exists("SALES.DTA.NEW"));
 }
 
+// Results that cannot be written once the change is made: a warning, the status still 0, for a
+// change that stands; one that changed nothing is the error report.
+TEST(RepairAndPackCommands, AFullStandardOutputAfterTheChangeIsAWarningWithStatus0) {
+  for (const char* command : {"repair", "pack"}) {
+    FileDir d;
+    writeDatabase(d.path(""), salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Adams", "Akron"}}}));
+    d.write("SALES.INX", d.read("SALES.INX").substr(0, 4) + "0009" + d.read("SALES.INX").substr(8));
+    FullOutput out;
+    StringOutput err;
+    EXPECT_EQ(runDataCommand(parseCommandLine({"--" + std::string(command), d.sales()}), out, err, systemFileCalls()), 0)
+        << command;
+    EXPECT_EQ(err.text, "tablorix: standard output: No space left on device; the change is made all the same\n")
+        << command;
+    EXPECT_EQ(run("check", {d.sales()}).status, 0) << command;
+    EXPECT_TRUE(d.exists("SALES.INX.~1~")) << command;
+    StringOutput again;
+    EXPECT_EQ(runDataCommand(parseCommandLine({"--" + std::string(command), d.sales()}), out, again, systemFileCalls()), 2)
+        << command << ": nothing left to do, nothing done";
+  }
+}
+
 TEST(RepairAndPackCommands, AMistypedNameMakesNoFile) {
   FileDir d;
   for (const char* command : {"repair", "pack"}) {
