@@ -12,6 +12,7 @@
 #include "control/commands/new_fields.h"
 #include "control/commands/record_writes.h"
 #include "control/common_options.h"
+#include "dbfiles/file_ops.h"
 #include "rows/record_restructure.h"
 
 namespace tablorix {
@@ -33,8 +34,9 @@ CommandOutcome runRestructure(const CommandRun& r) {
   Database db;
   Settled settled;
   if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
-  const Text data = wholeDataFile(db);
-  DataRecords records(db.fields, data);
+  openDataFile(db, true);
+  const MappedFile data(db.dataFile);  // read, not copied: the new data file is made beside it
+  DataRecords records(db.fields, data.bytes());
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
   if (findings.refused) return *findings.refused;
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
@@ -51,7 +53,7 @@ CommandOutcome runRestructure(const CommandRun& r) {
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
-  const Restructured made = restructured(db, data, r.cp, layout, r.line.has(kTruncateOption));
+  const Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
   if (made.refusedCount > 0) {
     CommandOutcome outcome{command_status::Refused, {}};
     for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
