@@ -226,7 +226,10 @@ void checkImportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
   if (line.has(kNoHeaderOption) && isJson(given))
     throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
-  checkBackupLine(line);
+  // Only an update keeps the files it replaces; rows added replace none.
+  if (line.has(kUpdate)) return checkBackupLine(line);
+  for (const CommandOption* o : {&kBackupOption, &kSuffixOption})
+    if (line.has(*o)) throw UsageError{"--" + std::string(o->name) + " goes with --import only after --update"};
 }
 
 constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption, &kTranslitOption, &kDelimiterOption,
