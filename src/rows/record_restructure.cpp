@@ -7,7 +7,7 @@
 #include "common/utf8.h"
 #include "dbfiles/field_value.h"
 #include "dbfiles/index_audit.h"
-#include "dbfiles/index_repair.h"
+#include "dbfiles/database_create.h"
 #include "dbfiles/record_image.h"
 #include "rows/named_fields.h"
 #include "rows/record_export.h"
@@ -85,7 +85,7 @@ struct Relayer {
         continue;
       }
       out.cut += value.size() > width ? 1 : 0;
-      out.data.replace(at + static_cast<size_t>(f.start - 1), std::min(value.size(), width), value.substr(0, width));
+      std::copy_n(value.data(), std::min(value.size(), width), out.data.begin() + static_cast<long>(at) + (f.start - 1));
     }
     if (out.data[at] == kDeletedMarker) {
       size_t first = 0;  // the field that holds the record's first character
@@ -150,13 +150,8 @@ Restructured restructured(const Database& db, std::string_view data, const CodeP
   const IndexTable& oldIndex = db.index;
   IndexTable index = makeIndexTable(out.fields.count, oldIndex.layout);
   const size_t numberPart = static_cast<size_t>(oldIndex.entryLength - oldIndex.keyLength);
-  for (int p = 1; p < oldIndex.endPos; ++p) {
-    index.entries.append(static_cast<size_t>(index.keyLength), ' ');
-    index.entries += entryAt(oldIndex, p).substr(static_cast<size_t>(oldIndex.keyLength), numberPart);
-  }
-  index.entries += newIndexEndMarker(out.fields.count, oldIndex.layout);
-  index.endPos = oldIndex.endPos;
-  WorkingTexts keys;
+  index.entries.reserve(static_cast<size_t>(oldIndex.endPos) * static_cast<size_t>(index.entryLength));
+  const Text blank(static_cast<size_t>(index.keyLength), ' ');
   for (int p = 1; p < oldIndex.endPos; ++p) {
     const std::string_view e = entryAt(oldIndex, p);
     int n = 0;
@@ -165,12 +160,13 @@ Restructured restructured(const Database& db, std::string_view data, const CodeP
     } catch (const Failure&) {
       n = 0;  // a number part out of range names no record: its key stays blank
     }
-    if (n >= 1) {
-      keyTextsOf(out.fields, recordIn(out.data, n, out.fields.recordLength, padded), keys);
-      setEntryKeys(index, p, out.fields, keys);
-    }
-    if (isDeleted(e)) markEntryDeleted(index, p);
+    const size_t at = index.entries.size();
+    index.entries += n >= 1 ? keyOfRecord(out.fields, recordIn(out.data, n, out.fields.recordLength, padded)) : blank;
+    if (isDeleted(e)) index.entries[at] = kDeletedMarker;
+    index.entries += e.substr(static_cast<size_t>(oldIndex.keyLength), numberPart);
   }
+  index.entries += newIndexEndMarker(out.fields.count, oldIndex.layout);
+  index.endPos = oldIndex.endPos;
   out.index = std::move(index.entries);
   return out;
 }

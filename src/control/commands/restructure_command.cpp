@@ -8,9 +8,11 @@
 #include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/new_fields.h"
 #include "control/commands/record_writes.h"
 #include "control/common_options.h"
+#include "dbfiles/file_ops.h"
 #include "rows/record_restructure.h"
 
 namespace tablorix {
@@ -32,6 +34,11 @@ CommandOutcome runRestructure(const CommandRun& r) {
   Database db;
   Settled settled;
   if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
+  openDataFile(db, true);
+  const MappedFile data(db.dataFile);  // read, not copied: the new data file is made beside it
+  DataRecords records(db.fields, data.bytes());
+  IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
+  if (findings.refused) return *findings.refused;
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
   auto laidOut = laidOutFields(db.fields, r.cp, operands, r.line.has(kDrop));
   if (auto* faults = std::get_if<std::vector<std::string>>(&laidOut)) return refusedWith(r, *faults);
@@ -46,7 +53,7 @@ CommandOutcome runRestructure(const CommandRun& r) {
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
-  const Restructured made = restructured(db, wholeDataFile(db), r.cp, layout, r.line.has(kTruncateOption));
+  const Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
   if (made.refusedCount > 0) {
     CommandOutcome outcome{command_status::Refused, {}};
     for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
@@ -64,7 +71,7 @@ CommandOutcome runRestructure(const CommandRun& r) {
   std::string done = counted(made.fields.count, "field") + ", records of " + std::to_string(made.fields.recordLength) +
                      " characters";
   if (made.cut > 0) done += "; " + counted(made.cut, "value") + " cut to fit";
-  return committedOutcome(r, db, settled, change, done);
+  return warnedFirst(std::move(findings.warnings), committedOutcome(r, db, settled, change, done));
 }
 
 void checkRestructureLine(const CommandLine& line) { checkBackupLine(line); }
