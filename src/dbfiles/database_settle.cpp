@@ -60,7 +60,13 @@ struct OpenJournal {
   RecordFile file;  // missing when there is none
   bool inUse = false;
   ReadRecord read;
+  bool earlier = false;  // the earlier release's journal, read as a change of the index
 };
+
+// Whether a journal of this release stands, whose are the .NEW files beside the database.
+bool ofThisRelease(const OpenJournal& j) {
+  return !j.file.missing && !j.inUse && !j.earlier && j.read.state != JournalState::CutShort;
+}
 
 // The journal, locked alone for the one who settles it, shared for the one who looks.
 OpenJournal openJournal(const DatabaseFileNames& files, const RecordFile& index, bool toSettle) {
@@ -81,6 +87,7 @@ OpenJournal openJournal(const DatabaseFileNames& files, const RecordFile& index,
   j.read = parseChangeRecord(bytes);
   if (j.read.state != JournalState::CutShort) return j;
   if (std::optional<Text> entries = earlierJournalEntries(bytes)) {  // the earlier release's, complete
+    j.earlier = true;
     j.read.state = JournalState::Committed;
     j.read.record.index = ChangeRecord::Index::Entries;
     j.read.record.entries = std::move(*entries);
@@ -289,7 +296,7 @@ PendingChange pendingChange(const DatabaseFileNames& files, const RecordFile& in
   OpenJournal j = openJournal(files, readable, false);
   if (j.inUse) return {Settlement::InUse, j.file.path, {}};
   if (!j.file.missing && j.read.state != JournalState::CutShort) return {settlementOf(j.read), j.file.path, j.read.record};
-  PendingChange earlier = pendingEarlierRun(files, findEarlierRun(files, index, false));
+  PendingChange earlier = pendingEarlierRun(files, findEarlierRun(files, index, false, false));
   if (earlier.settlement != Settlement::None || j.file.missing) return earlier;
   return {settlementOf(j.read), j.file.path, j.read.record};  // a journal cut short, which goes
 }
@@ -334,7 +341,7 @@ Settlement settleJournal(const DatabaseFileNames& files, OpenJournal& j, Earlier
 Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::vector<std::string>& said) {
   OpenJournal j = openJournal(files, index, true);
   if (j.inUse) return Settlement::InUse;
-  EarlierRun earlier = findEarlierRun(files, index, true);
+  EarlierRun earlier = findEarlierRun(files, index, true, ofThisRelease(j));
   if (earlier.inUse) return Settlement::InUse;
   if (index.fd.isOpen()) removeLeftoverRoom(files, ownerOfDatabase(index), *index.calls);
   const Settlement settled = settleJournal(files, j, earlier, index, said);

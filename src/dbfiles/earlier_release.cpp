@@ -152,7 +152,8 @@ std::optional<Text> earlierJournalEntries(std::string_view bytes) {
   return Text(entries);
 }
 
-EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& index, bool toSettle) {
+EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& index, bool toSettle,
+                          bool journalOfThisRelease) {
   FileCalls& calls = *index.calls;
   const uid_t owner = ownerOfDatabase(index);
   EarlierRun run;
@@ -170,6 +171,7 @@ EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& inde
     }
     readIntent(readWholeFile(run.intent, kLongestIntent + 1), run);
   }
+  if (journalOfThisRelease) return run;
   run.packed = leftByTheRun(packedPath(files), owner, failure_code::ForeignPack, calls);
   if (run.packed) return run;
   for (const std::string& left : {newFilePath(files.index), newFilePath(files.data), files.index + ".~NEW~",

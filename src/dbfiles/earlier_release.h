@@ -37,7 +37,8 @@ struct EarlierRun {
   std::vector<std::string> leftovers; // the files of a run not complete, to remove
 };
 // A file of the earlier release that another user left is refused (ForeignIntent, ForeignPack).
-EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& index, bool toSettle);
+// Beside a journal of this release, the .NEW files are that journal's.
+EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& index, bool toSettle, bool journalOfThisRelease);
 
 // What the one who only reads is told of it (Settlement::None: nothing was left).
 PendingChange pendingEarlierRun(const DatabaseFileNames& files, const EarlierRun& run);
