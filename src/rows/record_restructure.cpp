@@ -11,6 +11,7 @@
 #include "dbfiles/record_image.h"
 #include "rows/named_fields.h"
 #include "rows/record_export.h"
+#include "rows/record_import.h"
 
 namespace tablorix {
 
@@ -80,8 +81,7 @@ struct Relayer {
       const FieldDef& f = fieldAt(fields, static_cast<int>(i) + 1);
       const size_t width = static_cast<size_t>(f.width);
       if (value.size() > width && !truncate) {
-        refuse(n, i, "a value of " + std::to_string(value.size()) + " characters; the field holds " +
-                         std::to_string(width));
+        refuse(n, i, valueTooLong(value.size(), f.width));
         continue;
       }
       out.cut += value.size() > width ? 1 : 0;
@@ -114,8 +114,11 @@ std::variant<std::vector<LaidOutField>, std::vector<std::string>> laidOutFields(
     const Operand o = *operandOf(given);
     const FromUtf8Result bytes = fromUtf8(cp, o.name);
     if (bytes.outcome != FromUtf8Outcome::kConverted)
-      faults.push_back("field name \"" + o.name + "\": character " + std::to_string(bytes.position) +
-                       " is not in code page " + std::to_string(cp.number));
+      faults.push_back("field name \"" + o.name + "\": " +
+                       (bytes.outcome == FromUtf8Outcome::kMalformed
+                            ? "not UTF-8 at character " + std::to_string(bytes.position)
+                            : "character " + std::to_string(bytes.position) + " is not in code page " +
+                                  std::to_string(cp.number)));
     const int from = fieldNamed(oldNames, o.old.value_or(o.name));
     if (o.old && from == 0)
       faults.push_back("'" + given + "': \"" + *o.old + "\" is no field (the fields: " + fieldNamesList(oldNames) + ")");

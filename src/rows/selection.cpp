@@ -241,7 +241,10 @@ std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> nam
       const std::optional<double> n = numberIn(trimTrailingBlanks(operand), decimalComma);
       if (!n)
         return SelectionFault{faultOf(expression, "\"" + std::string(operand) + "\" is no number, which " +
-                                                      std::string(sign->sign) + " compares with")};
+                                                      std::string(sign->sign) + " compares with" +
+                                                      (!decimalComma && numberIn(trimTrailingBlanks(operand), true)
+                                                           ? " (with --decimal-comma it is one)"
+                                                           : ""))};
       c.number = *n;
     }
     return c;

@@ -172,6 +172,7 @@ TEST(Selection, NamesWhatIsWrongWithAnExpression) {
       {"AMOUNT<ten", "--where=AMOUNT<ten: \"ten\" is no number, which < compares with"},
       {"AMOUNT>=", "--where=AMOUNT>=: \"\" is no number, which >= compares with"},
       {"AMOUNT<1 2", "--where=AMOUNT<1 2: \"1 2\" is no number, which < compares with"},
+      {"AMOUNT<1,5", "--where=AMOUNT<1,5: \"1,5\" is no number, which < compares with (with --decimal-comma it is one)"},
   };
   for (const auto& [expression, message] : faults) {
     const std::vector<std::string> expressions = {"NAME=a", expression};
