@@ -11,6 +11,9 @@
 //   kept first as a numbered copy of the data file (NAME.DTA.~N~).
 // - NAME.INX.JOURNAL cut short while its description was written: nothing else was done; it goes.
 // - NAME.INX.ROOM: the room an editor kept for its rewrite; it goes.
+// - What the earlier release left: settled as it settled it (earlier_release.h).
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +59,12 @@ void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordF
 // The data file, where given, is the one the change appended to, open for writing.
 void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, RecordFile* data,
                     TakeBack how, std::vector<std::string>& said);
+
+// Whose database it is: the index file's owner, or the user's own while it has none.
+uid_t ownerOfDatabase(const RecordFile& index);
+// Removes a file a change made, as long as it is a plain file of the user running the program,
+// root or owner, and holds no more than the change put in it.
+void removeMadeFile(const std::string& path, long madeLength, uid_t owner, FileCalls& calls);
 
 // The name a new file takes beside the one it is to replace.
 std::string newFilePath(const std::string& path);
