@@ -207,7 +207,7 @@ CommandOutcome createLike(const CommandRun& r) {
   return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
 }
 
-CommandOutcome runCreate(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runCreate(const CommandRun& r) {
   if (r.line.has(kLike)) return createLike(r);
   if (auto refused = nameRefusal(r.name)) return *refused;
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);

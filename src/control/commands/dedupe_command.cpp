@@ -17,7 +17,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runDedupe(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDedupe(const CommandRun& r) {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, false)) return *refused;
   openDataFile(k.db, true);

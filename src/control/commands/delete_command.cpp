@@ -12,7 +12,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runDelete(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDelete(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, false)) return *refused;
   IndexFindings findings = weighIndex(r, s.db, *s.records, IndexUse::Change);

@@ -45,7 +45,7 @@ std::string formatFault(const std::string& value) {
   return rowFormatNamed(value) ? "" : "not an export format (" + rowFormatNames() + ")";
 }
 
-CommandOutcome runExport(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runExport(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, true)) return *refused;
   const Database& db = s.db;

@@ -171,7 +171,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   return warnedFirst(std::move(warnings), std::move(outcome));
 }
 
-CommandOutcome runImport(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
   const InputText text(input.bytes(), encodingOf(r.line));
   if (const auto& f = text.fault())

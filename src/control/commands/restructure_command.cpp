@@ -31,7 +31,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   return outcome;
 }
 
-CommandOutcome runRestructure(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runRestructure(const CommandRun& r) {
   Database db;
   Settled settled;
   if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
