@@ -5,11 +5,13 @@
 #include "dbfiles/earlier_release.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <regex>
 
@@ -285,6 +287,48 @@ TEST(EarlierRelease, AReaderLeavesOutTheRowsOfAnImportCutShort) {
   load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   const long size = static_cast<long>(d.read("SALES.DTA").size());
   EXPECT_EQ(dataLengthAsItWas(reader.settled.pending, size), static_cast<long>(salesFiles(3)["SALES.DTA"].size()));
+}
+
+TEST(EarlierRelease, CheckTellsWhatTheNextWriterDoes) {
+  FileDir d;
+  lay(d, cases()[2].left());
+  const CheckReport report = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
+  ASSERT_FALSE(report.findings.empty());
+  EXPECT_EQ(report.findings[0].file, d.path("SALES.DTA.INTENT"));
+  EXPECT_EQ(report.findings[0].text,
+            "a change was cut short before its commit point, so the database is as it was; the next editor or command "
+            "that changes the database takes it back, cutting SALES.DTA back to its " + three + " bytes");
+}
+
+// What another user left beside the database could have it cut or replaced: refused before
+// anything is written, or, for a new file of a run not complete, left alone.
+TEST(EarlierRelease, WhatAnotherUserLeftIsRefusedOrLeftAlone) {
+  SKIP_UNLESS_ROOT();
+  const struct {
+    const char* file;
+    Files left;
+    std::optional<std::pair<int, FailureSite>> refused;
+  } refusals[] = {
+      {"SALES.DTA.INTENT", cases()[2].left(), failedAt(failure_code::ForeignIntent, site::DataOpen)},
+      {"SALES.INX.PACKED", cases()[9].left(), failedAt(failure_code::ForeignPack, site::IndexOpen)},
+      {"SALES.INX.NEW", cases()[12].left(), std::nullopt},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.file);
+    FileDir d;
+    lay(d, c.left);
+    ASSERT_EQ(chown(d.path(c.file).c_str(), 1000, 1000), 0);
+    LoadedDatabase writer;
+    const auto failed = failureOf([&] { load(writer, d.sales()); });
+    closeRecordFile(writer.db.indexFile);
+    if (c.refused) {
+      EXPECT_EQ(failed, *c.refused);
+      EXPECT_EQ(filesOf(d), c.left);
+    } else {
+      EXPECT_EQ(failed.first, 0);
+      EXPECT_EQ(d.read(c.file), c.left.at(c.file));
+    }
+  }
 }
 
 // The numbered backups set apart from the rest: a kill may leave the copy of one cut short
