@@ -5,17 +5,20 @@
 #include "dbfiles/earlier_release.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <regex>
 
 #include "dbfiles/database_check.h"
 #include "dbfiles/sales_index.h"
 #include "dbfiles/step_crash.h"
+#include "harness/power_cut_states.h"
 
 namespace tablorix::testing {
 namespace {
@@ -287,6 +290,48 @@ TEST(EarlierRelease, AReaderLeavesOutTheRowsOfAnImportCutShort) {
   EXPECT_EQ(dataLengthAsItWas(reader.settled.pending, size), static_cast<long>(salesFiles(3)["SALES.DTA"].size()));
 }
 
+TEST(EarlierRelease, CheckTellsWhatTheNextWriterDoes) {
+  FileDir d;
+  lay(d, cases()[2].left());
+  const CheckReport report = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
+  ASSERT_FALSE(report.findings.empty());
+  EXPECT_EQ(report.findings[0].file, d.path("SALES.DTA.INTENT"));
+  EXPECT_EQ(report.findings[0].text,
+            "a change was cut short before its commit point, so the database is as it was; the next editor or command "
+            "that changes the database takes it back, cutting SALES.DTA back to its " + three + " bytes");
+}
+
+// What another user left beside the database could have it cut or replaced: refused before
+// anything is written, or, for a new file of a run not complete, left alone.
+TEST(EarlierRelease, WhatAnotherUserLeftIsRefusedOrLeftAlone) {
+  SKIP_UNLESS_ROOT();
+  const struct {
+    const char* file;
+    Files left;
+    std::optional<std::pair<int, FailureSite>> refused;
+  } refusals[] = {
+      {"SALES.DTA.INTENT", cases()[2].left(), failedAt(failure_code::ForeignIntent, site::DataOpen)},
+      {"SALES.INX.PACKED", cases()[9].left(), failedAt(failure_code::ForeignPack, site::IndexOpen)},
+      {"SALES.INX.NEW", cases()[12].left(), std::nullopt},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.file);
+    FileDir d;
+    lay(d, c.left);
+    ASSERT_EQ(chown(d.path(c.file).c_str(), 1000, 1000), 0);
+    LoadedDatabase writer;
+    const auto failed = failureOf([&] { load(writer, d.sales()); });
+    closeRecordFile(writer.db.indexFile);
+    if (c.refused) {
+      EXPECT_EQ(failed, *c.refused);
+      EXPECT_EQ(filesOf(d), c.left);
+    } else {
+      EXPECT_EQ(failed.first, 0);
+      EXPECT_EQ(d.read(c.file), c.left.at(c.file));
+    }
+  }
+}
+
 // The numbered backups set apart from the rest: a kill may leave the copy of one cut short
 // (a part of the file it copies, which adds nothing to it) and the next settle a whole one
 // under the next number (and a kill after a whole copy, another whole one), so that what
@@ -311,6 +356,23 @@ Backups apart(const Files& files, const Files& left) {
   return b;
 }
 
+// The next open settles what is in d to what the case settles to.
+void expectSettled(const FileDir& d, const Case& c, const Files& left) {
+  {
+    LoadedDatabase next;
+    try {
+      load(next, d.sales());
+    } catch (const Failure& f) {
+      // Only where the settle left no database to open.
+      EXPECT_FALSE(c.settled().count("SALES.HDR")) << "the next open failed: " << f.code << " " << f.file;
+    }
+    closeRecordFile(next.db.indexFile);
+  }
+  const Backups want = apart(c.settled(), left), now = apart(filesOf(d), left);
+  EXPECT_EQ(now.rest, want.rest);
+  EXPECT_EQ(now.whole, want.whole);
+}
+
 TEST(EarlierRelease, AKillAtAnyCallOfTheSettleEndsInTheSameSettledDatabase) {
   for (const Case& c : cases()) {
     for (const bool afterTheCall : {false, true}) {
@@ -333,21 +395,41 @@ TEST(EarlierRelease, AKillAtAnyCallOfTheSettleEndsInTheSameSettledDatabase) {
             crashed = true;
           }
         }
-        LoadedDatabase next;
-        try {
-          load(next, d.sales());
-        } catch (const Failure& f) {
-          // Only where the settle left no database to open.
-          EXPECT_FALSE(c.settled().count("SALES.HDR")) << "the next open failed: " << f.code << " " << f.file;
-        }
-        closeRecordFile(next.db.indexFile);
-        const Backups want = apart(c.settled(), left), now = apart(filesOf(d), left);
-        EXPECT_EQ(now.rest, want.rest);
-        EXPECT_EQ(now.whole, want.whole);
+        expectSettled(d, c, left);
         if (!crashed) break;
         ++steps;
       }
       EXPECT_GT(steps, 0) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// A power cut at any point of the settle: each file as of its last sync, or with its writes
+// kept or one torn, the names as of the directory's last sync or with one change lost.
+TEST(EarlierRelease, APowerCutAtAnyPointOfTheSettleEndsInTheSameSettledDatabase) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    FileDir d;
+    const Files left = c.left();
+    lay(d, left);
+    const Cuts cuts = cutsOf(d.dir.path, [&](FileCalls& calls) {
+      LoadedDatabase settling;
+      load(settling, d.sales(), OpenOptions{calls});
+      closeRecordFile(settling.db.indexFile);
+      return 0;
+    });
+    EXPECT_GT(cuts.points, 2);
+    for (const DirectoryFiles& state : cuts.states) {
+      SCOPED_TRACE("a power cut leaving\n" + state.listing());
+      FileDir cut;
+      state.writeInto(cut.dir.path);
+      expectSettled(cut, c, left);
     }
   }
 }
