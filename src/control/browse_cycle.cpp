@@ -51,6 +51,14 @@ void closeAllFiles(Program& p) {
   closeRecordFile(p.db.dataFile);
 }
 
+// At the error report the index may not hold what reached the data file (a write that failed may
+// have been made): the room stays, and the next open settles the session by it (edit_settle.h).
+void closeAllFilesKeepingTheRoom(Program& p) {
+  closeRecordFile(p.db.indexRoom);
+  closeRecordFile(p.db.indexFile);
+  closeRecordFile(p.db.dataFile);
+}
+
 void shutdown(Program& p) {
   closeAllFiles(p);
   restoreScreen(p.console);
@@ -210,15 +218,17 @@ void addKept(Failure& f, const std::string& file) {
 }
 
 // What reached the data file stays reachable: the index is rewritten (without what never
-// reached it), unless the failure is in the index file itself. When a file was replaced,
-// nothing more is written under the database's names: the index is kept beside its file, and
-// the failure names the copies.
+// reached it), unless the failure is in the index file itself, or in the data file, where a
+// write that failed may have reached it in part: the room stays, and the next open takes into
+// the index what the data file holds (edit_settle.h). When a file was replaced, nothing more is
+// written under the database's names: the index is kept beside its file, and the failure names
+// the copies.
 void keepWhatWasWritten(Program& p, Failure& f) {
   if (!p.db.indexFile.writable) return;
   try {
     if (f.code == failure_code::FileReplaced) {
       if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
-    } else if (!inIndexFile(f)) {
+    } else if (!inIndexFile(f) && f.location.role != FileRole::Data) {
       dropUnwrittenAppends(p.db.index, p.db.dataFile);
       rewriteIndex(p.db, &p.db.indexRoom);
     }
@@ -238,7 +248,8 @@ void endWithErrorReport(Program& p, const Failure& failure) {
   Failure f = withItsFile(failure, p);
   keepWhatWasWritten(p, f);
   reportError(p.console, f);
-  closeAllFiles(p);
+  if (f.code == failure_code::FileReplaced) closeAllFiles(p);
+  else closeAllFilesKeepingTheRoom(p);
   leaveScreenAsItStands(p.console);
   p.exitStatus = exit_status::ErrorReport;
   p.fatalMessage = errorReportText(f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbfiles/edit_settle.h"
 #include "dbfiles/file_names.h"
 
 namespace tablorix {
@@ -10,12 +11,12 @@ namespace {
 
 // Under the lock: what a change cut short left is settled by the one who may change the
 // database; the one who only reads is refused where it would read a database part new.
-LoadRefusal settled(Database& db, bool readOnly, Settled& out) {
-  if (!readOnly) {
+LoadRefusal settled(Database& db, const OpenOptions& options, Settled& out) {
+  if (!options.readOnly) {
     switch (settleChange(db.files, db.indexFile, out.said)) {
       case Settlement::InUse: return LoadRefusal::InUse;
       case Settlement::Created: return LoadRefusal::CreateUndone;
-      default: return LoadRefusal::None;
+      default: settleCutShortEditing(db, options.layout, out.said); return LoadRefusal::None;
     }
   }
   out.pending = pendingChange(db.files, db.indexFile);
@@ -38,7 +39,7 @@ LoadRefusal openDatabaseFiles(Database& db, const std::string& name, const OpenO
     closeRecordFile(db.indexFile);
     return LoadRefusal::InUse;
   }
-  const LoadRefusal r = settled(db, options.readOnly, out);
+  const LoadRefusal r = settled(db, options, out);
   if (r == LoadRefusal::InUse) closeRecordFile(db.indexFile);
   if (r != LoadRefusal::None) return r;
   return db.indexFile.missing ? LoadRefusal::MissingIndex : LoadRefusal::None;

@@ -13,7 +13,6 @@
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/index_room.h"
 #include "dbfiles/new_files.h"
 
 namespace tablorix {
@@ -22,13 +21,6 @@ namespace {
 
 // No journal of this program is longer.
 constexpr long kLongestRecord = kIndexSlots * (2L * kMaxFields + 4);
-
-// Whose database it is: the index file's owner, or the user's own while it has none.
-uid_t ownerOfDatabase(const RecordFile& index) {
-  struct stat st {};
-  if (index.fd.isOpen() && index.calls->fstat(index.fd.get(), &st) == 0) return st.st_uid;
-  return geteuid();
-}
 
 struct OpenJournal {
   RecordFile file;  // missing when there is none
@@ -204,13 +196,13 @@ void removeJournal(const DatabaseFileNames& files, FileCalls& calls, Removal rem
   if (removal == Removal::Synced) syncDirectoryOf(calls, path, FileRole::Index);
 }
 
-// The room is only ever zeros or a journal under a name of its own.
-void removeLeftoverRoom(const DatabaseFileNames& files, uid_t owner, FileCalls& calls) {
-  const std::string path = indexRoomPath(files.index);
-  if (ownFile(path, owner, calls)) removeFile(path, calls);
-}
-
 }  // namespace
+
+uid_t ownerOfDatabase(const RecordFile& index) {
+  struct stat st {};
+  if (index.fd.isOpen() && index.calls->fstat(index.fd.get(), &st) == 0) return st.st_uid;
+  return geteuid();
+}
 
 std::string newFilePath(const std::string& path) { return path + ".NEW"; }
 
@@ -292,7 +284,6 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
   FileCalls& calls = *index.calls;
   OpenJournal j = openJournal(files, index, true);
   if (j.inUse) return Settlement::InUse;
-  if (index.fd.isOpen()) removeLeftoverRoom(files, ownerOfDatabase(index), calls);
   if (j.file.missing) return Settlement::None;
   const std::string journal = lastPathPart(j.file.path);
   switch (j.read.state) {

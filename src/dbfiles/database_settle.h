@@ -10,7 +10,10 @@
 //   backups it made removed). Never below the records the index names, and what is cut is
 //   kept first as a numbered copy of the data file (NAME.DTA.~N~).
 // - NAME.INX.JOURNAL cut short while its description was written: nothing else was done; it goes.
-// - NAME.INX.ROOM: the room an editor kept for its rewrite; it goes.
+// - NAME.INX.ROOM: the room an editor kept for its rewrite, the sign of a session cut short,
+//   settled after the journal (edit_settle.h).
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +59,9 @@ void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordF
 // The data file, where given, is the one the change appended to, open for writing.
 void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index, RecordFile* data,
                     TakeBack how, std::vector<std::string>& said);
+
+// Whose database it is: the index file's owner, or the user's own while it has none.
+uid_t ownerOfDatabase(const RecordFile& index);
 
 // The name a new file takes beside the one it is to replace.
 std::string newFilePath(const std::string& path);
