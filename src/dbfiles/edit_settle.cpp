@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "common/failure.h"
 #include "dbfiles/checked_open.h"
@@ -131,14 +132,21 @@ void settleCutShortEditing(Database& db, IndexLayout layout, std::vector<std::st
     removeRoom(db.files, calls);
     return;
   }
-  db.fields = fields;
+  // The rewrite of the database's index, the database's own tables left as they were.
+  struct Kept {
+    Database& db;
+    FieldTable fields;
+    IndexTable index;
+    ~Kept() {
+      db.fields = std::move(fields);
+      db.index = std::move(index);
+    }
+  } kept{db, std::exchange(db.fields, fields), std::move(db.index)};
   db.index = mendedIndex(fields, t, records, work.audit);
   db.index.fileEndPos = t.endPos;
   db.index.changed = true;
   RecordFile room = openExistingRecordFile(indexRoomPath(db.files.index), 1, FileRole::Index, calls);
   rewriteIndex(db, &room);
-  db.index = IndexTable{};
-  db.fields = FieldTable{};
   said.push_back(takenIn(work));
 }
 

@@ -19,7 +19,8 @@
 namespace tablorix {
 
 // Settles, under the exclusive lock, the session the room tells of, and removes the room; each
-// thing done said in said.
+// thing done said in said. The editor's error report after a failure of the data file settles
+// its own session so. db's tables stay as they were.
 void settleCutShortEditing(Database& db, IndexLayout layout, std::vector<std::string>& said);
 
 // Whether an editing session cut short is pending (the one who only reads is told so).

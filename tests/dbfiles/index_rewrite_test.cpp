@@ -277,9 +277,10 @@ TEST(IndexRewrite, TheJournalIsWrittenIntoTheRoomKeptForIt) {
   room.calls = &counter;
   rewriteIndex(s.l.db, &room);
   EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
-  // The journal and its sync, its name and its directory's sync, then as without the room.
-  EXPECT_EQ(counter.trace, "wssws");
-  EXPECT_EQ(counter.madeOf(Call::Open), 1);  // the directory: no file made
+  // The journal and its sync, its name (whose loss leaves the room, which the next open settles
+  // to the same index: no sync of the directory), then as without the room.
+  EXPECT_EQ(counter.trace, "wsws");
+  EXPECT_EQ(counter.madeOf(Call::Open), 0);  // no file made, no directory opened
   EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
   releaseIndexRoom(room);  // taken: nothing to remove
