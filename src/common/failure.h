@@ -84,6 +84,11 @@ inline constexpr FailureCode ForeignCaseMatch{1011, "found only in another lette
 // What an import or a --create cut short left to undo, made by another user.
 inline constexpr FailureCode ForeignIntent{
     1012, "intent of an import or a --create cut short, owned by neither you nor the index's owner"};
+// A database file under a symbolic link that a change would write anew: renamed over, the new
+// file would take the link's place, not the place of the file it leads to.
+inline constexpr FailureCode LinkReplaced{
+    1013, "a symbolic link, which the file written anew would replace instead of the file it leads to: give the "
+          "command the database's name where its files are"};
 }  // namespace failure_code
 
 // Why the failure happened, in words: the system's message, or the program's own for its codes;

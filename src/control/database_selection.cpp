@@ -49,9 +49,6 @@ Text readTypedName(Console& c) {
 
 constexpr std::string_view kBinaryLayoutSuffix = "/3";
 
-// Only a "." in the name itself counts, not one in the directories on the way to it.
-bool nameHasDot(const Text& name) { return lastPathPart(name).find('.') != Text::npos; }
-
 struct TailName {
   Text name;
   bool binaryLayout = false;

@@ -25,6 +25,14 @@ long backupNumberFor(const std::string& path, FileRole role, FileCalls& calls) {
   return nameStands(path, sitesOf(role).open, calls) ? nextBackupNumber(path, role, calls) : 0;
 }
 
+// A file written anew is renamed over its name: over a symbolic link it would take the link's
+// place while the index is written through its link, and the database the link leads to would
+// be left with the new index and the old file. Refused before anything is written.
+void refuseRenamingOverALink(const std::string& path, FileRole role, FileCalls& calls) {
+  struct stat st {};
+  if (calls.lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) fail(failure_code::LinkReplaced, sitesOf(role).write, path);
+}
+
 // What the change does to each file, and the numbers of the backups it makes.
 ChangeRecord describe(const Database& db, const DatabaseChange& c) {
   FileCalls& calls = *db.indexFile.calls;
@@ -142,6 +150,8 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
 
 ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room) {
   FileCalls& calls = *db.indexFile.calls;
+  if (c.header) refuseRenamingOverALink(db.files.header, FileRole::Header, calls);
+  if (c.data) refuseRenamingOverALink(db.files.data, FileRole::Data, calls);
   ChangeRecord r = describe(db, c);
   ChangeMade made;
   if (c.index && !db.indexFile.missing) checkBeforeWrite(db.indexFile, 1, *c.index);

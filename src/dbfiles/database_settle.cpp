@@ -10,6 +10,7 @@
 
 #include "common/failure.h"
 #include "dbfiles/checked_open.h"
+#include "dbfiles/earlier_release.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
@@ -18,41 +19,6 @@
 namespace tablorix {
 
 namespace {
-
-// No journal of this program is longer.
-constexpr long kLongestRecord = kIndexSlots * (2L * kMaxFields + 4);
-
-struct OpenJournal {
-  RecordFile file;  // missing when there is none
-  bool inUse = false;
-  ReadRecord read;
-};
-
-// The journal, locked alone for the one who settles it, shared for the one who looks.
-OpenJournal openJournal(const DatabaseFileNames& files, const RecordFile& index, bool toSettle) {
-  FileCalls& calls = *index.calls;
-  OpenJournal j;
-  const std::string path = changeRecordPath(files.index);
-  j.file = toSettle ? openExistingRecordFile(path, 1, FileRole::Index, calls)
-                    : openRecordFileForReading(path, 1, FileRole::Index, calls);
-  if (j.file.missing) return j;
-  struct stat st {};
-  if (calls.fstat(j.file.fd.get(), &st) != 0) fail(errno, site::IndexOpen, path);
-  if (!trustedOwner(st.st_uid, ownerOfDatabase(index))) fail(failure_code::ForeignJournal, site::IndexOpen, path);
-  if (lockDatabase(j.file, toSettle ? LockKind::Exclusive : LockKind::Shared) == LockResult::InUse) {
-    j.inUse = true;
-    return j;
-  }
-  j.read = parseChangeRecord(readWholeFile(j.file, kLongestRecord + 1));
-  return j;
-}
-
-bool makesTheDatabase(const ChangeRecord& r) { return r.header == ChangeRecord::Header::Make; }
-
-Settlement settlementOf(const ReadRecord& read) {
-  if (read.state == JournalState::Committed) return Settlement::Finished;
-  return makesTheDatabase(read.record) ? Settlement::Created : Settlement::TakenBack;
-}
 
 // The status of what stands at path, when it is a plain file of the user running the program,
 // root or owner: one that the change could have made. Nothing otherwise.
@@ -70,10 +36,69 @@ void removeFile(const std::string& path, FileCalls& calls) {
   if (calls.unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, site::DataWrite, path);
 }
 
-// Removes a file the change made, as long as it holds no more than the change put in it.
+}  // namespace
+
 void removeMadeFile(const std::string& path, long madeLength, uid_t owner, FileCalls& calls) {
   const std::optional<struct stat> st = ownFile(path, owner, calls);
   if (st && st->st_size <= madeLength) removeFile(path, calls);
+}
+
+uid_t ownerOfDatabase(const RecordFile& index) {
+  struct stat st {};
+  if (index.fd.isOpen() && index.calls->fstat(index.fd.get(), &st) == 0) return st.st_uid;
+  return geteuid();
+}
+
+namespace {
+
+// No journal of this program, nor of the earlier release, is longer: the entries of a whole
+// index, with the description and the trailer.
+constexpr long kLongestRecord = kIndexSlots * (2L * kMaxFields + 4) + 512;
+
+struct OpenJournal {
+  RecordFile file;  // missing when there is none
+  bool inUse = false;
+  ReadRecord read;
+  bool earlier = false;  // the earlier release's journal, read as a change of the index
+};
+
+// Whether a journal of this release stands, whose are the .NEW files beside the database.
+bool ofThisRelease(const OpenJournal& j) {
+  return !j.file.missing && !j.inUse && !j.earlier && j.read.state != JournalState::CutShort;
+}
+
+// The journal, locked alone for the one who settles it, shared for the one who looks.
+OpenJournal openJournal(const DatabaseFileNames& files, const RecordFile& index, bool toSettle) {
+  FileCalls& calls = *index.calls;
+  OpenJournal j;
+  const std::string path = changeRecordPath(files.index);
+  j.file = toSettle ? openExistingRecordFile(path, 1, FileRole::Index, calls)
+                    : openRecordFileForReading(path, 1, FileRole::Index, calls);
+  if (j.file.missing) return j;
+  struct stat st {};
+  if (calls.fstat(j.file.fd.get(), &st) != 0) fail(errno, site::IndexOpen, path);
+  if (!trustedOwner(st.st_uid, ownerOfDatabase(index))) fail(failure_code::ForeignJournal, site::IndexOpen, path);
+  if (lockDatabase(j.file, toSettle ? LockKind::Exclusive : LockKind::Shared) == LockResult::InUse) {
+    j.inUse = true;
+    return j;
+  }
+  const Text bytes = readWholeFile(j.file, kLongestRecord + 1);
+  j.read = parseChangeRecord(bytes);
+  if (j.read.state != JournalState::CutShort) return j;
+  if (std::optional<Text> entries = earlierJournalEntries(bytes)) {  // the earlier release's, complete
+    j.earlier = true;
+    j.read.state = JournalState::Committed;
+    j.read.record.index = ChangeRecord::Index::Entries;
+    j.read.record.entries = std::move(*entries);
+  }
+  return j;
+}
+
+bool makesTheDatabase(const ChangeRecord& r) { return r.header == ChangeRecord::Header::Make; }
+
+Settlement settlementOf(const ReadRecord& read) {
+  if (read.state == JournalState::Committed) return Settlement::Finished;
+  return makesTheDatabase(read.record) ? Settlement::Created : Settlement::TakenBack;
 }
 
 // The bytes of the data file that the index file names: up to the end of the highest record
@@ -198,12 +223,6 @@ void removeJournal(const DatabaseFileNames& files, FileCalls& calls, Removal rem
 
 }  // namespace
 
-uid_t ownerOfDatabase(const RecordFile& index) {
-  struct stat st {};
-  if (index.fd.isOpen() && index.calls->fstat(index.fd.get(), &st) == 0) return st.st_uid;
-  return geteuid();
-}
-
 std::string newFilePath(const std::string& path) { return path + ".NEW"; }
 
 void finishChange(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& index) {
@@ -268,9 +287,11 @@ void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, Recor
 PendingChange pendingChange(const DatabaseFileNames& files, const RecordFile& index) {
   RecordFile& readable = const_cast<RecordFile&>(index);
   OpenJournal j = openJournal(files, readable, false);
-  if (j.file.missing) return {};
   if (j.inUse) return {Settlement::InUse, j.file.path, {}};
-  return {settlementOf(j.read), j.file.path, j.read.record};
+  if (!j.file.missing && j.read.state != JournalState::CutShort) return {settlementOf(j.read), j.file.path, j.read.record};
+  PendingChange earlier = pendingEarlierRun(files, findEarlierRun(files, index, false, false));
+  if (earlier.settlement != Settlement::None || j.file.missing) return earlier;
+  return {settlementOf(j.read), j.file.path, j.read.record};  // a journal cut short, which goes
 }
 
 long dataLengthAsItWas(const PendingChange& pending, long size) {
@@ -280,14 +301,15 @@ long dataLengthAsItWas(const PendingChange& pending, long size) {
   return size;
 }
 
-Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::vector<std::string>& said) {
-  FileCalls& calls = *index.calls;
-  OpenJournal j = openJournal(files, index, true);
-  if (j.inUse) return Settlement::InUse;
+namespace {
+
+Settlement settleJournal(const DatabaseFileNames& files, OpenJournal& j, EarlierRun& earlier, RecordFile& index,
+                         std::vector<std::string>& said) {
   if (j.file.missing) return Settlement::None;
   const std::string journal = lastPathPart(j.file.path);
   switch (j.read.state) {
     case JournalState::Committed:
+      dropEarlierIntent(earlier);  // the run stands
       finishChange(files, j.read.record, index);
       said.push_back("a change cut short after its commit point was finished (" + journal + ")");
       return Settlement::Finished;
@@ -303,8 +325,21 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
     case JournalState::CutShort:
       break;
   }
-  removeJournal(files, calls);  // nothing was done after it
+  removeJournal(files, *index.calls);  // nothing was done after it
   return Settlement::None;
+}
+
+}  // namespace
+
+Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::vector<std::string>& said) {
+  OpenJournal j = openJournal(files, index, true);
+  if (j.inUse) return Settlement::InUse;
+  EarlierRun earlier = findEarlierRun(files, index, true, ofThisRelease(j));
+  if (earlier.inUse) return Settlement::InUse;
+  const Settlement settled = settleJournal(files, j, earlier, index, said);
+  if (settled == Settlement::Created) return settled;
+  const Settlement left = settleEarlierRun(files, earlier, index, said);
+  return left == Settlement::None ? settled : left;
 }
 
 }  // namespace tablorix

@@ -12,6 +12,7 @@
 // - NAME.INX.JOURNAL cut short while its description was written: nothing else was done; it goes.
 // - NAME.INX.ROOM: the room an editor kept for its rewrite, the sign of a session cut short,
 //   settled after the journal (edit_settle.h).
+// - What the earlier release left: settled as it settled it (earlier_release.h).
 #include <sys/types.h>
 
 #include <string>
@@ -62,6 +63,9 @@ void takeBackChange(const DatabaseFileNames& files, const ChangeRecord& r, Recor
 
 // Whose database it is: the index file's owner, or the user's own while it has none.
 uid_t ownerOfDatabase(const RecordFile& index);
+// Removes a file a change made, as long as it is a plain file of the user running the program,
+// root or owner, and holds no more than the change put in it.
+void removeMadeFile(const std::string& path, long madeLength, uid_t owner, FileCalls& calls);
 
 // The name a new file takes beside the one it is to replace.
 std::string newFilePath(const std::string& path);

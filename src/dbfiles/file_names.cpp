@@ -96,6 +96,8 @@ std::string inCaseOf(std::string_view extension, std::string_view other) {
 
 }  // namespace
 
+bool nameHasDot(const std::string& name) { return lastPathPart(name).find('.') != std::string::npos; }
+
 std::string withoutFileExtension(std::string name) {
   for (const std::string_view extension : kExtensions) {
     const size_t n = extension.size();

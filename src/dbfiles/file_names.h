@@ -11,6 +11,10 @@ namespace tablorix {
 // extension would be left of the name's last part.
 std::string withoutFileExtension(std::string name);
 
+// Whether a "." stands in the name itself, not in the directories on the way to it: the editor
+// takes such a name as no name.
+bool nameHasDot(const std::string& name);
+
 // The path to open for a database file: the name as given when it exists, else a
 // case-insensitive match of each part of the path (sales.hdr for SALES.HDR), else the name as
 // given. A part matched only without regard to case that belongs to another user (neither the

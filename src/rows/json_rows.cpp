@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "common/case_folding.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "rows/csv.h"
 
@@ -215,7 +217,8 @@ void JsonRowReader::parse(std::string_view s) {
         if (!p.take(':')) p.expected("\":\"");
         Text v = p.value(key);
         std::size_t column = 0;
-        while (column < keys_.size() && keys_[column] != key) ++column;
+        // Keys that would name one field (Name in one object, NAME in another) are one column.
+        while (column < keys_.size() && !sameFolded(trimBlanks(keys_[column]), trimBlanks(key))) ++column;
         if (column == keys_.size()) keys_.push_back(key);
         for (const auto& [c, _] : row.values)
           if (c == column) {

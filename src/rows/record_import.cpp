@@ -263,8 +263,7 @@ struct RowReader {
         continue;
       }
       if (converted.length > place.size() && !options.truncate) {
-        fault(line, at(c) + "a value of " + std::to_string(converted.length) + " characters; the field holds " +
-                        std::to_string(f.width));
+        fault(line, at(c) + valueTooLong(converted.length, f.width));
         continue;
       }
       if (converted.length > place.size()) note(out.cut, 1, line, c, {});
@@ -299,6 +298,11 @@ size_t rowsAtMost(std::string_view contents, int room) {
 }
 
 }  // namespace
+
+std::string valueTooLong(size_t length, int width) {
+  return "a value of " + std::to_string(length) + (length == 1 ? " character" : " characters") + "; the field holds " +
+         std::to_string(width);
+}
 
 bool namesField(std::string_view fieldName, std::string_view given) { return sameFolded(fieldName, trimBlanks(given)); }
 

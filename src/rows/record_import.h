@@ -90,6 +90,10 @@ ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::str
 // (case_folding.h: "GRÖSSE" names "größe").
 bool namesField(std::string_view fieldName, std::string_view given);
 
+// Why a value of length characters does not go into a field of width: "a value of 5
+// characters; the field holds 3".
+std::string valueTooLong(size_t length, int width);
+
 // The records the index still has room for, at most 3999 in all.
 int importRoom(const IndexTable& index);
 

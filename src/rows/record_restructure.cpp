@@ -7,10 +7,11 @@
 #include "common/utf8.h"
 #include "dbfiles/field_value.h"
 #include "dbfiles/index_audit.h"
-#include "dbfiles/index_repair.h"
+#include "dbfiles/database_create.h"
 #include "dbfiles/record_image.h"
 #include "rows/named_fields.h"
 #include "rows/record_export.h"
+#include "rows/record_import.h"
 
 namespace tablorix {
 
@@ -80,12 +81,11 @@ struct Relayer {
       const FieldDef& f = fieldAt(fields, static_cast<int>(i) + 1);
       const size_t width = static_cast<size_t>(f.width);
       if (value.size() > width && !truncate) {
-        refuse(n, i, "a value of " + std::to_string(value.size()) + " characters; the field holds " +
-                         std::to_string(width));
+        refuse(n, i, valueTooLong(value.size(), f.width));
         continue;
       }
       out.cut += value.size() > width ? 1 : 0;
-      out.data.replace(at + static_cast<size_t>(f.start - 1), std::min(value.size(), width), value.substr(0, width));
+      std::copy_n(value.data(), std::min(value.size(), width), out.data.begin() + static_cast<long>(at) + (f.start - 1));
     }
     if (out.data[at] == kDeletedMarker) {
       size_t first = 0;  // the field that holds the record's first character
@@ -114,8 +114,11 @@ std::variant<std::vector<LaidOutField>, std::vector<std::string>> laidOutFields(
     const Operand o = *operandOf(given);
     const FromUtf8Result bytes = fromUtf8(cp, o.name);
     if (bytes.outcome != FromUtf8Outcome::kConverted)
-      faults.push_back("field name \"" + o.name + "\": character " + std::to_string(bytes.position) +
-                       " is not in code page " + std::to_string(cp.number));
+      faults.push_back("field name \"" + o.name + "\": " +
+                       (bytes.outcome == FromUtf8Outcome::kMalformed
+                            ? "not UTF-8 at character " + std::to_string(bytes.position)
+                            : "character " + std::to_string(bytes.position) + " is not in code page " +
+                                  std::to_string(cp.number)));
     const int from = fieldNamed(oldNames, o.old.value_or(o.name));
     if (o.old && from == 0)
       faults.push_back("'" + given + "': \"" + *o.old + "\" is no field (the fields: " + fieldNamesList(oldNames) + ")");
@@ -150,13 +153,8 @@ Restructured restructured(const Database& db, std::string_view data, const CodeP
   const IndexTable& oldIndex = db.index;
   IndexTable index = makeIndexTable(out.fields.count, oldIndex.layout);
   const size_t numberPart = static_cast<size_t>(oldIndex.entryLength - oldIndex.keyLength);
-  for (int p = 1; p < oldIndex.endPos; ++p) {
-    index.entries.append(static_cast<size_t>(index.keyLength), ' ');
-    index.entries += entryAt(oldIndex, p).substr(static_cast<size_t>(oldIndex.keyLength), numberPart);
-  }
-  index.entries += newIndexEndMarker(out.fields.count, oldIndex.layout);
-  index.endPos = oldIndex.endPos;
-  WorkingTexts keys;
+  index.entries.reserve(static_cast<size_t>(oldIndex.endPos) * static_cast<size_t>(index.entryLength));
+  const Text blank(static_cast<size_t>(index.keyLength), ' ');
   for (int p = 1; p < oldIndex.endPos; ++p) {
     const std::string_view e = entryAt(oldIndex, p);
     int n = 0;
@@ -165,12 +163,13 @@ Restructured restructured(const Database& db, std::string_view data, const CodeP
     } catch (const Failure&) {
       n = 0;  // a number part out of range names no record: its key stays blank
     }
-    if (n >= 1) {
-      keyTextsOf(out.fields, recordIn(out.data, n, out.fields.recordLength, padded), keys);
-      setEntryKeys(index, p, out.fields, keys);
-    }
-    if (isDeleted(e)) markEntryDeleted(index, p);
+    const size_t at = index.entries.size();
+    index.entries += n >= 1 ? keyOfRecord(out.fields, recordIn(out.data, n, out.fields.recordLength, padded)) : blank;
+    if (isDeleted(e)) index.entries[at] = kDeletedMarker;
+    index.entries += e.substr(static_cast<size_t>(oldIndex.keyLength), numberPart);
   }
+  index.entries += newIndexEndMarker(out.fields.count, oldIndex.layout);
+  index.endPos = oldIndex.endPos;
   out.index = std::move(index.entries);
   return out;
 }

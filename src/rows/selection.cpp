@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "common/utf8.h"
@@ -42,16 +43,54 @@ std::string faultOf(std::string_view expression, const std::string& why) {
   return "--where=" + std::string(expression) + ": " + why;
 }
 
-// A text as sorting compares it: each character the code page holds as its fold.
-void appendFolded(std::string& out, const CodePage& cp, std::string_view text) {
-  for (const char c : text)
-    for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(c))) appendUtf8(out, u);
-}
+}  // namespace
+
+// Each byte's fold in UTF-8, made once for the code page: the folded matches fold every value
+// they look at, and a byte at a time through the code points that is most of their time.
+class Utf8Folds {
+ public:
+  explicit Utf8Folds(const CodePage& cp) {
+    for (int b = 0; b < 256; ++b) {
+      std::string bytes;
+      for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(b))) appendUtf8(bytes, u);
+      Fold& f = folds_[static_cast<size_t>(b)];
+      std::copy_n(bytes.data(), std::min(bytes.size(), sizeof f.bytes), f.bytes);
+      f.length = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof f.bytes));
+    }
+  }
+
+  // A text as sorting compares it: each character the code page holds as its fold.
+  void append(std::string& out, std::string_view text) const {
+    constexpr size_t kPart = 64;
+    char buffer[kPart * sizeof(Fold::bytes)];
+    while (!text.empty()) {
+      const std::string_view part = text.substr(0, kPart);
+      char* o = buffer;
+      for (const char c : part) {
+        const Fold& f = folds_[static_cast<std::uint8_t>(c)];
+        std::memcpy(o, f.bytes, sizeof f.bytes);
+        o += f.length;
+      }
+      out.append(buffer, static_cast<size_t>(o - buffer));
+      text.remove_prefix(part.size());
+    }
+  }
+
+ private:
+  struct Fold {
+    char bytes[8];  // two code points of four bytes at most
+    std::uint8_t length;
+  };
+  std::array<Fold, 256> folds_;
+};
+
+namespace {
 
 // An expression folded as the values are, so that it finds in them what it finds in the text
 // unfolded: each character the code page holds as its fold, except a character after a
 // backslash (\W stays \W) and what the code page lacks, which no folded value holds anyway.
 Text foldedExpression(const CodePage& cp, std::string_view expression) {
+  const Utf8Folds folds(cp);
   Text out;
   bool escaped = false;
   for (size_t at = 0; at < expression.size();) {
@@ -63,7 +102,7 @@ Text foldedExpression(const CodePage& cp, std::string_view expression) {
       out += bytes;
     } else {
       const char byte = static_cast<char>(*b);
-      appendFolded(out, cp, std::string_view(&byte, 1));
+      folds.append(out, std::string_view(&byte, 1));
     }
     escaped = !escaped && bytes == "\\";
   }
@@ -202,7 +241,10 @@ std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> nam
       const std::optional<double> n = numberIn(trimTrailingBlanks(operand), decimalComma);
       if (!n)
         return SelectionFault{faultOf(expression, "\"" + std::string(operand) + "\" is no number, which " +
-                                                      std::string(sign->sign) + " compares with")};
+                                                      std::string(sign->sign) + " compares with" +
+                                                      (!decimalComma && numberIn(trimTrailingBlanks(operand), true)
+                                                           ? " (with --decimal-comma it is one)"
+                                                           : ""))};
       c.number = *n;
     }
     return c;
@@ -217,18 +259,23 @@ std::variant<Condition, SelectionFault> parseCondition(std::span<const Text> nam
 struct Selection::Pattern {
   regex_t compiled{};
   bool made = false;  // regcomp succeeded: there is something to free
+  // The expression is plain ASCII text, no character of it special: found as the text is, far
+  // faster than the regular expression finds it.
+  bool literal = false;
   ~Pattern() {
     if (made) regfree(&compiled);
   }
 };
 
-Selection::Selection(const CodePage& cp) : cp_(&cp), utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {}
+Selection::Selection(const CodePage& cp)
+    : cp_(&cp), utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)), folds_(std::make_unique<Utf8Folds>(cp)) {}
 
 Selection::Selection(Selection&& other) noexcept
     : cp_(other.cp_),
       utf8_(std::exchange(other.utf8_, nullptr)),
       conditions_(std::move(other.conditions_)),
-      patterns_(std::move(other.patterns_)) {}
+      patterns_(std::move(other.patterns_)),
+      folds_(std::move(other.folds_)) {}
 
 Selection& Selection::operator=(Selection&& other) noexcept {
   if (this == &other) return *this;
@@ -237,6 +284,7 @@ Selection& Selection::operator=(Selection&& other) noexcept {
   cp_ = other.cp_;
   utf8_ = std::exchange(other.utf8_, nullptr);
   conditions_ = std::move(other.conditions_);
+  folds_ = std::move(other.folds_);
   return *this;
 }
 
@@ -267,6 +315,9 @@ std::variant<Selection, SelectionFault> Selection::of(std::span<const Text> name
         return SelectionFault{faultOf(e, std::string("not a regular expression: ") + why)};
       }
       pattern->made = true;
+      pattern->literal = !c.text.empty() && std::all_of(c.text.begin(), c.text.end(), [](char ch) {
+        return ch >= ' ' && ch <= '~' && std::string_view("\\.[]()*+?{}|^$").find(ch) == std::string_view::npos;
+      });
     }
     s.conditions_.push_back(std::move(c));
     s.patterns_.push_back(std::move(pattern));
@@ -289,8 +340,9 @@ bool Selection::holds(const Condition& c, const Pattern* p, std::string_view val
       if (c.comparison == Comparison::Found) {
         appendAsUtf8(utf8Value_, *cp_, value);
       } else {
-        appendFolded(utf8Value_, *cp_, value);
+        folds_->append(utf8Value_, value);
       }
+      if (p->literal) return utf8Value_.find(c.text) != std::string::npos;
       regmatch_t whole{0, static_cast<regoff_t>(utf8Value_.size())};
       const locale_t before = utf8_ != nullptr ? uselocale(utf8_) : nullptr;
       const bool found = regexec(&p->compiled, utf8Value_.c_str(), 1, &whole, REG_STARTEND) == 0;

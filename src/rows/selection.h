@@ -28,6 +28,8 @@
 
 namespace tablorix {
 
+class Utf8Folds;  // selection.cpp
+
 enum class Comparison : std::uint8_t { Begins, Is, IsNot, Found, FoundFolded, Below, AtMost, Above, AtLeast };
 
 struct Condition {
@@ -78,6 +80,7 @@ class Selection {
   std::vector<Condition> conditions_;
   std::vector<std::unique_ptr<Pattern>> patterns_;  // one for each condition, null where it has none
   mutable Text utf8Value_;                          // what a value becomes for a pattern
+  std::unique_ptr<const Utf8Folds> folds_;
 };
 
 }  // namespace tablorix

@@ -282,6 +282,10 @@ TEST(CommandLine, EveryOptionOfACommandGoesWithIt) {
         // --delete takes its records by --where, without which it is a wrong command line.
         if (std::string_view(c->option.name) == "delete" && std::string_view(option->name) != "where")
           args.push_back("--where=CITY=B");
+        // --import keeps the files it replaces only for an update, which alone takes --backup.
+        const std::string_view name = option->name;
+        if (std::string_view(c->option.name) == "import" && (name == "backup" || name == "suffix"))
+          args.push_back("--update");
         args.insert(args.end(), form.begin(), form.end());
         args.push_back("sales");
         CommandLine probe;

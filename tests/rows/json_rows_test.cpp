@@ -46,6 +46,9 @@ TEST(JsonRows, ReadsTheShapesTheExportWrites) {
       {"{\"A\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\ud800x\"}",
        Rows{{"A"}, {"q\"b\\s/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBDx"}}, {1, 1}},
       {" \r\n{ \"A\" : \"x\" , \"B\":\"y\" }\r\n\r\n{\"B\":\"w\"}", Rows{{"A", "B"}, {"x", "y"}, {"", "w"}}, {1, 2, 4}},
+      // The keys of one field in another case, or with blanks at their ends, share its column.
+      {"[{\"Name\":\"x\"},\n{\"NAME \":\"y\",\"B\":\"b\"},\n{\"GR\xC3\x96SSE\":1},{\"gr\xC3\xB6\xC3\x9F" "e\":2}]",
+       Rows{{"Name", "B", "GR\xC3\x96SSE"}, {"x", "", ""}, {"y", "b", ""}, {"", "", "1"}, {"", "", "2"}}, {1, 1, 2, 3, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -66,6 +69,7 @@ TEST(JsonRows, NamesWhereAndWhyItStops) {
       {"[1]", "1:2: an element of the array is no object"},
       {"{\"A\":\"x\"} 2", "1:11: an object expected, one to a line"},
       {"{\"A\":\"x\",\"A\":\"y\"}", "1:10: the key \"A\" is given twice"},
+      {"{\"A\":\"x\",\" a\":\"y\"}", "1:10: the key \" a\" is given twice"},
       {"{\"A\":\"x\ny\"}", "1:8: a control character inside a string (\\n, \\t and the like stand for them)"},
       {"{\"A\":\"\\x\"}", "1:7: \\x is no escape of JSON"},
       {"{\"A\":\"\\u12g4\"}", "1:11: four hexadecimal digits expected after \\u"},

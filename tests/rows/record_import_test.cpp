@@ -179,7 +179,7 @@ TEST(Import, AValueNeverRunsIntoTheNextField) {
       {"C,B,A\nxy,abcd,\n", false, "column 2 (B): a value of 4 characters; the field holds 3", {}},
       {"C,B,A\nxyz,abc,\n", true, std::nullopt, {"", "abc", "xy"}},
       {"A,B\n/,\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC \n", true, std::nullopt, {"", "\x81\x81\x81", ""}},
-      {"A,B\nq,b\n", false, "column 1 (A): a value of 1 characters; the field holds 0", {}},
+      {"A,B\nq,b\n", false, "column 1 (A): a value of 1 character; the field holds 0", {}},
       // B holds the record's first character, which would make the record read as deleted.
       {"C,B\nxy,/ab\n", false, "column 2 (B): begins with \"/\", which would make the record read as deleted", {}},
   };

@@ -94,6 +94,32 @@ TEST(Selection, MatchesAsEachComparisonReads) {
   }
 }
 
+// An expression of plain text is found without the regular expression machinery: what it finds
+// must be what the same text as a regular expression, "(TEXT)", finds, folded or not.
+TEST(Selection, FindsPlainTextAsTheRegularExpressionOfItFinds) {
+  const FieldTable fields = fieldTable();
+  const std::vector<Text> names = exportedFieldNames(fields, defaultCodePage());
+  const std::vector<std::string> texts = {"mit", "MIT", "Smith", "h", "a b", "o", "Malmo", "e ", "th  ", "x", "~#@"};
+  const std::vector<std::string> cities = {"Malm\x94", "MALM\x99", "", std::string("a\0b", 3), "x~#@y", "th", "Smith"};
+  const auto finds = [&](const std::string& expression, const std::string& city) {
+    const std::vector<std::string> expressions = {expression};
+    auto made = Selection::of(names, defaultCodePage(), expressions);
+    EXPECT_TRUE(std::holds_alternative<Selection>(made)) << expression;
+    return std::holds_alternative<Selection>(made) &&
+           std::get<Selection>(made).matches(fields, dataRecord(kFields, {"", city, "", ""}));
+  };
+  int found = 0;
+  for (const std::string& text : texts)
+    for (const std::string& city : cities)
+      for (const std::string sign : {"~", "~*"}) {
+        SCOPED_TRACE("CITY" + sign + text + " in " + city);
+        const bool plain = finds("CITY" + sign + text, city);
+        EXPECT_EQ(plain, finds("CITY" + sign + "(" + text + ")", city));
+        found += plain ? 1 : 0;
+      }
+  EXPECT_GT(found, 8);  // the table finds something, folded and not
+}
+
 TEST(Selection, EveryConditionMustHold) {
   const FieldTable fields = fieldTable();
   const std::vector<Text> names = exportedFieldNames(fields, defaultCodePage());
@@ -146,6 +172,7 @@ TEST(Selection, NamesWhatIsWrongWithAnExpression) {
       {"AMOUNT<ten", "--where=AMOUNT<ten: \"ten\" is no number, which < compares with"},
       {"AMOUNT>=", "--where=AMOUNT>=: \"\" is no number, which >= compares with"},
       {"AMOUNT<1 2", "--where=AMOUNT<1 2: \"1 2\" is no number, which < compares with"},
+      {"AMOUNT<1,5", "--where=AMOUNT<1,5: \"1,5\" is no number, which < compares with (with --decimal-comma it is one)"},
   };
   for (const auto& [expression, message] : faults) {
     const std::vector<std::string> expressions = {"NAME=a", expression};

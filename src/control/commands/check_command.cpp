@@ -10,7 +10,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runCheck(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runCheck(const CommandRun& r) {
   const CheckReport report = checkDatabase(r.name, r.cp, r.calls);
   if (report.inUse) return inUse(r);
   std::string text;  // written at once

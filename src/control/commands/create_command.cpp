@@ -147,6 +147,13 @@ std::string newDatabaseName(const std::string& name) {
   return name.substr(0, from) + upperCasedLetters(name.substr(from));
 }
 
+// A name the editor could not open is refused before anything is read: an empty one (sales/
+// would make the hidden files sales/.HDR...) or one with a "." in it.
+std::optional<CommandOutcome> nameRefusal(const std::string& name) {
+  if (!lastPathPart(name).empty() && !nameHasDot(name)) return std::nullopt;
+  return refusal(name, "not a name the editor opens: a database's name is not empty and has no \".\"");
+}
+
 CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const CreateResult& result,
                              const std::vector<GivenField>& given) {
   switch (result.refusal) {
@@ -179,6 +186,7 @@ CreateResult fieldFault(const std::vector<GivenField>& given, const NewField& f,
 
 // --like OLD: the fields of OLD, by their names as its header holds them, and its index's layout.
 CommandOutcome createLike(const CommandRun& r) {
+  if (auto refused = nameRefusal(r.name)) return *refused;
   const std::string oldName = withoutFileExtension(r.line.value(kLike).value_or(""));
   std::vector<NewField> fields;
   GivenFields given;
@@ -199,8 +207,9 @@ CommandOutcome createLike(const CommandRun& r) {
   return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
 }
 
-CommandOutcome runCreate(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runCreate(const CommandRun& r) {
   if (r.line.has(kLike)) return createLike(r);
+  if (auto refused = nameRefusal(r.name)) return *refused;
   const GivenFields given = !r.line.has(kFieldsFrom) ? fieldsFromOperands(r) : fieldsFromFile(r);
   if (given.refused) return *given.refused;
   const std::string name = newDatabaseName(r.name);

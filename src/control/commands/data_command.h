@@ -79,6 +79,9 @@ struct DataCommand {
   // each, its own defined in its file, the shared ones in common_options.h.
   std::span<const CommandOption* const> options;
   Operands (*operands)(const CommandLine&);
+  // Each one marked [[gnu::cold]], and so is what only they call: laid out apart from the
+  // editor's code, so that the first screen maps fewer of the program's pages (the program is
+  // optimised for size anyway, so the commands lose no speed by it).
   CommandOutcome (*run)(const CommandRun&);
   // Throws UsageError for options that go with the command but not as the line gives them
   // (--delimiter with an export that is not CSV); null where any will do.

@@ -63,7 +63,8 @@ const DataCommand* dataCommandNamed(std::string_view name) {
   return found == std::end(kDataCommands) ? nullptr : *found;
 }
 
-int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls) {
+// Cold as the commands' own runs are (data_command.h).
+[[gnu::cold]] int runDataCommand(const CommandLine& line, TextOutput& out, TextOutput& err, FileCalls& calls) {
   CommandOutcome outcome = outcomeWaitingOf(line, out, calls);
   for (const CommandMessage& m : outcome.messages) writeMessage(err, m);
   // A command that tells nothing of its own: that it was done.

@@ -6,6 +6,7 @@
 #include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/key_operands.h"
 #include "control/commands/record_writes.h"
 #include "control/common_options.h"
@@ -16,15 +17,17 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runDedupe(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDedupe(const CommandRun& r) {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, false)) return *refused;
   openDataFile(k.db, true);
   DataRecords records(k.db.fields, k.db.dataFile);
+  IndexFindings findings = weighIndex(r, k.db, records, IndexUse::Change);
+  if (findings.refused) return *findings.refused;
   std::vector<int> positions;
   for (const auto& group : duplicateGroups(k.db, records, r.cp, k.keys))
     for (size_t i = 1; i < group.size(); ++i) positions.push_back(group[i].position);
-  return deleteRecords(r, k.db, k.settled, positions);
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, k.db, k.settled, positions));
 }
 
 constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};

@@ -2,6 +2,7 @@
 // deletes one, in one change; the old data file and index kept as numbered backups.
 #include "control/commands/command_backups.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/record_writes.h"
 #include "control/commands/where_option.h"
 #include "control/common_options.h"
@@ -11,11 +12,13 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runDelete(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDelete(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, false)) return *refused;
+  IndexFindings findings = weighIndex(r, s.db, *s.records, IndexUse::Change);
+  if (findings.refused) return *findings.refused;
   const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
-  return deleteRecords(r, s.db, s.settled, positions);
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, s.settled, positions));
 }
 
 void checkDeleteLine(const CommandLine& line) {

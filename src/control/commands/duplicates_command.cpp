@@ -21,7 +21,7 @@ namespace {
 
 std::string counted(size_t n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-CommandOutcome runDuplicates(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runDuplicates(const CommandRun& r) {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, true)) return *refused;
   Database& db = k.db;

@@ -6,9 +6,9 @@
 #include "common/code_page_guess.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/where_option.h"
 #include "control/commands/results_output.h"
-#include "dbfiles/database_check.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
 #include "rows/record_export.h"
@@ -16,36 +16,6 @@
 namespace tablorix {
 
 namespace {
-
-// The first findings a refusal names.
-constexpr size_t kProblemsNamed = 3;
-
-std::string problems(size_t n) { return std::to_string(n) + (n == 1 ? " problem" : " problems"); }
-
-// An index whose rows would be wrong (a record left out or given twice, a row for no record) is
-// refused, naming its first such problems; other damage is exported with a warning.
-std::optional<CommandOutcome> refusedForRows(const CommandRun& r, const CheckReport& report) {
-  CommandOutcome refused{command_status::Refused, {}};
-  size_t wrong = 0;
-  for (const CheckFinding& f : report.findings) {
-    if (!f.wrongRows) continue;
-    if (++wrong <= kProblemsNamed) refused.messages.push_back({f.file, f.text});
-  }
-  if (wrong == 0) return std::nullopt;
-  refused.messages.push_back({r.name, "not exported: its index does not name each record once (" + problems(wrong) +
-                                          "; tablorix --check lists them, tablorix --repair mends them)"});
-  return refused;
-}
-
-CommandOutcome warnedOf(const CommandRun& r, const CheckReport& report) {
-  if (report.findings.empty()) return {};
-  const CheckFinding& first = report.findings.front();
-  return {command_status::Success,
-          {{first.file, first.text},
-           {r.name, "exported all the same: " + problems(report.findings.size()) +
-                        (report.findings.size() == 1 ? " that changes" : " that change") +
-                        " no row (tablorix --check lists them, tablorix --repair mends them)"}}};
-}
 
 // A database exported as 437 whose letters look far more like another code page's: a wrong
 // code page garbles every accented letter without a word, so the export says so.
@@ -75,14 +45,14 @@ std::string formatFault(const std::string& value) {
   return rowFormatNamed(value) ? "" : "not an export format (" + rowFormatNames() + ")";
 }
 
-CommandOutcome runExport(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runExport(const CommandRun& r) {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, true)) return *refused;
   const Database& db = s.db;
   const Selection& selection = *s.selection;
   DataRecords& records = *s.records;
-  const CheckReport report = checkLoadedDatabase(db, records, r.cp);
-  if (auto refused = refusedForRows(r, report)) return *refused;
+  IndexFindings findings = weighIndex(r, db, records, IndexUse::Export);
+  if (findings.refused) return *findings.refused;
   const bool withDeleted = r.line.has(kWithDeleted);
   const char delimiter = delimiterOf(r.line);
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
@@ -90,7 +60,7 @@ CommandOutcome runExport(const CommandRun& r) {
                               r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
   return writeResults(r, db, [&](TextOutput& out) {
     const ExportResult result = exportRecords(db, records, r.cp, options, out);
-    CommandOutcome outcome = warnedOf(r, report);
+    CommandOutcome outcome{command_status::Success, std::move(findings.warnings)};
     if (!r.line.has(kCodePageOption))
       warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
     if (s.settled.pending.settlement == Settlement::TakenBack)

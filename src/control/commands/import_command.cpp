@@ -9,6 +9,7 @@
 #include "common/transliteration.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "common/utf8.h"
 #include "rows/input_file.h"
 #include "rows/input_text.h"
@@ -111,11 +112,15 @@ void noteRows(const std::string& path, const ImportRows& rows, std::vector<Comma
 CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
                              std::string_view text, const std::string& path) {
   Text data = wholeDataFile(db);
+  std::vector<CommandMessage> warnings;  // of lesser damage to the index
   const int length = db.fields.recordLength;
   std::unordered_map<int, int> positionOf;  // each live record's entry
   std::unordered_set<int> deleted;          // the records of deleted entries
   {
-    DataRecords records(db.fields, db.dataFile);
+    DataRecords records(db.fields, data);
+    IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
+    if (findings.refused) return *findings.refused;
+    warnings = std::move(findings.warnings);
     forEachIndexedRecord(db, records, [&](const IndexedRecord& record) {
       if (!record.deleted) positionOf.try_emplace(record.number, record.position);
       if (record.deleted) deleted.insert(record.number);
@@ -140,7 +145,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
     outcome.messages = settledMessages(r, settled.said);
     noteRows(path, rows, outcome.messages);
     outcome.summary = {r.name, done + "; nothing was written"};
-    return outcome;
+    return warnedFirst(std::move(warnings), std::move(outcome));
   }
   DatabaseChange change;
   if (counts.added > 0) {
@@ -163,10 +168,10 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   change.keepIndexBackup = true;  // the keys and marks the entries had
   CommandOutcome outcome = committedOutcome(r, db, settled, change, done);
   noteRows(path, rows, outcome.messages);
-  return outcome;
+  return warnedFirst(std::move(warnings), std::move(outcome));
 }
 
-CommandOutcome runImport(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runImport(const CommandRun& r) {
   const InputFile input(r.line.operands.at(1));
   const InputText text(input.bytes(), encodingOf(r.line));
   if (const auto& f = text.fault())
@@ -221,7 +226,10 @@ void checkImportLine(const CommandLine& line) {
     throw UsageError{"--delimiter goes only with CSV (--import or --import=csv)"};
   if (line.has(kNoHeaderOption) && isJson(given))
     throw UsageError{"--no-header does not go with JSON, whose keys name the fields"};
-  checkBackupLine(line);
+  // Only an update keeps the files it replaces; rows added replace none.
+  if (line.has(kUpdate)) return checkBackupLine(line);
+  for (const CommandOption* o : {&kBackupOption, &kSuffixOption})
+    if (line.has(*o)) throw UsageError{"--" + std::string(o->name) + " goes with --import only after --update"};
 }
 
 constexpr const CommandOption* kOptions[] = {&kNoHeaderOption, &kTruncateOption, &kTranslitOption, &kDelimiterOption,

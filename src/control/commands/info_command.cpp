@@ -148,7 +148,7 @@ std::variant<Selected, CommandOutcome> selectedCount(const CommandRun& r) {
   return Selected{static_cast<int>(selectedPositions(s.db, *s.records, *s.selection).size())};
 }
 
-CommandOutcome runInfo(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runInfo(const CommandRun& r) {
   const auto selected = selectedCount(r);
   if (auto* refused = std::get_if<CommandOutcome>(&selected)) return *refused;
   const DatabaseInfo info = describeDatabase(r.name, r.cp, r.calls);

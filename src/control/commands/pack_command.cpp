@@ -9,7 +9,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runPack(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runPack(const CommandRun& r) {
   RebuildResult result = packDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   if (!result.changed) {

@@ -33,7 +33,7 @@ std::string mendsText(const RebuildResult& result) {
   return text;
 }
 
-CommandOutcome runRepair(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runRepair(const CommandRun& r) {
   RebuildResult result = repairDatabase(r.name, r.calls);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   if (!result.changed) {

@@ -1,6 +1,7 @@
 // --restructure NAME FIELD:WIDTH[=OLD]... [--drop] [--truncate]: the database laid out anew, its
 // three files changed in one change, the old ones kept as numbered backups.
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/new_fields.h"
 #include "control/commands/record_writes.h"
 #include "control/common_options.h"
+#include "dbfiles/file_ops.h"
 #include "rows/record_restructure.h"
 
 namespace tablorix {
@@ -28,10 +31,15 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   return outcome;
 }
 
-CommandOutcome runRestructure(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runRestructure(const CommandRun& r) {
   Database db;
   Settled settled;
   if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
+  openDataFile(db, true);
+  const MappedFile data(db.dataFile);  // read, not copied: the new data file is made beside it
+  DataRecords records(db.fields, data.bytes());
+  IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
+  if (findings.refused) return *findings.refused;
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
   auto laidOut = laidOutFields(db.fields, r.cp, operands, r.line.has(kDrop));
   if (auto* faults = std::get_if<std::vector<std::string>>(&laidOut)) return refusedWith(r, *faults);
@@ -46,7 +54,7 @@ CommandOutcome runRestructure(const CommandRun& r) {
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
-  const Restructured made = restructured(db, wholeDataFile(db), r.cp, layout, r.line.has(kTruncateOption));
+  Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
   if (made.refusedCount > 0) {
     CommandOutcome outcome{command_status::Refused, {}};
     for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
@@ -56,15 +64,15 @@ CommandOutcome runRestructure(const CommandRun& r) {
     return outcome;
   }
   DatabaseChange change;
-  change.header = made.header;
-  change.data = made.data;
-  change.index = made.index;
+  change.header = std::move(made.header);
+  change.data = std::move(made.data);
+  change.index = std::move(made.index);
   change.wholeIndex = true;  // its entries are of another length: none of the old file stays after them
   change.keepIndexBackup = true;
   std::string done = counted(made.fields.count, "field") + ", records of " + std::to_string(made.fields.recordLength) +
                      " characters";
   if (made.cut > 0) done += "; " + counted(made.cut, "value") + " cut to fit";
-  return committedOutcome(r, db, settled, change, done);
+  return warnedFirst(std::move(findings.warnings), committedOutcome(r, db, settled, change, done));
 }
 
 void checkRestructureLine(const CommandLine& line) { checkBackupLine(line); }

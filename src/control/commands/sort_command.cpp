@@ -17,7 +17,7 @@ namespace tablorix {
 
 namespace {
 
-CommandOutcome runSort(const CommandRun& r) {
+[[gnu::cold]] CommandOutcome runSort(const CommandRun& r) {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, false)) return *refused;
   Database& db = k.db;

@@ -7,6 +7,7 @@ target_sources(tablorix_core PRIVATE
   src/control/commands/key_operands.cpp
   src/control/commands/new_fields.cpp
   src/control/commands/where_option.cpp
+  src/control/commands/index_findings.cpp
   src/control/commands/results_output.cpp
   src/control/commands/database_wait.cpp
   src/control/commands/command_backups.cpp

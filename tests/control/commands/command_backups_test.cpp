@@ -130,6 +130,11 @@ TEST(CommandBackups, BadControlsAndSuffixesAreUsageErrors) {
        "invalid argument '.~7~' for '--suffix': names like the program's own files (.~...)"},
       {{"--repair", "sales", "--suffix=.Journal"}, nullptr,
        "invalid argument '.Journal' for '--suffix': names like the program's own files (.journal...)"},
+      {{"--import", "sales", "new.csv", "--update"}, "bogus",
+       "invalid value 'bogus' of VERSION_CONTROL: not a backup control (none, off, numbered, t, existing, nil, "
+       "simple, never)"},
+      {{"--import", "sales", "new.csv", "--backup=none"}, nullptr, "--backup goes with --import only after --update"},
+      {{"--import", "sales", "new.csv", "--suffix=.old"}, nullptr, "--suffix goes with --import only after --update"},
       {{"--export", "sales", "--backup=simple"},
        nullptr,
        "--backup goes only with --import or --sort or --delete or --dedupe or --restructure or --repair or --pack"},
@@ -146,6 +151,7 @@ TEST(CommandBackups, BadControlsAndSuffixesAreUsageErrors) {
   const VersionControl bogus("bogus");
   EXPECT_NO_THROW(parseCommandLine({"--repair", "sales", "--backup=numbered"})) << "the option before the variable";
   EXPECT_NO_THROW(parseCommandLine({"--export", "sales"})) << "read only where a backup is kept";
+  EXPECT_NO_THROW(parseCommandLine({"--import", "sales", "new.csv"})) << "rows added replace no file";
 }
 
 // Filing the backup made: a failure leaves it as it was made.

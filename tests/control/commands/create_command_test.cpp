@@ -20,6 +20,9 @@ TEST(CreateCommand, MakesTheFilesFromFieldWidthOperandsInCapitals) {
   EXPECT_EQ(run("export", {d.path("sales")}).out, "LASTNAME,CITY,a:b\r\n");
 }
 
+// The editor takes a name with a "." in it as no name, and an empty one names hidden files.
+constexpr const char* kNotAName = "not a name the editor opens: a database's name is not empty and has no \".\"";
+
 TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
   FileDir d;
   const std::string sales = d.path("SALES");
@@ -37,6 +40,9 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
       {{sales, "GRÖSSE:5", "größe:3"},
        sales + ": field 2 (\"größe\"): the name of field 1 (\"GRÖSSE\"), which an import could not tell from it"},
       {{sales}, sales + ": 0 fields; 1 to 22 allowed"},
+      {{d.path("SALES.OLD"), "A:1"}, d.path("SALES.OLD") + ": " + kNotAName},
+      {{d.path(""), "A:1"}, d.path("") + ": " + kNotAName},
+      {{"", "A:1"}, kNotAName},
   };
   for (const auto& c : cases) {
     const Ran r = run("create", c.operands);
@@ -44,6 +50,10 @@ TEST(CreateCommand, RefusesWithAMessageAndStatus1) {
     EXPECT_EQ(r.err, "tablorix: " + c.message + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(d.dir.path)) << c.message;
   }
+  const std::string like = d.path("SALES.OLD");
+  EXPECT_EQ(run("create", {like}, [&](CommandLine& l) { give(l, "like", sales); }).err,
+            "tablorix: " + like + ": " + kNotAName + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(d.dir.path));
   d.write("sales.dta", "");
   const Ran exists = run("create", {sales, "NAME:6"});
   EXPECT_EQ(exists.status, 1);

@@ -1,6 +1,7 @@
 // Databases as people have them (sorted by hand in the index alone, with a record no entry
 // names, damaged in each way, cut inside a record, sound) through --check, --repair, --pack and
-// --export, each output and each file compared byte for byte with what is expected.
+// --export, each output and each file compared byte for byte with what is expected; then through
+// each command that changes records, which refuses what the export refuses.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -242,6 +243,75 @@ TEST(DamagedDatabases, ThroughEachCommand) {
     EXPECT_EQ(exported.out, c.exportOut);
     EXPECT_EQ(exported.err, inDirectory(x, c.exportErr));
     EXPECT_EQ(exported.status, c.exportStatus);
+  }
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// What a command that changes records says where the export says exportErr.
+std::string changeErr(const std::string& exportErr) {
+  return replaced(replaced(replaced(exportErr, ": not exported: ", ": not changed: "), ": exported all the same: ",
+                           ": used all the same: "),
+                  " no row (", " no record (");
+}
+
+struct Writer {
+  const char* what;
+  const char* command;
+  std::vector<std::string> operands;  // after the database
+  std::vector<std::pair<const char*, std::string>> options;
+};
+
+// Each changes something in every case it takes: a record deleted, a duplicate's, the widths, a
+// field updated.
+const std::vector<Writer> kWriters = {
+    {"--delete", "delete", {}, {{"where", "NAME=Smith"}}},
+    {"--dedupe", "dedupe", {"NAME"}, {}},
+    {"--restructure", "restructure", {"NAME:12", "CITY:8"}, {}},
+    {"--import --update", "import", {"{D}edited.csv"}, {{"update", ""}}},
+};
+
+// A database whose export refuses it is one that no command changing records works on: the same
+// problems named, status 1, every file as it was and none added; one whose export warns of what
+// changes no row is changed with the same warning.
+TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
+  for (const Case& c : cases()) {
+    for (const Writer& w : kWriters) {
+      SCOPED_TRACE(std::string(c.what) + ", " + w.what);
+      FileDir d;
+      writeCase(d, c);
+      // Smith twice, for --dedupe, where a record can be added after the last whole one with its
+      // entry before the end marker.
+      const bool twice = c.data.size() % 19 == 0 && c.index && c.index->find(M) != std::string::npos;
+      if (twice) {
+        d.write("SALES.DTA", c.data + S);
+        d.write("SALES.INX", replaced(*c.index, M, e("SmBo", static_cast<int>(c.data.size() / 19) + 1) + M));
+      }
+      d.write("edited.csv", "record,NAME\r\n1,Smyth\r\n");
+      const std::vector<std::string> names = d.names();
+      const std::string before = d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
+      std::vector<std::string> operands = {d.sales()};
+      for (const std::string& o : w.operands) operands.push_back(inDirectory(d, o));
+      const Ran r = run(w.command, operands, [&](CommandLine& l) {
+        for (const auto& [name, value] : w.options)
+          give(l, name, value.empty() ? std::nullopt : std::optional<std::string>(value));
+      });
+      const Ran exported = run("export", {d.sales()});
+      if (exported.status != 0) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, changeErr(exported.err));
+        EXPECT_EQ(d.names(), names);
+        EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA"), before);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.substr(0, exported.err.size()), changeErr(exported.err));
+        const bool nothingToDo = std::string(w.command) == "dedupe" && !twice;
+        EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA") == before, nothingToDo);
+      }
+    }
   }
 }
 

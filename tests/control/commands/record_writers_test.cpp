@@ -107,6 +107,8 @@ TEST(RestructureCommand, RefusesWhatWouldLoseValuesOrBreakTheLimitsAndWritesNoth
       {{"LASTNAME:66", "CITY:15"}, "field 1 (\"LASTNAME\"): width 66; 0 to 65 allowed\n"},
       {{"NAME:20=SURNAME", "CITY:15"}, "'NAME:20=SURNAME': \"SURNAME\" is no field (the fields: LASTNAME, CITY)\n"
                                        "tablorix: SALES: no new field takes the values of LASTNAME (--drop drops them)\n"},
+      {{"LASTNAME:20", "CITY:15", "NA\xFFME:3"}, "field name \"NA\\xffME\": not UTF-8 at character 3\n"},
+      {{"LASTNAME:20", "CITY:15", "\xE2\x82\xAC:3"}, "field name \"\xE2\x82\xAC\": character 1 is not in code page 437\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> operands = {d.sales()};

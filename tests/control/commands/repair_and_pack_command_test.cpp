@@ -52,6 +52,31 @@ TEST(RepairAndPackCommands, AFullStandardOutputAfterTheChangeIsAWarningWithStatu
   }
 }
 
+// A database reached through symbolic links to its files: a change that writes the data file or
+// the header anew is refused before anything is written, since it would replace the link and
+// write the index through its own, parting the database the links lead to from its files.
+TEST(RepairAndPackCommands, FilesWrittenAnewAreNotRenamedOverALink) {
+  const std::vector<std::string> lines[] = {
+      {"--pack", "SALES"}, {"--restructure", "SALES", "LASTNAME:20", "CITY:15", "ZIP:5"}, {"--delete", "SALES", "--where=CITY=Boston"}};
+  for (const std::vector<std::string>& line : lines) {
+    FileDir d;
+    ASSERT_TRUE(fs::create_directory(d.path("real")));
+    writeDatabase(d.path("real/"), salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}, true}, {{"Adams", "Akron"}}}));
+    const std::string before = d.read("real/SALES.HDR") + d.read("real/SALES.INX") + d.read("real/SALES.DTA");
+    for (const char* f : {"SALES.HDR", "SALES.INX", "SALES.DTA"})
+      ASSERT_EQ(symlink(("real/" + std::string(f)).c_str(), d.path(f).c_str()), 0);
+    std::vector<std::string> words = line;
+    words[1] = d.sales();
+    const Ran r = runLine(words);
+    const std::string file = line[0] == "--restructure" ? "SALES.HDR" : "SALES.DTA";
+    EXPECT_EQ(r.status, 2) << line[0];
+    EXPECT_EQ(r.err, "tablorix: " + d.path(file) + ": " + failure_code::LinkReplaced.reason + "\n") << line[0];
+    EXPECT_EQ(d.read("real/SALES.HDR") + d.read("real/SALES.INX") + d.read("real/SALES.DTA"), before) << line[0];
+    EXPECT_EQ(namesIn(d), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX", "real"})) << line[0];
+    EXPECT_EQ(run("pack", {d.path("real/SALES")}).status, 0) << "where its files are";
+  }
+}
+
 TEST(RepairAndPackCommands, AMistypedNameMakesNoFile) {
   FileDir d;
   for (const char* command : {"repair", "pack"}) {
