@@ -4,6 +4,7 @@
 
 #include "dbfiles/edit_settle.h"
 #include "dbfiles/file_names.h"
+#include "dbfiles/index_room.h"
 
 namespace tablorix {
 
@@ -20,8 +21,11 @@ LoadRefusal settled(Database& db, const OpenOptions& options, Settled& out) {
     }
   }
   out.pending = pendingChange(db.files, db.indexFile);
+  if (out.pending.settlement == Settlement::None && editingCutShort(db.files, db.indexFile))
+    out.pending = {Settlement::EditingCutShort, indexRoomPath(db.files.index), {}};
   switch (out.pending.settlement) {
     case Settlement::Finished: return LoadRefusal::UnfinishedRewrite;
+    case Settlement::EditingCutShort: return LoadRefusal::UnfinishedEditing;
     case Settlement::Created: return LoadRefusal::UnfinishedCreate;
     case Settlement::InUse: return LoadRefusal::InUse;
     default: return LoadRefusal::None;  // the database as it was: what the change began is no part of it

@@ -31,6 +31,8 @@ enum class Settlement {
   TakenBack,  // a change cut short before its commit point was taken back
   Created,    // ... and it was a --create: the files it made are removed
   InUse,      // a change in progress holds its journal: nothing to settle
+  EditingCutShort,  // the one who reads finds an editing session's room: the next writer takes
+                    // what the session wrote into the index (edit_settle.h)
 };
 
 // What the one who only reads finds: the change a writer would settle, with its journal.

@@ -64,7 +64,10 @@ TEST_F(CutShortSession, OneWhoOnlyReadsLeavesItToTheNextWriter) {
   const std::string index = d.read("SALES.INX");
   Database db;
   Settled settled;
-  openDatabaseFiles(db, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true}, settled);
+  EXPECT_EQ(openDatabaseFiles(db, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true}, settled),
+            LoadRefusal::UnfinishedEditing);
+  EXPECT_EQ(settled.pending.settlement, Settlement::EditingCutShort);
+  EXPECT_EQ(settled.pending.file, d.path("SALES.INX.ROOM"));
   closeRecordFile(db.indexFile);
   EXPECT_EQ(d.read("SALES.INX"), index);
   EXPECT_TRUE(d.exists("SALES.INX.ROOM"));

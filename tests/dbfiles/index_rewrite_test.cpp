@@ -112,7 +112,7 @@ void expectReaderSeesNoMix(const FileDir& d, const CrashCase& c, const std::stri
   const std::string journal = d.read("SALES.INX.JOURNAL");
   LoadedDatabase reader;
   load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
-  if (reader.refusal != LoadRefusal::UnfinishedRewrite) {
+  if (reader.refusal != LoadRefusal::UnfinishedRewrite && reader.refusal != LoadRefusal::UnfinishedEditing) {
     ASSERT_EQ(reader.refusal, LoadRefusal::None) << what;
     const std::string& loaded = reader.db.index.entries;
     EXPECT_TRUE(loaded == entriesOf(c.old) || loaded == entriesOf(c.expected)) << what << ": a reader loads a mix";
