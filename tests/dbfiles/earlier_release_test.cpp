@@ -18,6 +18,7 @@
 #include "dbfiles/database_check.h"
 #include "dbfiles/sales_index.h"
 #include "dbfiles/step_crash.h"
+#include "harness/power_cut_states.h"
 
 namespace tablorix::testing {
 namespace {
@@ -355,6 +356,23 @@ Backups apart(const Files& files, const Files& left) {
   return b;
 }
 
+// The next open settles what is in d to what the case settles to.
+void expectSettled(const FileDir& d, const Case& c, const Files& left) {
+  {
+    LoadedDatabase next;
+    try {
+      load(next, d.sales());
+    } catch (const Failure& f) {
+      // Only where the settle left no database to open.
+      EXPECT_FALSE(c.settled().count("SALES.HDR")) << "the next open failed: " << f.code << " " << f.file;
+    }
+    closeRecordFile(next.db.indexFile);
+  }
+  const Backups want = apart(c.settled(), left), now = apart(filesOf(d), left);
+  EXPECT_EQ(now.rest, want.rest);
+  EXPECT_EQ(now.whole, want.whole);
+}
+
 TEST(EarlierRelease, AKillAtAnyCallOfTheSettleEndsInTheSameSettledDatabase) {
   for (const Case& c : cases()) {
     for (const bool afterTheCall : {false, true}) {
@@ -377,21 +395,41 @@ TEST(EarlierRelease, AKillAtAnyCallOfTheSettleEndsInTheSameSettledDatabase) {
             crashed = true;
           }
         }
-        LoadedDatabase next;
-        try {
-          load(next, d.sales());
-        } catch (const Failure& f) {
-          // Only where the settle left no database to open.
-          EXPECT_FALSE(c.settled().count("SALES.HDR")) << "the next open failed: " << f.code << " " << f.file;
-        }
-        closeRecordFile(next.db.indexFile);
-        const Backups want = apart(c.settled(), left), now = apart(filesOf(d), left);
-        EXPECT_EQ(now.rest, want.rest);
-        EXPECT_EQ(now.whole, want.whole);
+        expectSettled(d, c, left);
         if (!crashed) break;
         ++steps;
       }
       EXPECT_GT(steps, 0) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tablorix::testing
+
+namespace tablorix::testing {
+namespace {
+
+// A power cut at any point of the settle: each file as of its last sync, or with its writes
+// kept or one torn, the names as of the directory's last sync or with one change lost.
+TEST(EarlierRelease, APowerCutAtAnyPointOfTheSettleEndsInTheSameSettledDatabase) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    FileDir d;
+    const Files left = c.left();
+    lay(d, left);
+    const Cuts cuts = cutsOf(d.dir.path, [&](FileCalls& calls) {
+      LoadedDatabase settling;
+      load(settling, d.sales(), OpenOptions{calls});
+      closeRecordFile(settling.db.indexFile);
+      return 0;
+    });
+    EXPECT_GT(cuts.points, 2);
+    for (const DirectoryFiles& state : cuts.states) {
+      SCOPED_TRACE("a power cut leaving\n" + state.listing());
+      FileDir cut;
+      state.writeInto(cut.dir.path);
+      expectSettled(cut, c, left);
     }
   }
 }

@@ -1,7 +1,6 @@
 // --restructure NAME FIELD:WIDTH[=OLD]... [--drop] [--truncate]: the database laid out anew, its
 // three files changed in one change, the old ones kept as numbered backups.
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -54,7 +53,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
-  Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
+  const Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
   if (made.refusedCount > 0) {
     CommandOutcome outcome{command_status::Refused, {}};
     for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
@@ -64,9 +63,9 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
     return outcome;
   }
   DatabaseChange change;
-  change.header = std::move(made.header);
-  change.data = std::move(made.data);
-  change.index = std::move(made.index);
+  change.header = made.header;
+  change.data = made.data;
+  change.index = made.index;
   change.wholeIndex = true;  // its entries are of another length: none of the old file stays after them
   change.keepIndexBackup = true;
   std::string done = counted(made.fields.count, "field") + ", records of " + std::to_string(made.fields.recordLength) +
