@@ -102,7 +102,7 @@ struct RowReader {
   std::vector<Text> names;   // the fields' names as a header row gives them
   std::vector<int> columns;  // the field of each column, kFlagColumn, kIgnoredColumn, kNumberColumn, or -1
   std::size_t slashPlace = 0;  // 1 + the column whose value stands first in the record; 0: none
-  Text joined;                 // a value whose lines are joined, kept from value to value
+  Text joined{};               // a value whose lines are joined, kept from value to value
   bool fieldsListed = false;   // a message has listed the fields
   std::unordered_map<int, int> updated = {};  // update: the line of each record number given
   bool namesDeleted = false;  // update: the number numberOf read last names a deleted record

@@ -110,7 +110,9 @@ TEST(OutputFile, AFailingCallLeavesTheOldFileOrTheWholeNewOne) {
       EXPECT_EQ(d.read("out.csv"), "old rows\n") << p.what;
     }
     const bool removalFailed = plan.failing == FaultPlan::Call::Unlink;
-    if (!removalFailed) EXPECT_FALSE(d.exists("out.csv.~NEW~")) << p.what;
+    if (!removalFailed) {
+      EXPECT_FALSE(d.exists("out.csv.~NEW~")) << p.what;
+    }
   }
 }
 

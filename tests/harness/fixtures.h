@@ -54,7 +54,7 @@ struct DatabaseSpec {
   std::vector<FieldSpec> fields;
   std::vector<RecordSpec> records;
   IndexLayout layout = IndexLayout::Decimal;
-  std::string afterEndMarker;  // bytes of the index file after the end marker
+  std::string afterEndMarker{};  // bytes of the index file after the end marker
 };
 void writeDatabase(const std::string& directory, const DatabaseSpec& db);
 

@@ -499,7 +499,9 @@ TEST(Import, StoresWhatTheCodePageLacksAsItsNearestEquivalentWhenAsked) {
     ASSERT_EQ(rows.faultCount, 0) << c.value << ": " << rows.faults[0].text;
     EXPECT_EQ(rows.records.substr(20, c.stored->size()), *c.stored) << c.value;
     EXPECT_EQ(rows.transliterated.count, c.characters) << c.value;
-    if (c.characters > 0) EXPECT_EQ(rows.transliterated.first.at(0).detail, c.detail) << c.value;
+    if (c.characters > 0) {
+      EXPECT_EQ(rows.transliterated.first.at(0).detail, c.detail) << c.value;
+    }
     // Without --translit the value is refused.
     EXPECT_EQ(rowsRead("CITY\n" + c.value + "\n", {}, 100, cp).faultCount, c.characters > 0 ? 1 : 0) << c.value;
   }

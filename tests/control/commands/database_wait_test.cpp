@@ -65,7 +65,9 @@ TEST(DatabaseWait, EndsWithStatus75WhenTheDatabaseStaysInUse) {
     EXPECT_EQ(r.err, heldByThisProcess(d.sales(), last.starts_with("--wait") ? "; still so after " + last
                                                                               : "; try again later, or wait for it with --wait"))
         << last;
-    if (words.back() != "--wait=1") EXPECT_EQ(calls.refused, 1) << words.back() << ": tried once";
+    if (words.back() != "--wait=1") {
+      EXPECT_EQ(calls.refused, 1) << words.back() << ": tried once";
+    }
   }
   EXPECT_EQ(d.read("SALES.INX") + d.read("SALES.DTA"), before);
 }
