@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case LoadRefusal::MissingIndex:
       case LoadRefusal::InUse:
       case LoadRefusal::UnfinishedRewrite:
+      case LoadRefusal::UnfinishedEditing:
       case LoadRefusal::UnfinishedCreate:
       case LoadRefusal::CreateUndone:
         fuzz::violated("an empty index neither loads, nor is missing, in use or half rewritten or made");

@@ -11,6 +11,7 @@
 #include "console/terminal_signals.h"
 #include "dbfiles/database_change.h"
 #include "dbfiles/database_open.h"
+#include "dbfiles/edit_settle.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_room.h"
 #include "dbfiles/kept_copy.h"
@@ -47,6 +48,14 @@ void rewriteChangedIndex(Program& p) {
 
 void closeAllFiles(Program& p) {
   releaseIndexRoom(p.db.indexRoom);  // while the lock still keeps another editor from making its own
+  closeRecordFile(p.db.indexFile);
+  closeRecordFile(p.db.dataFile);
+}
+
+// At the error report the index may not hold what reached the data file (a write that failed may
+// have been made): the room stays, and the next open settles the session by it (edit_settle.h).
+void closeAllFilesKeepingTheRoom(Program& p) {
+  closeRecordFile(p.db.indexRoom);
   closeRecordFile(p.db.indexFile);
   closeRecordFile(p.db.dataFile);
 }
@@ -210,20 +219,33 @@ void addKept(Failure& f, const std::string& file) {
 }
 
 // What reached the data file stays reachable: the index is rewritten (without what never
-// reached it), unless the failure is in the index file itself. When a file was replaced,
-// nothing more is written under the database's names: the index is kept beside its file, and
-// the failure names the copies.
-void keepWhatWasWritten(Program& p, Failure& f) {
-  if (!p.db.indexFile.writable) return;
+// reached it), unless the failure is in the index file itself. After a failure of the data
+// file, whose failed write may have reached it in part, the index takes in what the data file
+// holds, as the next open would (edit_settle.h). When a file was replaced, nothing more is
+// written under the database's names: the index is kept beside its file, and the failure names
+// the copies.
+// Whether the room is to stay for the next open: where the index may not hold what reached the
+// data file.
+bool keepWhatWasWritten(Program& p, Failure& f) {
+  if (!p.db.indexFile.writable) return false;
   try {
     if (f.code == failure_code::FileReplaced) {
       if (f.location != site::IndexWrite) addKept(f, keepCopyBeside(p.db.indexFile, 1, p.db.index.entries));
-    } else if (!inIndexFile(f)) {
-      dropUnwrittenAppends(p.db.index, p.db.dataFile);
-      rewriteIndex(p.db, &p.db.indexRoom);
+      return false;
     }
+    if (inIndexFile(f)) return true;
+    if (f.location.role == FileRole::Data && p.db.indexRoom.fd.isOpen()) {
+      closeRecordFile(p.db.indexRoom);  // the settle takes it by its name
+      std::vector<std::string> said;
+      settleCutShortEditing(p.db, p.db.index.layout, said);
+      return false;
+    }
+    dropUnwrittenAppends(p.db.index, p.db.dataFile);
+    rewriteIndex(p.db, &p.db.indexRoom);
+    return false;
   } catch (const Failure&) {
     // The failure reported is the one that ended the program.
+    return true;
   }
 }
 
@@ -236,9 +258,10 @@ Failure withItsFile(Failure f, const Program& p) {
 // The error report: the line at the cursor over whatever the screen shows.
 void endWithErrorReport(Program& p, const Failure& failure) {
   Failure f = withItsFile(failure, p);
-  keepWhatWasWritten(p, f);
+  const bool roomStays = keepWhatWasWritten(p, f);
   reportError(p.console, f);
-  closeAllFiles(p);
+  if (roomStays) closeAllFilesKeepingTheRoom(p);
+  else closeAllFiles(p);
   leaveScreenAsItStands(p.console);
   p.exitStatus = exit_status::ErrorReport;
   p.fatalMessage = errorReportText(f);

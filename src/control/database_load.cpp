@@ -45,6 +45,9 @@ Text refusalMessage(LoadRefusal refusal, const Database& db, const Text& name) {
     case LoadRefusal::UnfinishedRewrite:
       return fitted(file + " was not fully rewritten; opening " + name + " to edit finishes it.",
                     file + " was not fully rewritten; opening it to edit finishes it.");
+    case LoadRefusal::UnfinishedEditing:
+      return fitted(file + " lacks records an edit wrote; opening " + name + " to edit takes them in.",
+                    file + " lacks records an edit wrote; opening it to edit takes them in.");
     case LoadRefusal::UnfinishedCreate:
       return fitted(lastPathPart(name) + " was not fully made; opening it to edit removes its files.",
                     "The database was not fully made; opening it to edit removes its files.");

@@ -130,7 +130,9 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
     }
     return;
   }
-  // Until the rename the room keeps its own name, which the next open takes for no change begun.
+  // The room's name, synced when it was made, tells the next open of an editing session to
+  // settle (edit_settle.h), which takes into the index what the journal holds: so the rename
+  // needs no sync of the directory, and a power cut that loses it ends the same.
   struct stat index {};
   if (calls.fstat(db.indexFile.fd.get(), &index) != 0) fail(errno, site::IndexOpen, db.files.index);
   if (calls.fchmod(room->fd.get(), index.st_mode & 0666) != 0) fail(errno, site::IndexWrite, room->path);
@@ -139,15 +141,9 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
   // to the disk for what the index file grows by.
   setFileLength(*room, static_cast<long>(bytes.size()));
   syncRecordFile(*room);
-  renameFile(room->path, path, FileRole::Index, calls);
+  renameFile(room->path, path, FileRole::Index, calls);  // the commit point
   closeRecordFile(*room);
   room->path.clear();
-  try {
-    syncDirectoryOf(calls, path, FileRole::Index);  // the commit point
-  } catch (const Failure&) {
-    calls.unlink(path.c_str());  // not known to stand: taken back, as the status will say
-    throw;
-  }
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ std::string pendingText(const PendingChange& p, const std::string& dataPath) {
       if (r.data == ChangeRecord::Data::Make) text += ", removing " + lastPathPart(dataPath) + ", which it made";
       return text;
     }
+    case Settlement::EditingCutShort:
+      return std::string("an editing session was cut short before it rewrote the index; ") + kNextOpener +
+             " takes into the index the records it wrote";
     case Settlement::None:
     case Settlement::InUse:
       break;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "dbfiles/edit_settle.h"
 #include "dbfiles/file_names.h"
+#include "dbfiles/index_room.h"
 
 namespace tablorix {
 
@@ -10,17 +12,20 @@ namespace {
 
 // Under the lock: what a change cut short left is settled by the one who may change the
 // database; the one who only reads is refused where it would read a database part new.
-LoadRefusal settled(Database& db, bool readOnly, Settled& out) {
-  if (!readOnly) {
+LoadRefusal settled(Database& db, const OpenOptions& options, Settled& out) {
+  if (!options.readOnly) {
     switch (settleChange(db.files, db.indexFile, out.said)) {
       case Settlement::InUse: return LoadRefusal::InUse;
       case Settlement::Created: return LoadRefusal::CreateUndone;
-      default: return LoadRefusal::None;
+      default: settleCutShortEditing(db, options.layout, out.said); return LoadRefusal::None;
     }
   }
   out.pending = pendingChange(db.files, db.indexFile);
+  if (out.pending.settlement == Settlement::None && editingCutShort(db.files, db.indexFile))
+    out.pending = {Settlement::EditingCutShort, indexRoomPath(db.files.index), {}};
   switch (out.pending.settlement) {
     case Settlement::Finished: return LoadRefusal::UnfinishedRewrite;
+    case Settlement::EditingCutShort: return LoadRefusal::UnfinishedEditing;
     case Settlement::Created: return LoadRefusal::UnfinishedCreate;
     case Settlement::InUse: return LoadRefusal::InUse;
     default: return LoadRefusal::None;  // the database as it was: what the change began is no part of it
@@ -38,7 +43,7 @@ LoadRefusal openDatabaseFiles(Database& db, const std::string& name, const OpenO
     closeRecordFile(db.indexFile);
     return LoadRefusal::InUse;
   }
-  const LoadRefusal r = settled(db, options.readOnly, out);
+  const LoadRefusal r = settled(db, options, out);
   if (r == LoadRefusal::InUse) closeRecordFile(db.indexFile);
   if (r != LoadRefusal::None) return r;
   return db.indexFile.missing ? LoadRefusal::MissingIndex : LoadRefusal::None;

@@ -27,6 +27,7 @@ enum class LoadRefusal {
   MissingIndex,       // no index file: none is made, which would hold no end marker
   InUse,              // another program holds the lock
   UnfinishedRewrite,  // read-only, and a change was cut short after its commit point: the next writer finishes it
+  UnfinishedEditing,  // read-only, and an editing session was cut short: the next writer takes its records in
   UnfinishedCreate,   // read-only, and a --create was cut short: the files are half made
   CreateUndone,       // a --create was cut short: the files it had made are removed
   FieldCount,         // no field, or more than 22

@@ -14,7 +14,6 @@
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
-#include "dbfiles/index_room.h"
 #include "dbfiles/new_files.h"
 
 namespace tablorix {
@@ -222,12 +221,6 @@ void removeJournal(const DatabaseFileNames& files, FileCalls& calls, Removal rem
   if (removal == Removal::Synced) syncDirectoryOf(calls, path, FileRole::Index);
 }
 
-// The room is only ever zeros or a journal under a name of its own.
-void removeLeftoverRoom(const DatabaseFileNames& files, uid_t owner, FileCalls& calls) {
-  const std::string path = indexRoomPath(files.index);
-  if (ownFile(path, owner, calls)) removeFile(path, calls);
-}
-
 }  // namespace
 
 std::string newFilePath(const std::string& path) { return path + ".NEW"; }
@@ -343,7 +336,6 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
   if (j.inUse) return Settlement::InUse;
   EarlierRun earlier = findEarlierRun(files, index, true, ofThisRelease(j));
   if (earlier.inUse) return Settlement::InUse;
-  if (index.fd.isOpen()) removeLeftoverRoom(files, ownerOfDatabase(index), *index.calls);
   const Settlement settled = settleJournal(files, j, earlier, index, said);
   if (settled == Settlement::Created) return settled;
   const Settlement left = settleEarlierRun(files, earlier, index, said);

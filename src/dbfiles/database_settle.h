@@ -10,7 +10,8 @@
 //   backups it made removed). Never below the records the index names, and what is cut is
 //   kept first as a numbered copy of the data file (NAME.DTA.~N~).
 // - NAME.INX.JOURNAL cut short while its description was written: nothing else was done; it goes.
-// - NAME.INX.ROOM: the room an editor kept for its rewrite; it goes.
+// - NAME.INX.ROOM: the room an editor kept for its rewrite, the sign of a session cut short,
+//   settled after the journal (edit_settle.h).
 // - What the earlier release left: settled as it settled it (earlier_release.h).
 #include <sys/types.h>
 
@@ -30,6 +31,8 @@ enum class Settlement {
   TakenBack,  // a change cut short before its commit point was taken back
   Created,    // ... and it was a --create: the files it made are removed
   InUse,      // a change in progress holds its journal: nothing to settle
+  EditingCutShort,  // the one who reads finds an editing session's room: the next writer takes
+                    // what the session wrote into the index (edit_settle.h)
 };
 
 // What the one who only reads finds: the change a writer would settle, with its journal.

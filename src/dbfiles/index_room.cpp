@@ -42,8 +42,13 @@ bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const Index
   const long needed = inBlocks(changeRecordLength(entries), block) + inBlocks(std::max(indexNow, entries), block) -
                       inBlocks(indexNow, block);
   try {
-    if (!room.fd.isOpen()) room = createScratchFile(indexRoomPath(indexFile.path), FileRole::Index, *indexFile.calls);
+    if (!room.fd.isOpen()) {
+      room = createScratchFile(indexRoomPath(indexFile.path), FileRole::Index, *indexFile.calls);
+      // Its name lasts before any record is written: the next open takes it for a session to settle.
+      syncDirectoryOf(*indexFile.calls, room.path, FileRole::Index);
+    }
   } catch (const Failure&) {
+    if (room.fd.isOpen()) releaseIndexRoom(room);
     return false;
   }
   return allocate(room, needed);

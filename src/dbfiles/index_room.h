@@ -4,8 +4,8 @@
 // records written: blocks allocated to an empty file (or zeros, where the file system cannot
 // allocate without writing). The rewrite's journal is written into them and the file then takes
 // the journal's name; the blocks the journal does not fill go back to the disk just before the
-// index file grows by as much. Until then its name is its own, which the next open takes for no
-// rewrite begun; one left by a program that was stopped is removed then (database_settle.h).
+// index file grows by as much. Until then its name is its own, which the next open takes for a
+// session whose rewrite was not begun: it makes that rewrite (edit_settle.h).
 #include <sys/types.h>
 
 #include <optional>

@@ -6,6 +6,7 @@ target_sources(tablorix_core PRIVATE
   src/dbfiles/record_file.cpp
   src/dbfiles/change_record.cpp
   src/dbfiles/database_settle.cpp
+  src/dbfiles/edit_settle.cpp
   src/dbfiles/earlier_release.cpp
   src/dbfiles/database_change.cpp
   src/dbfiles/record_append.cpp

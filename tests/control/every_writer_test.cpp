@@ -89,25 +89,12 @@ void damaged(Harness& h) {
   h.writeFile("SALES.INX", "XXBo0001Br  0003" + endMarker(8) + "junk");  // a stale key, record 2 named by none
 }
 
-// What the writers do not hold yet, until they change the files through the one commit
-// protocol: the faults each case finds, for the case to say why it is left out.
-constexpr const char* kAddInTwoSteps =
-    "the editor writes an added record into the data file before the index names it: a kill, a "
-    "power cut or a failure between the two leaves a record named by no entry";
-constexpr const char* kDeleteInTwoSteps =
-    "the editor marks a deleted record in the data file and in the index one after the other: a kill, "
-    "a power cut or a failure between the two leaves them disagreeing";
-std::map<Fault, const char*> waitingOnAll(const char* why) {
-  return {{Fault::Kill, why},     {Fault::FailingCallReportedDone, why}, {Fault::FailingCallReportedFailed, why},
-          {Fault::KillInTheSettling, why}, {Fault::PowerCut, why},       {Fault::PowerCutInTheSettling, why}};
-}
-
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> all = {
       {"add", [](Harness& h) { writeSales(h, threeSales()); }, editing({"F2", "Green", "PgDn", "Esc", "Esc", "E"}),
-       false, false, waitingOnAll(kAddInTwoSteps)},
+       false, false},
       {"delete", [](Harness& h) { writeSales(h, threeSales()); }, editing({"PgDn", "F6", "Y", "Esc", "E"}), false,
-       false, waitingOnAll(kDeleteInTwoSteps)},
+       false},
       {"import",
        [](Harness& h) {
          writeSales(h, threeSales());
@@ -229,6 +216,11 @@ struct FailedRun {
   int status;
   DirectoryFiles left, afterNextOpen;
 };
+std::set<std::string> namesOf(const DirectoryFiles& f) {
+  std::set<std::string> names;
+  for (const auto& [name, entry] : f.names) names.insert(name);
+  return names;
+}
 std::vector<FailedRun> failingEachCall(const Writer& w, const Ends& e) {
   std::vector<FailedRun> runs;
   for (auto& [what, plan] : everyFailingCall(e.counter, {EIO, ENOSPC}, {0, 5}, Looks::Failing)) {
@@ -249,6 +241,13 @@ TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReported
   int done = 0;
   for (const FailedRun& r : failingEachCall(w, e)) {
     if (!w.statusTellsTheChange) {
+      // A session the editor ended normally went on with the keys after what the failure
+      // refused (the disk is full: no record added), and left what it made, whole: the next
+      // open finds nothing to settle.
+      if (r.status == 0 && r.afterNextOpen == r.left && r.left != e.before && r.left != e.after) {
+        EXPECT_EQ(namesOf(r.left), namesOf(e.before)) << r.what << ": files left beside the database";
+        continue;
+      }
       expectOldOrNew(r.afterNextOpen, e, r.what);
       continue;
     }
@@ -271,6 +270,12 @@ TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReported
   for (const FailedRun& r : runs) {
     if (r.status == 0) continue;
     ++failed;
+    // The editor's error report ends a session whose records stay written as they were reported:
+    // the next open takes them into the index, or finds none written.
+    if (!w.statusTellsTheChange) {
+      expectOldOrNew(r.afterNextOpen, e, r.what + ", ended by the error report");
+      continue;
+    }
     EXPECT_EQ(r.left, e.before) << r.what << ": status " << r.status;
     EXPECT_EQ(r.afterNextOpen, e.before) << r.what << ": status " << r.status << ", after the next open";
   }

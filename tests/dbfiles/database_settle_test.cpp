@@ -177,7 +177,7 @@ TEST(Settle, WhatAnotherUserLeftIsRefusedOrLeftAlone) {
   EXPECT_EQ(roomNameTakenBy(editor.db.indexFile, room), std::optional<uid_t>(1000));
 }
 
-TEST(Settle, TheRoomAnEditorLeftIsRemovedByTheNextOpener) {
+TEST(Settle, TheRoomAnEditorLeftWithNothingWrittenIsRemovedByTheNextOpener) {
   FileDir d;
   write(d, sales(3));
   {
@@ -188,7 +188,12 @@ TEST(Settle, TheRoomAnEditorLeftIsRemovedByTheNextOpener) {
     EXPECT_EQ(roomNameTakenBy(stopped.db.indexFile, room), std::nullopt);
   }  // the program stopped without leaving the database
   EXPECT_TRUE(d.exists("SALES.INX.ROOM"));
-  EXPECT_TRUE(checkDatabase(d.sales(), defaultCodePage(), systemFileCalls()).findings.empty());
+  // A reader tells it as pending; the next writer finds nothing the session wrote to take in.
+  const CheckReport check = checkDatabase(d.sales(), defaultCodePage(), systemFileCalls());
+  ASSERT_EQ(check.findings.size(), 1u);
+  EXPECT_EQ(check.findings[0].file, d.path("SALES.INX.ROOM"));
+  EXPECT_EQ(check.findings[0].text, "an editing session was cut short before it rewrote the index; the next editor or "
+                                    "command that changes the database takes into the index the records it wrote");
   LoadedDatabase next;
   load(next, d.sales());
   EXPECT_FALSE(d.exists("SALES.INX.ROOM"));

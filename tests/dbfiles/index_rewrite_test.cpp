@@ -112,7 +112,7 @@ void expectReaderSeesNoMix(const FileDir& d, const CrashCase& c, const std::stri
   const std::string journal = d.read("SALES.INX.JOURNAL");
   LoadedDatabase reader;
   load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
-  if (reader.refusal != LoadRefusal::UnfinishedRewrite) {
+  if (reader.refusal != LoadRefusal::UnfinishedRewrite && reader.refusal != LoadRefusal::UnfinishedEditing) {
     ASSERT_EQ(reader.refusal, LoadRefusal::None) << what;
     const std::string& loaded = reader.db.index.entries;
     EXPECT_TRUE(loaded == entriesOf(c.old) || loaded == entriesOf(c.expected)) << what << ": a reader loads a mix";
@@ -277,9 +277,10 @@ TEST(IndexRewrite, TheJournalIsWrittenIntoTheRoomKeptForIt) {
   room.calls = &counter;
   rewriteIndex(s.l.db, &room);
   EXPECT_EQ(s.d.read("SALES.INX"), c.expected);
-  // The journal and its sync, its name and its directory's sync, then as without the room.
-  EXPECT_EQ(counter.trace, "wssws");
-  EXPECT_EQ(counter.madeOf(Call::Open), 1);  // the directory: no file made
+  // The journal and its sync, its name (whose loss leaves the room, which the next open settles
+  // to the same index: no sync of the directory), then as without the room.
+  EXPECT_EQ(counter.trace, "wsws");
+  EXPECT_EQ(counter.madeOf(Call::Open), 0);  // no file made, no directory opened
   EXPECT_FALSE(s.d.exists("SALES.INX.ROOM"));
   EXPECT_FALSE(s.d.exists("SALES.INX.JOURNAL"));
   releaseIndexRoom(room);  // taken: nothing to remove

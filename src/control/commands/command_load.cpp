@@ -25,6 +25,9 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
     case LoadRefusal::UnfinishedRewrite:
       return "a change to it was cut short after its commit point (opening the database to edit, or any command "
              "that changes it, finishes it)";
+    case LoadRefusal::UnfinishedEditing:
+      return "an editing session was cut short before it rewrote the index (opening the database to edit, or any "
+             "command that changes it, takes into the index the records the session wrote)";
     case LoadRefusal::UnfinishedCreate:
       return "a --create of it was cut short (opening the database to edit removes its files)";
     case LoadRefusal::CreateUndone:
@@ -39,7 +42,8 @@ std::string loadRefusalReason(LoadRefusal refusal, const FieldTable& fields) {
 // The file a refusal concerns: the index for what the index holds, else the header.
 bool concernsTheIndex(LoadRefusal refusal) {
   return refusal == LoadRefusal::NoEndMarker || refusal == LoadRefusal::MissingIndex ||
-         refusal == LoadRefusal::UnfinishedRewrite || refusal == LoadRefusal::UnfinishedCreate ||
+         refusal == LoadRefusal::UnfinishedRewrite || refusal == LoadRefusal::UnfinishedEditing ||
+         refusal == LoadRefusal::UnfinishedCreate ||
          refusal == LoadRefusal::CreateUndone;
 }
 
