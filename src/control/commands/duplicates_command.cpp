@@ -31,7 +31,8 @@ std::string counted(size_t n, const std::string& what) { return std::to_string(n
   DataRecords records(db.fields, db.dataFile);
   records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
   const auto groups = duplicateGroups(db, records, r.cp, k.keys);
-  return writeResults(r, db, [&](TextOutput& out) {
+  // Cold as the command's run is (data_command.h): called through a std::function, not by it.
+  return writeResults(r, db, [&](TextOutput& out) __attribute__((cold)) {
     std::vector<Text> row = {"group", kRecordColumn};
     row.insert(row.end(), names.begin(), names.end());
     Text text;

@@ -58,7 +58,8 @@ std::string formatFault(const std::string& value) {
   const ExportOptions options{*formatGiven(r.line), withDeleted, delimiter != 0 ? delimiter : ',',
                               !r.line.has(kNoHeaderOption), r.line.has(kByteOrderMark), r.line.has(kLineFeed),
                               r.line.has(kWithNumbers), selection.takesAll() ? nullptr : &selection};
-  return writeResults(r, db, [&](TextOutput& out) {
+  // Cold as the command's run is (data_command.h): called through a std::function, not by it.
+  return writeResults(r, db, [&](TextOutput& out) __attribute__((cold)) {
     const ExportResult result = exportRecords(db, records, r.cp, options, out);
     CommandOutcome outcome{command_status::Success, std::move(findings.warnings)};
     if (!r.line.has(kCodePageOption))
