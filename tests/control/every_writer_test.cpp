@@ -26,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The faults of the plan.
-enum class Fault { Kill, FailingCallReportedDone, FailingCallReportedFailed, KillInTheSettling, PowerCut, PowerCutInTheSettling };
-
 // A writer: the database it starts from, and the run, its files reached through the calls
 // given. The run's status: 0 when it reports its change made.
 struct Writer {
@@ -37,12 +34,6 @@ struct Writer {
   std::function<int(Harness&, FileCalls&)> run;
   bool opensWithoutDatabase = false;  // create: the next open may find no database at all
   bool statusTellsTheChange = true;   // the editor's status tells of the session, not of a change
-  // The faults of the plan the writer does not yet hold, each with why.
-  std::map<Fault, const char*> waiting = {};
-  const char* waitsFor(Fault f) const {
-    const auto it = waiting.find(f);
-    return it == waiting.end() ? nullptr : it->second;
-  }
 };
 
 std::string salesIn(const Harness& h) { return (h.dir.path / "SALES").string(); }
@@ -183,7 +174,6 @@ struct WriterFaults : ::testing::TestWithParam<Writer> {};
 
 TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::Kill)) GTEST_SKIP() << w.waitsFor(Fault::Kill);
   const Ends e = endsOf(w);
   std::set<Seen> seen;
   int kills = 0;
@@ -236,7 +226,6 @@ std::vector<FailedRun> failingEachCall(const Writer& w, const Ends& e) {
 
 TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReportedMadeHasMadeIt) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::FailingCallReportedDone)) GTEST_SKIP() << w.waitsFor(Fault::FailingCallReportedDone);
   const Ends e = endsOf(w);
   int done = 0;
   for (const FailedRun& r : failingEachCall(w, e)) {
@@ -262,7 +251,6 @@ TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReported
 
 TEST_P(WriterFaults, ACallFailingWithEioOrAFullDiskAfterWhichTheChangeIsReportedFailedLeavesTheFilesAsTheyWere) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::FailingCallReportedFailed)) GTEST_SKIP() << w.waitsFor(Fault::FailingCallReportedFailed);
   const Ends e = endsOf(w);
   int failed = 0;
   const std::vector<FailedRun> runs = failingEachCall(w, e);
@@ -305,7 +293,6 @@ std::vector<DirectoryFiles> leftByKills(const Writer& w) {
 
 TEST_P(WriterFaults, AKillAtAnyCallOfTheSettlingEndsAsTheSettlingWould) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::KillInTheSettling)) GTEST_SKIP() << w.waitsFor(Fault::KillInTheSettling);
   const Ends e = endsOf(w);
   int settles = 0;
   for (const DirectoryFiles& left : leftByKills(w)) {
@@ -363,7 +350,6 @@ void expectDataSyncedBeforeTheJournal(const Cuts& c) {
 
 TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCut)) GTEST_SKIP() << w.waitsFor(Fault::PowerCut);
   const Ends e = endsOf(w);
   Harness h;
   w.start(h);
@@ -390,7 +376,6 @@ TEST_P(WriterFaults, APowerCutAtAnyPointLeavesTheOldDatabaseOrTheNew) {
 
 TEST_P(WriterFaults, APowerCutAtAnyPointOfTheSettlingLeavesTheOldDatabaseOrTheNew) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCutInTheSettling)) GTEST_SKIP() << w.waitsFor(Fault::PowerCutInTheSettling);
   const Ends e = endsOf(w);
   Harness h;
   w.start(h);
@@ -487,7 +472,6 @@ TEST_P(WriterFaults, MakesTheSyncsItsListNames) {
 // ends in neither the old database nor the new one. One it calls not needed protects nothing.
 TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
   const Writer& w = GetParam();
-  if (w.waitsFor(Fault::PowerCut)) GTEST_SKIP() << "a power cut already ends in neither: " << w.waitsFor(Fault::PowerCut);
   const Ends e = endsOf(w);
   const std::vector<ListedSync> listed = listedSyncs(w.name);
   ASSERT_FALSE(listed.empty());
