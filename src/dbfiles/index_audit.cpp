@@ -1,6 +1,7 @@
 #include "dbfiles/index_audit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/failure.h"
 #include "dbfiles/file_ops.h"
@@ -45,21 +46,30 @@ bool isUnwrittenRecord(std::string_view record) {
 
 namespace {
 
+// The key pair of field i, from what the record holds of it, blanks for what it lacks.
+void keyPairInto(char* out, const FieldTable& fields, std::string_view record, int i) {
+  const FieldDef& f = fieldAt(fields, i);
+  const size_t at = static_cast<size_t>(f.start - 1);
+  const size_t held = std::min(static_cast<size_t>(std::clamp(f.width, 0, 2)), at < record.size() ? record.size() - at : 0);
+  entryKeyPairInto(out, std::string_view(record.data() + std::min(at, record.size()), held), i);
+}
+
 // Writes the key part into out, 2 * fields.count bytes.
 // In a whole record, a field of two characters or more after the first gives its first two as
-// they stand, which the check does for every field of every record.
+// they stand, copied without the general case's bounds, which the check does for every field
+// of every record.
 void keyOfRecordInto(char* out, const FieldTable& fields, std::string_view record) {
+  if (fields.count < 1) return;
+  keyPairInto(out, fields, record, 1);
   const bool whole = record.size() >= static_cast<size_t>(fields.recordLength);
-  for (int i = 1; i <= fields.count; ++i, out += 2) {
+  for (int i = 2; i <= fields.count; ++i) {
+    char* pair = out + 2 * (i - 1);
     const FieldDef& f = fieldAt(fields, i);
-    const size_t at = static_cast<size_t>(f.start - 1);
-    if (whole && i > 1 && f.width >= 2) {
-      out[0] = record[at];
-      out[1] = record[at + 1];
-      continue;
+    if (whole && f.width >= 2) {
+      std::memcpy(pair, record.data() + (f.start - 1), 2);
+    } else {
+      keyPairInto(pair, fields, record, i);
     }
-    const size_t held = std::min(static_cast<size_t>(std::clamp(f.width, 0, 2)), at < record.size() ? record.size() - at : 0);
-    entryKeyPairInto(out, std::string_view(record.data() + std::min(at, record.size()), held), i);
   }
 }
 
