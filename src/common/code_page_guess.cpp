@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/byte_words.h"
 #include "common/case_folding.h"
 #include "common/code_page.h"
 #include "common/utf8.h"
@@ -72,6 +73,14 @@ double pointsIn(const Letters& letters, std::string_view word, WordCase wordCase
   return points;
 }
 
+// The position of the first byte above 127 from at on; the size of bytes when there is none.
+size_t nextHighByte(std::string_view bytes, size_t at) {
+  for (; at + 8 <= bytes.size(); at += 8)
+    if (byte_words::anyHigh(byte_words::wordAt(bytes.data() + at)) != 0) break;
+  while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x80) == 0) ++at;
+  return at;
+}
+
 }  // namespace
 
 double CodePageGuess::fitOf(int codePage) const {
@@ -92,19 +101,20 @@ CodePageGuess guessCodePage(std::string_view bytes) {
   }();
   for (const Letters& l : letters) guess.fits.push_back({l.codePage, 0});
   // Words: runs of ASCII letters and bytes above 127 that hold an ASCII letter and a byte above
-  // 127 (a run of box drawing alone says nothing of the code page).
-  for (size_t at = 0; at < bytes.size() && guess.counted < kBytesEnough;) {
-    const auto inWord = [&](size_t i) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      return c >= 0x80 || isAsciiLetter(c);
-    };
-    if (!inWord(at)) {
-      ++at;
-      continue;
-    }
-    size_t end = at;
+  // 127 (a run of box drawing alone says nothing of the code page). Only a word with a byte
+  // above 127 counts, so the search goes from one such byte to the next, eight bytes at a time,
+  // and takes the word around it.
+  const auto inWord = [&](size_t i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    return c >= 0x80 || isAsciiLetter(c);
+  };
+  for (size_t at = 0; guess.counted < kBytesEnough;) {
+    const size_t found = nextHighByte(bytes, at);
+    if (found == bytes.size()) break;
+    size_t start = found, end = found;
+    while (start > at && inWord(start - 1)) --start;
     while (end < bytes.size() && inWord(end)) ++end;
-    const std::string_view word = bytes.substr(at, end - at);
+    const std::string_view word = bytes.substr(start, end - start);
     at = end;
     const auto high = static_cast<int>(std::count_if(word.begin(), word.end(), [](char c) { return (c & 0x80) != 0; }));
     if (high == 0 || high == static_cast<int>(word.size())) continue;
