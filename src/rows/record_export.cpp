@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "common/failure.h"
 #include "common/utf8.h"
@@ -57,6 +58,25 @@ bool plainAsciiWithout(std::string_view v, unsigned char a, unsigned char b) {
   std::uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
   return (halves[0] | halves[1]) == 0;
+}
+
+// n bytes from from to to, in moves of sixteen, eight, four and one, the last of each overlapping
+// those before: a field's value is short, and optimised for size a copy of a length not known
+// before is a string move, which costs some dozens of cycles to start for each one.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, size_t n) {
+  const auto move = [&](size_t at, auto width) { std::memcpy(to + at, from + at, decltype(width)::value); };
+  if (n >= 16) {
+    for (size_t at = 0; at + 16 < n; at += 16) move(at, std::integral_constant<size_t, 16>{});
+    move(n - 16, std::integral_constant<size_t, 16>{});
+  } else if (n >= 8) {
+    move(0, std::integral_constant<size_t, 8>{});
+    move(n - 8, std::integral_constant<size_t, 8>{});
+  } else if (n >= 4) {
+    move(0, std::integral_constant<size_t, 4>{});
+    move(n - 4, std::integral_constant<size_t, 4>{});
+  } else {
+    for (size_t at = 0; at < n; ++at) to[at] = from[at];
+  }
 }
 
 // Bytes gathered to be written in large blocks: room is made at the end for what is to come,
@@ -165,7 +185,7 @@ struct RowWriter {
     char* const start = block.room(record.size() + static_cast<size_t>(fields.count) * 3 + (json ? jsonKeysLength : 0));
     char* p = start;
     const auto copy = [&p](std::string_view v) {
-      std::memcpy(p, v.data(), v.size());
+      copyShort(p, v.data(), v.size());
       p += v.size();
     };
     bool empty = true;
