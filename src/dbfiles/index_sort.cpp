@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/utf8.h"
+#include "common/utf8_sort_folds.h"
 #include "common/value_reading.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_change.h"
@@ -24,7 +24,7 @@ struct KeyValue {
   size_t from = 0, size = 0;     // the value's sort folds in the text of folds
 };
 
-KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp, Text& folds) {
+KeyValue keyValue(const SortKey& key, std::string_view value, const Utf8SortFolds& sortFolds, Text& folds) {
   KeyValue k;
   if (key.date) {
     k.number = dateIn(value);
@@ -32,8 +32,7 @@ KeyValue keyValue(const SortKey& key, std::string_view value, const CodePage& cp
     k.number = numberIn(value, key.decimalComma);
   }
   k.from = folds.size();
-  for (const char c : value)
-    for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(c))) appendUtf8(folds, u);
+  sortFolds.append(folds, value);
   k.size = folds.size() - k.from;
   return k;
 }
@@ -73,6 +72,7 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
   std::vector<int> sorted, rest;
   std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
   Text folds;
+  const Utf8SortFolds sortFolds(cp);
   for (int p = 1; p < index.endPos; ++p) {
     const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), records);
     if (!record) {
@@ -80,7 +80,7 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
       continue;
     }
     sorted.push_back(p);
-    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), cp, folds));
+    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), sortFolds, folds));
   }
   // Each entry's place among those sorted, to find its values.
   std::vector<int> order(sorted.size());

@@ -1,0 +1,28 @@
+#pragma once
+// Each byte's sort fold (code_page.h) in UTF-8, made once for a code page: sorting folds every
+// value it compares, and a byte at a time through the code points is most of its time.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/code_page.h"
+
+namespace tablorix {
+
+class Utf8SortFolds {
+ public:
+  explicit Utf8SortFolds(const CodePage& cp);
+
+  // Appends text as sorting compares it: each character the code page holds as its fold.
+  void append(std::string& out, std::string_view text) const;
+
+ private:
+  struct Fold {
+    char bytes[8];  // two code points of four bytes at most
+    std::uint8_t length;
+  };
+  std::array<Fold, 256> folds_;
+};
+
+}  // namespace tablorix
