@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/utf8.h"
+#include "common/utf8_sort_folds.h"
 #include "common/value_reading.h"
 #include "dbfiles/field_value.h"
 #include "rows/indexed_records.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The bytes that stand for a record under the keys: for each key a tag, the length and the
 // value, so that no two different values run together the same.
-void appendKeyOf(std::string& out, const FieldTable& fields, const CodePage& cp, std::string_view record,
+void appendKeyOf(std::string& out, const FieldTable& fields, const Utf8SortFolds& folds, std::string_view record,
                  const SortKey& key) {
   std::string_view value = fieldValue(fields, record, key.field);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\0')) value.remove_prefix(1);
@@ -30,8 +30,7 @@ void appendKeyOf(std::string& out, const FieldTable& fields, const CodePage& cp,
     const double n = *number == 0 ? 0.0 : *number;  // -0 and 0 alike
     part.assign(reinterpret_cast<const char*>(&n), sizeof n);
   } else {
-    for (const char c : value)
-      for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(c))) appendUtf8(part, u);
+    folds.append(part, value);
   }
   out += number ? 'n' : 't';
   out += std::to_string(part.size()) + ':';
@@ -45,10 +44,11 @@ std::vector<std::vector<GroupedRecord>> duplicateGroups(const Database& db, Data
   std::vector<std::vector<GroupedRecord>> alike;  // every record, grouped with those alike
   std::unordered_map<std::string, size_t> groupOf;
   std::string key;
+  const Utf8SortFolds folds(cp);
   forEachIndexedRecord(db, records, [&](const IndexedRecord& r) {
     if (r.deleted) return;
     key.clear();
-    for (const SortKey& k : keys) appendKeyOf(key, db.fields, cp, r.record, k);
+    for (const SortKey& k : keys) appendKeyOf(key, db.fields, folds, r.record, k);
     const auto [at, isNew] = groupOf.try_emplace(key, alike.size());
     if (isNew) alike.emplace_back();
     alike[at->second].push_back({r.position, r.number});
