@@ -45,52 +45,13 @@ std::string faultOf(std::string_view expression, const std::string& why) {
 
 }  // namespace
 
-// Each byte's fold in UTF-8, made once for the code page: the folded matches fold every value
-// they look at, and a byte at a time through the code points that is most of their time.
-class Utf8Folds {
- public:
-  explicit Utf8Folds(const CodePage& cp) {
-    for (int b = 0; b < 256; ++b) {
-      std::string bytes;
-      for (const char32_t u : sortFoldOf(cp, static_cast<std::uint8_t>(b))) appendUtf8(bytes, u);
-      Fold& f = folds_[static_cast<size_t>(b)];
-      std::copy_n(bytes.data(), std::min(bytes.size(), sizeof f.bytes), f.bytes);
-      f.length = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof f.bytes));
-    }
-  }
-
-  // A text as sorting compares it: each character the code page holds as its fold.
-  void append(std::string& out, std::string_view text) const {
-    constexpr size_t kPart = 64;
-    char buffer[kPart * sizeof(Fold::bytes)];
-    while (!text.empty()) {
-      const std::string_view part = text.substr(0, kPart);
-      char* o = buffer;
-      for (const char c : part) {
-        const Fold& f = folds_[static_cast<std::uint8_t>(c)];
-        std::memcpy(o, f.bytes, sizeof f.bytes);
-        o += f.length;
-      }
-      out.append(buffer, static_cast<size_t>(o - buffer));
-      text.remove_prefix(part.size());
-    }
-  }
-
- private:
-  struct Fold {
-    char bytes[8];  // two code points of four bytes at most
-    std::uint8_t length;
-  };
-  std::array<Fold, 256> folds_;
-};
-
 namespace {
 
 // An expression folded as the values are, so that it finds in them what it finds in the text
 // unfolded: each character the code page holds as its fold, except a character after a
 // backslash (\W stays \W) and what the code page lacks, which no folded value holds anyway.
 Text foldedExpression(const CodePage& cp, std::string_view expression) {
-  const Utf8Folds folds(cp);
+  const Utf8SortFolds folds(cp);
   Text out;
   bool escaped = false;
   for (size_t at = 0; at < expression.size();) {
@@ -268,7 +229,7 @@ struct Selection::Pattern {
 };
 
 Selection::Selection(const CodePage& cp)
-    : cp_(&cp), utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)), folds_(std::make_unique<Utf8Folds>(cp)) {}
+    : cp_(&cp), utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)), folds_(std::make_unique<Utf8SortFolds>(cp)) {}
 
 Selection::Selection(Selection&& other) noexcept
     : cp_(other.cp_),

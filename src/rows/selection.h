@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/utf8_sort_folds.h"
 #include "common/text.h"
 #include "dbfiles/field_table.h"
 
 namespace tablorix {
 
-class Utf8Folds;  // selection.cpp
 
 enum class Comparison : std::uint8_t { Begins, Is, IsNot, Found, FoundFolded, Below, AtMost, Above, AtLeast };
 
@@ -80,7 +80,7 @@ class Selection {
   std::vector<Condition> conditions_;
   std::vector<std::unique_ptr<Pattern>> patterns_;  // one for each condition, null where it has none
   mutable Text utf8Value_;                          // what a value becomes for a pattern
-  std::unique_ptr<const Utf8Folds> folds_;
+  std::unique_ptr<const Utf8SortFolds> folds_;
 };
 
 }  // namespace tablorix
