@@ -44,14 +44,21 @@ bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const Index
   try {
     if (!room.fd.isOpen()) {
       room = createScratchFile(indexRoomPath(indexFile.path), FileRole::Index, *indexFile.calls);
-      // Its name lasts before any record is written: the next open takes it for a session to settle.
-      syncDirectoryOf(*indexFile.calls, room.path, FileRole::Index);
+      // Its name is synced before the session's first record is written (keepRoomName), not at
+      // the open: a directory sync would cost the first screen a good part of its time.
+      room.nameUnsynced = true;
     }
   } catch (const Failure&) {
     if (room.fd.isOpen()) releaseIndexRoom(room);
     return false;
   }
   return allocate(room, needed);
+}
+
+void keepRoomName(RecordFile& room) {
+  if (!room.fd.isOpen() || !room.nameUnsynced) return;
+  syncDirectoryOf(*room.calls, room.path, FileRole::Index);
+  room.nameUnsynced = false;
 }
 
 std::optional<uid_t> roomNameTakenBy(const RecordFile& indexFile, const RecordFile& room) {

@@ -24,6 +24,11 @@ std::string indexRoomPath(const std::string& indexPath);
 // directory that cannot be written); what was kept before stays.
 bool reserveIndexRoom(RecordFile& room, const RecordFile& indexFile, const IndexTable& t, int more = 0);
 
+// Makes the room's name last, before the first record a session writes: from then on the next
+// open takes the room for a session cut short, and takes into the index what the session wrote.
+// Nothing when there is no room or its name is synced already.
+void keepRoomName(RecordFile& room);
+
 // The user whose file stands under the room's name, which no settle removed since it is not
 // the program's own to remove; nothing when the name is free or the room is the program's.
 std::optional<uid_t> roomNameTakenBy(const RecordFile& indexFile, const RecordFile& room);

@@ -27,6 +27,7 @@ struct RecordFile {
   bool missing = false;  // opened where no file was, and none made: reads as empty
   bool writable = false;  // opened for reading and writing
   FileIdentity identity;  // the file opened, which the path must still lead to when it is written
+  bool nameUnsynced = false;  // made, and its name not yet synced into its directory
   // For the data file, the index file whose lock keeps other copies of the program out: its
   // name too must still lead to the file locked.
   std::string lockPath;

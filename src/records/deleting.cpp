@@ -2,6 +2,7 @@
 
 #include "console/prompts.h"
 #include "console/screen_layout.h"
+#include "dbfiles/index_room.h"
 #include "dbfiles/record_image.h"
 
 namespace tablorix {
@@ -20,6 +21,7 @@ void deleteCurrentRecord(Console& c, BrowseState& b, Database& db) {
   // The record filled is the one the marked entry names, so that the two files always agree,
   // also when the position has moved since the record was shown.
   const int recordNumber = entryRecordNumber(db.index, entryAt(db.index, position));
+  keepRoomName(db.indexRoom);
   markEntryDeleted(db.index, position);
   writeDeletedRecord(db.dataFile, recordNumber);
   b.position = position - 2;

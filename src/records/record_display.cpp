@@ -1,6 +1,7 @@
 #include "records/record_display.h"
 
 #include "console/screen_layout.h"
+#include "dbfiles/index_room.h"
 #include "records/browse_screen.h"
 
 namespace tablorix {
@@ -22,6 +23,7 @@ void drawCurrentRecord(RecordSession& s, std::string_view notice) {
 }
 
 void writeBackRecord(RecordSession& s) {
+  keepRoomName(s.db.indexRoom);
   s.record.text = writeDataRecord(s.db.dataFile, s.browse.recordNumber, joinFields(s.db.fields, s.browse.workingTexts));
   setEntryKeys(s.db.index, s.browse.position, s.db.fields, s.browse.workingTexts);
 }
