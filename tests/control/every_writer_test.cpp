@@ -170,6 +170,20 @@ Seen expectOldOrNew(const DirectoryFiles& now, const Ends& e, const std::string&
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
 
+// Starts the writer afresh and runs it killed before or after its call number step; false when
+// the run made fewer calls than that and ended as it would.
+bool killedAt(const Writer& w, Harness& h, int step, bool afterTheCall) {
+  w.start(h);
+  StepCrash crash;
+  crash.crashAt = step;
+  crash.afterTheCall = afterTheCall;
+  try {
+    w.run(h, crash);
+  } catch (const SimulatedCrash&) {
+  }
+  return crash.crashed;
+}
+
 struct WriterFaults : ::testing::TestWithParam<Writer> {};
 
 TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
@@ -181,17 +195,10 @@ TEST_P(WriterFaults, AKillAtAnyCallLeavesTheOldDatabaseOrTheNew) {
     for (int step = 1;; ++step) {
       const std::string what = std::string("a kill ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
       Harness h;
-      w.start(h);
-      StepCrash crash;
-      crash.crashAt = step;
-      crash.afterTheCall = afterTheCall;
-      try {
-        w.run(h, crash);
-      } catch (const SimulatedCrash&) {
-      }
+      const bool crashed = killedAt(w, h, step, afterTheCall);
       openNext(h, w);
       seen.insert(expectOldOrNew(filesOf(h), e, what));
-      if (!crash.crashed) break;
+      if (!crashed) break;
       ++kills;
     }
   }
@@ -276,15 +283,8 @@ std::vector<DirectoryFiles> leftByKills(const Writer& w) {
   for (const bool afterTheCall : {false, true}) {
     for (int step = 1;; ++step) {
       Harness h;
-      w.start(h);
-      StepCrash crash;
-      crash.crashAt = step;
-      crash.afterTheCall = afterTheCall;
-      try {
-        w.run(h, crash);
-      } catch (const SimulatedCrash&) {
-      }
-      if (!crash.crashed) break;
+      const bool crashed = killedAt(w, h, step, afterTheCall);
+      if (!crashed) break;
       if (const DirectoryFiles f = filesOf(h); std::find(left.begin(), left.end(), f) == left.end()) left.push_back(f);
     }
   }
