@@ -4,17 +4,15 @@
 
 #include "dbfiles/database_change.h"
 #include "dbfiles/database_open.h"
-#include "dbfiles/index_repair.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
 void appendEntriesOf(Database& db, const Text& records, int count, int first) {
   const size_t length = static_cast<size_t>(db.fields.recordLength);
-  WorkingTexts keys;
   for (int r = 0; r < count; ++r) {
     const int position = appendIndexEntry(db.index, first + r);
-    keyTextsOf(db.fields, std::string_view(records).substr(static_cast<size_t>(r) * length, length), keys);
-    setEntryKeys(db.index, position, db.fields, keys);
+    setEntryKey(db.index, position, keyOfRecord(db.fields, std::string_view(records).substr(static_cast<size_t>(r) * length, length)));
   }
 }
 
