@@ -64,12 +64,11 @@ ChangeRecord describe(const Database& db, const DatabaseChange& c) {
   return r;
 }
 
-// A new file beside path holding bytes, synced, to be renamed over it once committed.
-void writeNewFile(const std::string& path, const std::string& like, FileRole role, std::string_view bytes,
-                  FileCalls& calls) {
+// A new file beside path, to be renamed over it once committed.
+RecordFile newFileBeside(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
   NewFile made = makeNewFile(newFilePath(path), like, role, calls);
   if (made.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, newFilePath(path));
-  fillSideFile(made.file, bytes);
+  return std::move(made.file);
 }
 
 // The rows appended after the data file's last record, synced.
@@ -90,8 +89,9 @@ void appendRecords(Database& db, const ChangeRecord& r, const DatabaseChange& c)
 
 std::string backupOf(const std::string& path, long n) { return n > 0 ? backupName(path, n) : std::string(); }
 
-// Before the commit point: the backups, the new files, the rows; everything synced.
-void writeBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseChange& c, ChangeMade& made) {
+// The backups, then the new header, synced, and the new data file, made empty.
+void writeBackupsAndNewFiles(Database& db, const ChangeRecord& r, const DatabaseChange& c, ChangeMade& made,
+                             RecordFile& newData) {
   FileCalls& calls = *db.indexFile.calls;
   const DatabaseFileNames& files = db.files;
   if (r.headerBackup > 0) keepAsBackup(files.header, r.headerBackup, FileRole::Header, calls, BackupKind::LinkWhereItCan);
@@ -101,14 +101,24 @@ void writeBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseChange
   made.headerBackup = backupOf(files.header, r.headerBackup);
   made.dataBackup = backupOf(files.data, r.dataBackup);
   made.indexBackup = backupOf(files.index, r.indexBackup);
-  if (c.header) writeNewFile(files.header, modelOf({&files.header, &files.index}, calls), FileRole::Header, *c.header, calls);
-  if (c.data) writeNewFile(files.data, modelOf({&files.data, &files.index}, calls), FileRole::Data, *c.data, calls);
+  if (c.header) {
+    RecordFile header = newFileBeside(files.header, modelOf({&files.header, &files.index}, calls), FileRole::Header, calls);
+    fillSideFile(header, *c.header);
+  }
+  if (c.data) newData = newFileBeside(files.data, modelOf({&files.data, &files.index}, calls), FileRole::Data, calls);
+}
+
+// The rest before the commit point: the new data file synced, the rows, the index made;
+// the names made as durable as the rows before the journal says they stand.
+void writeRestBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseChange& c, RecordFile& newData) {
+  FileCalls& calls = *db.indexFile.calls;
+  const DatabaseFileNames& files = db.files;
+  if (c.data) syncRecordFile(newData);
   if (!c.appended.empty() && !c.data) appendRecords(db, r, c);
   if (r.index == ChangeRecord::Index::Make) {
     db.indexFile =
         makeFileLike(files.index, modelOf({&files.data, &files.header}, calls), FileRole::Index, calls, NameSync::ByTheCaller);
   }
-  // The names made are as durable as the rows before the journal says they stand.
   const bool namesMade = r.headerBackup > 0 || r.dataBackup > 0 || r.indexBackup > 0 || c.header || c.data ||
                          r.data == ChangeRecord::Data::Make || r.index == ChangeRecord::Index::Make;
   if (namesMade) syncDirectoryOf(calls, files.index, FileRole::Index);
@@ -148,47 +158,96 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
 
 }  // namespace
 
-ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room) {
+BegunChange::BegunChange(Database& db, const DatabaseChange& c) : db_(db), change_(c) {
   FileCalls& calls = *db.indexFile.calls;
   if (c.header) refuseRenamingOverALink(db.files.header, FileRole::Header, calls);
   if (c.data) refuseRenamingOverALink(db.files.data, FileRole::Data, calls);
-  ChangeRecord r = describe(db, c);
-  ChangeMade made;
-  if (c.index && !db.indexFile.missing) checkBeforeWrite(db.indexFile, 1, *c.index);
-  const bool indexAlone = r.header == ChangeRecord::Header::Stays && r.data == ChangeRecord::Data::Stays &&
-                          r.index != ChangeRecord::Index::Make && r.indexBackup == 0;
-  if (indexAlone) {
-    commitIndexAlone(db, r, room);
-  } else {
-    // The journal lasts before anything it names is made, for the next open to take it back.
-    const std::string path = changeRecordPath(db.files.index);
-    RecordFile journal = makeFileLike(path, modelOf({&db.files.index, &db.files.data, &db.files.header}, calls),
-                                      FileRole::Index, calls, NameSync::Now);
-    try {
-      const Text described = describedText(r);
-      fillJournal(journal, described);
-      writeBeforeCommit(db, r, c, made);
-      const long entriesAt = static_cast<long>(described.size()) + 1;
-      writeRecordsAt(journal, entriesAt, r.entries);
-      writeRecordsAt(journal, entriesAt + static_cast<long>(r.entries.size()), commitTrailer(described, r.entries));
-      syncRecordFile(journal);  // the commit point
-    } catch (const Failure&) {
-      std::vector<std::string> said;  // its own work, which it knows
-      try {
-        takeBackChange(db.files, r, db.indexFile, &db.dataFile, TakeBack::OwnWork, said);
-      } catch (const Failure&) {
-        // Left to the next open, whom the journal tells what to undo; the failure told is the first.
-      }
-      throw;
-    }
+  record_ = describe(db, c);
+  // The journal lasts before anything it names is made, for the next open to take it back.
+  journal_ = makeFileLike(changeRecordPath(db.files.index), modelOf({&db.files.index, &db.files.data, &db.files.header}, calls),
+                          FileRole::Index, calls, NameSync::Now);
+  try {
+    described_ = describedText(record_);
+    fillJournal(journal_, described_);
+    writeBackupsAndNewFiles(db, record_, c, made_, newData_);
+  } catch (...) {
+    takeBack();
+    throw;
   }
+}
+
+BegunChange::~BegunChange() {
+  if (open_) takeBack();
+}
+
+void BegunChange::takeBack() noexcept {
+  open_ = false;
+  closeRecordFile(newData_);  // its lock would keep the take-back from removing it
+  std::vector<std::string> said;  // its own work, which it knows
+  try {
+    takeBackChange(db_.files, record_, db_.indexFile, &db_.dataFile, TakeBack::OwnWork, said);
+  } catch (...) {
+    // Left to the next open, whom the journal tells what to undo; the failure told is the first.
+  }
+}
+
+void BegunChange::writeData(std::string_view records) {
+  try {
+    checkBeforeWrite(newData_, written_ + 1, records);
+    writeRecordsAt(newData_, written_ + 1, records);
+    // Its bytes start on their way to the disk while the next block is made.
+    startWriteBack(newData_, written_, static_cast<long>(records.size()));
+    written_ += static_cast<long>(records.size());
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+}
+
+ChangeMade BegunChange::commit(std::string_view index) {
+  try {
+    if (change_.index && !db_.indexFile.missing) checkBeforeWrite(db_.indexFile, 1, index);
+    record_.entries = Text(index);
+    writeRestBeforeCommit(db_, record_, change_, newData_);
+    const long entriesAt = static_cast<long>(described_.size()) + 1;
+    writeRecordsAt(journal_, entriesAt, record_.entries);
+    writeRecordsAt(journal_, entriesAt + static_cast<long>(record_.entries.size()), commitTrailer(described_, record_.entries));
+    syncRecordFile(journal_);  // the commit point
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  open_ = false;
+  closeRecordFile(newData_);
+  try {
+    finishChange(db_.files, record_, db_.indexFile);
+  } catch (const Failure& f) {
+    made_.afterCommit = f;
+  }
+  if (change_.index && index == db_.index.entries) db_.index.fileEndPos = db_.index.endPos;
+  return made_;
+}
+
+ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room) {
+  const bool indexMade = c.index && db.indexFile.missing;
+  const bool indexBackup = c.keepIndexBackup && !db.indexFile.missing;
+  if (c.header || c.data || !c.appended.empty() || indexMade || indexBackup) {
+    BegunChange begun(db, c);
+    if (c.data) begun.writeData(*c.data);
+    return begun.commit(c.index.value_or(std::string_view()));
+  }
+  if (c.index) checkBeforeWrite(db.indexFile, 1, *c.index);
+  const ChangeRecord r = describe(db, c);
+  commitIndexAlone(db, r, room);
   try {
     finishChange(db.files, r, db.indexFile);
   } catch (const Failure& f) {
+    ChangeMade made;
     made.afterCommit = f;
+    return made;
   }
   if (c.index && *c.index == db.index.entries) db.index.fileEndPos = db.index.endPos;
-  return made;
+  return {};
 }
 
 void rewriteIndex(Database& db, RecordFile* room) {

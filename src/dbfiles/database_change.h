@@ -10,7 +10,9 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "dbfiles/change_record.h"
 #include "dbfiles/database.h"
+#include "dbfiles/record_file.h"
 
 namespace tablorix {
 
@@ -18,7 +20,9 @@ namespace tablorix {
 struct DatabaseChange {
   // The bytes are the caller's, which it keeps until the change is made.
   std::optional<std::string_view> header;  // NAME.HDR written anew; the old one kept as NAME.HDR.~N~
-  std::optional<std::string_view> data;    // NAME.DTA written anew; the old one kept as NAME.DTA.~N~
+  // NAME.DTA written anew (the old one kept as NAME.DTA.~N~): these bytes, or for a change begun
+  // (BegunChange) the blocks given to it, where they are an empty view.
+  std::optional<std::string_view> data;
   std::string_view appended;               // whole records added after the data file's last one
   long appendAt = 0;           // the record number the first of them takes
   // The index's entries up to and with its end marker, written in place from byte 0 on (the
@@ -43,6 +47,40 @@ struct ChangeMade {
 // the next open, which the journal tells what to undo. The room kept for the index's rewrite
 // (index_room.h), where given, holds the journal of a change of the index alone.
 ChangeMade commitChange(Database& db, const DatabaseChange& change, RecordFile* room = nullptr);
+
+// A change made in steps, so that a new data file of megabytes need never be held whole: begun
+// (the journal described, the backups and the new header made, NAME.DTA.NEW made empty), the
+// new data file written a block at a time, then committed with the new index's entries. Until
+// it is committed, a failure of any step, or the change let go, takes back everything it did
+// (what cannot be taken back is left to the next open, which the journal tells what to undo).
+// For a change of more than the index; the database as commitChange takes it.
+class BegunChange {
+ public:
+  // change.index tells only whether and how the index is written: its entries come to commit.
+  BegunChange(Database& db, const DatabaseChange& change);
+  ~BegunChange();
+  BegunChange(const BegunChange&) = delete;
+  BegunChange& operator=(const BegunChange&) = delete;
+
+  // Whole records of the new data file, after those written before.
+  void writeData(std::string_view records);
+  // The index's entries as DatabaseChange::index has them (none where the change has no index):
+  // the rest written and synced, then the commit point; past it the change is finished.
+  ChangeMade commit(std::string_view index);
+
+ private:
+  void takeBack() noexcept;
+
+  Database& db_;
+  DatabaseChange change_;
+  ChangeRecord record_;
+  Text described_;
+  RecordFile journal_;
+  RecordFile newData_;
+  long written_ = 0;  // bytes of the new data file
+  ChangeMade made_;
+  bool open_ = true;  // neither committed nor taken back
+};
 
 // The editor's rewrite: entries 1..endPos written back when the table has changed, the records
 // after the end marker as they are, through the room where one is kept. A failure after the

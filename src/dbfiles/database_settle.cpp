@@ -132,6 +132,14 @@ std::optional<long> bytesNamed(const DatabaseFileNames& files, RecordFile& index
 // there, and taking it back loses nothing of anyone's.
 bool holdsOnlyTheAppended(const ChangeRecord& r, long length, long size) { return size <= length + r.appendedLength; }
 
+// Whether the backup PATH.~N~ holds the whole of the file at path, of size bytes: the copy a
+// settle cut short after it was made keeps it already, and a second one would keep nothing more.
+bool holdsTheWholeFile(const std::string& path, long n, off_t size, FileCalls& calls) {
+  struct stat st {};
+  return n > 0 && calls.lstat(backupName(path, n).c_str(), &st) == 0 && st.st_size == size &&
+         backupAddsNothing(path, n, FileRole::Data, calls);
+}
+
 // Takes back what a change cut short appended to the data file (or the data file it made):
 // never below what the index names, and, unless it holds only the records the change was to
 // append, what it held kept first as a numbered copy.
@@ -160,9 +168,13 @@ void cutData(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& 
   if (!removing && st->st_size <= keep) return;
   std::string copy;
   if (!itsOwn) {
-    const long n = nextBackupNumber(files.data, FileRole::Data, calls);
-    keepAsBackup(files.data, n, FileRole::Data, calls, BackupKind::Copy);
-    syncDirectoryOf(calls, files.data, FileRole::Data);
+    long n = nextBackupNumber(files.data, FileRole::Data, calls);
+    if (!holdsTheWholeFile(files.data, n - 1, st->st_size, calls)) {
+      keepAsBackup(files.data, n, FileRole::Data, calls, BackupKind::Copy);
+      syncDirectoryOf(calls, files.data, FileRole::Data);
+    } else {
+      --n;
+    }
     copy = " (what it held is kept as " + lastPathPart(backupName(files.data, n)) + ")";
   }
   if (removing) {
@@ -219,6 +231,26 @@ void removeJournal(const DatabaseFileNames& files, FileCalls& calls, Removal rem
     fail(errno, site::IndexWrite, path);
   }
   if (removal == Removal::Synced) syncDirectoryOf(calls, path, FileRole::Index);
+}
+
+// The copies made for a backup that a run cut short left under the name they have until they are
+// whole (backupBeingMade): plain files of the database's user.
+std::vector<std::string> copiesBeingMade(const DatabaseFileNames& files, uid_t owner, FileCalls& calls) {
+  std::vector<std::string> left;
+  for (const std::string* path : {&files.header, &files.index, &files.data})
+    if (ownFile(backupBeingMade(*path), owner, calls)) left.push_back(backupBeingMade(*path));
+  return left;
+}
+
+// They go first: a copy cut short keeps nothing, and one whole has its backup's name already.
+// Their removal needs no sync: a power cut that loses it leaves them for the next open.
+bool removeCopiesBeingMade(const DatabaseFileNames& files, const RecordFile& index, std::vector<std::string>& said) {
+  const std::vector<std::string> left = copiesBeingMade(files, ownerOfDatabase(index), *index.calls);
+  for (const std::string& copy : left) {
+    removeFile(copy, *index.calls);
+    said.push_back(lastPathPart(copy) + ", a backup's copy cut short, removed");
+  }
+  return !left.empty();
 }
 
 }  // namespace
@@ -290,6 +322,10 @@ PendingChange pendingChange(const DatabaseFileNames& files, const RecordFile& in
   if (j.inUse) return {Settlement::InUse, j.file.path, {}};
   if (!j.file.missing && j.read.state != JournalState::CutShort) return {settlementOf(j.read), j.file.path, j.read.record};
   PendingChange earlier = pendingEarlierRun(files, findEarlierRun(files, index, false, false));
+  if (earlier.settlement == Settlement::None && j.file.missing) {
+    const std::vector<std::string> copies = copiesBeingMade(files, ownerOfDatabase(index), *index.calls);
+    if (!copies.empty()) return {Settlement::TakenBack, copies.front(), {}};
+  }
   if (earlier.settlement != Settlement::None || j.file.missing) return earlier;
   return {settlementOf(j.read), j.file.path, j.read.record};  // a journal cut short, which goes
 }
@@ -336,10 +372,12 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
   if (j.inUse) return Settlement::InUse;
   EarlierRun earlier = findEarlierRun(files, index, true, ofThisRelease(j));
   if (earlier.inUse) return Settlement::InUse;
+  const bool copiesRemoved = removeCopiesBeingMade(files, index, said);
   const Settlement settled = settleJournal(files, j, earlier, index, said);
   if (settled == Settlement::Created) return settled;
   const Settlement left = settleEarlierRun(files, earlier, index, said);
-  return left == Settlement::None ? settled : left;
+  if (left != Settlement::None) return left;
+  return settled == Settlement::None && copiesRemoved ? Settlement::TakenBack : settled;
 }
 
 }  // namespace tablorix

@@ -174,8 +174,7 @@ EarlierRun findEarlierRun(const DatabaseFileNames& files, const RecordFile& inde
   if (journalOfThisRelease) return run;
   run.packed = leftByTheRun(packedPath(files), owner, failure_code::ForeignPack, calls);
   if (run.packed) return run;
-  for (const std::string& left : {newFilePath(files.index), newFilePath(files.data), files.index + ".~NEW~",
-                                  files.data + ".~NEW~"}) {
+  for (const std::string& left : {newFilePath(files.index), newFilePath(files.data)}) {
     struct stat st {};
     if (calls.lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode) && trustedOwner(st.st_uid, owner))
       run.leftovers.push_back(left);

@@ -9,7 +9,8 @@
 //   the files a --create made are removed (plain files of the run's user, no longer than made).
 // - NAME.INX.PACKED: a pack whose two files were complete, finished (NAME.DTA.NEW renamed in, the
 //   packed index written into the index file). Without it NAME.INX.NEW and NAME.DTA.NEW are of a
-//   repair or pack not complete, NAME.INX.~NEW~ and NAME.DTA.~NEW~ copies being made: removed.
+//   repair or pack not complete: removed. (Its NAME.INX.~NEW~ and NAME.DTA.~NEW~, copies being
+//   made, are this release's copies made for a backup too, which the settle removes.)
 #include <sys/types.h>
 
 #include <optional>

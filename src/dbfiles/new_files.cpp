@@ -80,21 +80,6 @@ bool noHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == EXDEV;
 }
 
-// A copy of the file at path made new under the name backup, with its mode and owner, synced.
-void copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
-  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
-  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
-  struct stat model {};
-  if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
-  RecordFile copy = createLike(backup, &model, role, calls, nullptr, NameSync::ByTheCaller);
-  try {
-    fillSideFile(copy, Text(MappedFile(from).bytes()));
-  } catch (const Failure&) {
-    calls.unlink(backup.c_str());
-    throw;
-  }
-}
-
 // The new file at path, like the file `like` where there is one.
 NewFile makeModelledFile(const std::string& path, const struct stat* like, FileRole role, FileCalls& calls,
                          NameSync name) {
@@ -103,6 +88,44 @@ NewFile makeModelledFile(const std::string& path, const struct stat* like, FileR
   NewFile made;
   made.file = createLike(path, like, role, calls, &made.lock, name);
   return made;
+}
+
+// Gives the whole file made the name `name` as well, where no name may stand (EEXIST), and takes
+// its first name away: a link, or where the file system has none a rename once nothing is found
+// under the name (the database's lock keeps every other run of the program from making one).
+// On a failure the file has its first name alone.
+void nameWithoutReplacing(const std::string& made, const std::string& name, FileRole role, FileCalls& calls) {
+  if (calls.link(made.c_str(), name.c_str()) == 0) {
+    if (calls.unlink(made.c_str()) == 0) return;
+    const int error = errno;
+    calls.unlink(name.c_str());
+    fail(error, sitesOf(role).write, made);
+  }
+  if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, name);
+  struct stat st {};
+  if (calls.lstat(name.c_str(), &st) == 0) fail(EEXIST, sitesOf(role).write, name);
+  if (errno != ENOENT) fail(errno, sitesOf(role).open, name);
+  renameFile(made, name, role, calls);
+}
+
+// A copy of the file at path, with its mode and owner, made whole and synced under the name of
+// a backup being made and only then given the name backup: a run cut short while it is written
+// leaves no part of a copy that looks like a backup, only a file the next open removes.
+void copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
+  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
+  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
+  struct stat model {};
+  if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
+  const std::string making = backupBeingMade(path);
+  NewFile copy = makeModelledFile(making, &model, role, calls, NameSync::ByTheCaller);
+  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
+  try {
+    fillSideFile(copy.file, Text(MappedFile(from).bytes()));
+    nameWithoutReplacing(making, backup, role, calls);
+  } catch (const Failure&) {
+    calls.unlink(making.c_str());
+    throw;
+  }
 }
 
 }  // namespace
@@ -127,6 +150,8 @@ RecordFile makeFileLike(const std::string& path, const std::string& like, FileRo
 }
 
 std::string backupName(const std::string& path, long n) { return path + ".~" + std::to_string(n) + "~"; }
+
+std::string backupBeingMade(const std::string& path) { return path + ".~NEW~"; }
 
 long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls) {
   const size_t slash = path.rfind('/');

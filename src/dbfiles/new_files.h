@@ -46,13 +46,17 @@ enum class BackupKind { LinkWhereItCan, Copy };
 
 // The numbered backups PATH.~N~ beside a file, as GNU cp --backup=numbered names them.
 std::string backupName(const std::string& path, long n);
+// The name a copy made for a backup of path has until it is whole and synced, PATH.~NEW~: a file
+// under it is a copy cut short, or one whole and named already, which the next open removes.
+std::string backupBeingMade(const std::string& path);
 // The number the next backup of path takes: one more than the highest there. A directory that
 // cannot be read is a failure: a backup it hides would be replaced.
 long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls);
 
 // Keeps the file at path as it stands now as the backup PATH.~N~, which must not exist (EEXIST):
 // a hard link where the file system has them and the kind allows, else a copy with the file's
-// mode and owner, made new under that name and synced; no backup is ever replaced. Its
+// mode and owner, made whole and synced under backupBeingMade's name before it takes the
+// backup's; no backup is ever replaced. Its
 // directory entry is not yet synced: the caller syncs the directory once for all it made. On
 // a failure no backup is left.
 void keepAsBackup(const std::string& path, long n, FileRole role, FileCalls& calls, BackupKind kind);

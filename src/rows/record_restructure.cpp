@@ -51,49 +51,12 @@ FieldTable fieldTableOf(std::span<const LaidOutField> layout) {
   return t;
 }
 
-struct Relayer {
-  const FieldTable& old;
-  const FieldTable& fields;
-  std::span<const LaidOutField> layout;
-  const std::vector<Text>& names;  // the new fields', in UTF-8
-  bool truncate;
-  Restructured& out;
-
-  void refuse(int record, size_t field, const std::string& why) {
-    if (out.refused.size() < kRefusedValuesKept)
-      out.refused.push_back({record, "record " + std::to_string(record) + " (" + names[field] + "): " + why});
-    ++out.refusedCount;
-  }
-
-  // Record n laid out anew, appended to the new data.
-  void relay(int n, std::string_view record) {
-    const size_t length = static_cast<size_t>(fields.recordLength);
-    switch (recordState(record)) {
-      case RecordState::Deleted: out.data.append(length, kDeletedMarker); return;
-      case RecordState::Unwritten: out.data.append(length, '\0'); return;
-      case RecordState::Live: break;
-    }
-    const size_t at = out.data.size();
-    out.data.append(length, ' ');
-    for (size_t i = 0; i < layout.size(); ++i) {
-      if (layout[i].from == 0) continue;
-      const std::string_view value = fieldValue(old, record, layout[i].from);
-      const FieldDef& f = fieldAt(fields, static_cast<int>(i) + 1);
-      const size_t width = static_cast<size_t>(f.width);
-      if (value.size() > width && !truncate) {
-        refuse(n, i, valueTooLong(value.size(), f.width));
-        continue;
-      }
-      out.cut += value.size() > width ? 1 : 0;
-      std::copy_n(value.data(), std::min(value.size(), width), out.data.begin() + static_cast<long>(at) + (f.start - 1));
-    }
-    if (out.data[at] == kDeletedMarker) {
-      size_t first = 0;  // the field that holds the record's first character
-      while (first + 1 < layout.size() && fieldAt(fields, static_cast<int>(first) + 1).width == 0) ++first;
-      refuse(n, first, "begins with \"/\", which would make the record read as deleted");
-    }
-  }
-};
+// The field that holds a record's first character.
+size_t firstField(const FieldTable& fields, size_t count) {
+  size_t first = 0;
+  while (first + 1 < count && fieldAt(fields, static_cast<int>(first) + 1).width == 0) ++first;
+  return first;
+}
 
 }  // namespace
 
@@ -134,44 +97,108 @@ std::variant<std::vector<LaidOutField>, std::vector<std::string>> laidOutFields(
   return layout;
 }
 
-Restructured restructured(const Database& db, std::string_view data, const CodePage& cp,
-                          std::span<const LaidOutField> layout, bool truncate) {
-  Restructured out;
-  out.fields = fieldTableOf(layout);
+RefusedValues refusedValues(const FieldTable& old, DataRecords& records, const CodePage& cp,
+                            std::span<const LaidOutField> layout, bool truncate) {
+  RefusedValues out;
+  const FieldTable fields = fieldTableOf(layout);
+  const std::vector<Text> names = exportedFieldNames(fields, cp);
+  const auto refuse = [&](long record, size_t field, const std::string& why) {
+    if (out.first.size() < kRefusedValuesKept)
+      out.first.push_back({static_cast<int>(record),
+                           "record " + std::to_string(record) + " (" + names[field] + "): " + why});
+    ++out.count;
+  };
+  // Only a field narrowed can be too long, and only a record's first character can make it
+  // read as deleted: where the first field takes the old first, a live record's is no "/".
+  std::vector<size_t> narrowed;
+  for (size_t i = 0; i < layout.size(); ++i)
+    if (!truncate && layout[i].from != 0 && fieldAt(fields, static_cast<int>(i) + 1).width < fieldAt(old, layout[i].from).width)
+      narrowed.push_back(i);
+  const size_t first = firstField(fields, layout.size());
+  const int firstFrom = layout.empty() ? 0 : layout[first].from;
+  const bool firstMayBeSlash = firstFrom != 0 && fieldAt(old, firstFrom).start != 1;
+  if (narrowed.empty() && !firstMayBeSlash) return out;
+  for (long n = 1; n <= records.count(); ++n) {
+    const std::string_view record = records.at(n);
+    if (recordState(record) != RecordState::Live) continue;
+    bool firstFits = true;
+    for (const size_t i : narrowed) {
+      const std::string_view value = fieldValue(old, record, layout[i].from);
+      const int width = fieldAt(fields, static_cast<int>(i) + 1).width;
+      if (value.size() <= static_cast<size_t>(width)) continue;
+      refuse(n, i, valueTooLong(value.size(), width));
+      firstFits = firstFits && i != first;
+    }
+    if (firstMayBeSlash && firstFits && fieldValue(old, record, firstFrom).starts_with(kDeletedMarker))
+      refuse(n, first, "begins with \"/\", which would make the record read as deleted");
+  }
+  return out;
+}
+
+Relayout::Relayout(const FieldTable& old, std::span<const LaidOutField> layout)
+    : old_(old), layout_(layout), fields_(fieldTableOf(layout)) {
   std::vector<NewField> fields;
   for (const LaidOutField& f : layout) fields.push_back(f.field);
-  out.header = newHeaderText(fields);
-  const std::vector<Text> names = exportedFieldNames(out.fields, cp);
-  Relayer relayer{db.fields, out.fields, layout, names, truncate, out};
-  const int oldLength = db.fields.recordLength;
-  const long records = (static_cast<long>(data.size()) + oldLength - 1) / oldLength;
-  out.data.reserve(static_cast<size_t>(records) * static_cast<size_t>(out.fields.recordLength));
-  Text padded;
-  for (long n = 1; n <= records; ++n) relayer.relay(static_cast<int>(n), recordIn(data, n, oldLength, padded));
+  header_ = newHeaderText(fields);
+}
 
-  // The entries in their order, each with its number part as it stood and its key made anew.
-  const IndexTable& oldIndex = db.index;
-  IndexTable index = makeIndexTable(out.fields.count, oldIndex.layout);
-  const size_t numberPart = static_cast<size_t>(oldIndex.entryLength - oldIndex.keyLength);
-  index.entries.reserve(static_cast<size_t>(oldIndex.endPos) * static_cast<size_t>(index.entryLength));
-  const Text blank(static_cast<size_t>(index.keyLength), ' ');
-  for (int p = 1; p < oldIndex.endPos; ++p) {
-    const std::string_view e = entryAt(oldIndex, p);
+void Relayout::relay(std::string_view record, char* into) {
+  const size_t length = static_cast<size_t>(fields_.recordLength);
+  switch (recordState(record)) {
+    case RecordState::Deleted: std::fill_n(into, length, kDeletedMarker); return;
+    case RecordState::Unwritten: std::fill_n(into, length, '\0'); return;
+    case RecordState::Live: break;
+  }
+  std::fill_n(into, length, ' ');
+  for (size_t i = 0; i < layout_.size(); ++i) {
+    if (layout_[i].from == 0) continue;
+    const std::string_view value = fieldValue(old_, record, layout_[i].from);
+    const FieldDef& f = fieldAt(fields_, static_cast<int>(i) + 1);
+    const size_t width = static_cast<size_t>(f.width);
+    cut_ += value.size() > width ? 1 : 0;
+    std::copy_n(value.data(), std::min(value.size(), width), into + (f.start - 1));
+  }
+}
+
+std::string_view Relayout::nextBlock(DataRecords& records) {
+  const long length = fields_.recordLength;
+  const long count = std::clamp(records.count() - next_ + 1, 0L, std::max(1L, kBlockBytes / std::max(1L, length)));
+  block_.resize(static_cast<size_t>(count * length));
+  for (long i = 0; i < count; ++i) {
+    char* into = block_.data() + i * length;
+    relay(records.at(next_ + i), into);
+    keys_ += keyOfRecord(fields_, std::string_view(into, static_cast<size_t>(length)));
+  }
+  next_ += count;
+  return block_;
+}
+
+Text Relayout::index(const IndexTable& old) const {
+  IndexTable index = makeIndexTable(fields_.count, old.layout);
+  const size_t numberPart = static_cast<size_t>(old.entryLength - old.keyLength);
+  const size_t keyLength = static_cast<size_t>(index.keyLength);
+  index.entries.reserve(static_cast<size_t>(old.endPos) * static_cast<size_t>(index.entryLength));
+  const Text blank(keyLength, ' ');
+  // A record past the last laid out reads as code 0, as one never written.
+  const Text pastTheData = keyOfRecord(fields_, Text(static_cast<size_t>(fields_.recordLength), '\0'));
+  const long made = next_ - 1;
+  for (int p = 1; p < old.endPos; ++p) {
+    const std::string_view e = entryAt(old, p);
     int n = 0;
     try {
-      n = entryRecordNumber(oldIndex, e);
+      n = entryRecordNumber(old, e);
     } catch (const Failure&) {
       n = 0;  // a number part out of range names no record: its key stays blank
     }
     const size_t at = index.entries.size();
-    index.entries += n >= 1 ? keyOfRecord(out.fields, recordIn(out.data, n, out.fields.recordLength, padded)) : blank;
+    if (n < 1) index.entries += blank;
+    else if (n > made) index.entries += pastTheData;
+    else index.entries += std::string_view(keys_).substr(static_cast<size_t>(n - 1) * keyLength, keyLength);
     if (isDeleted(e)) index.entries[at] = kDeletedMarker;
-    index.entries += e.substr(static_cast<size_t>(oldIndex.keyLength), numberPart);
+    index.entries += e.substr(static_cast<size_t>(old.keyLength), numberPart);
   }
-  index.entries += newIndexEndMarker(out.fields.count, oldIndex.layout);
-  index.endPos = oldIndex.endPos;
-  out.index = std::move(index.entries);
-  return out;
+  index.entries += newIndexEndMarker(fields_.count, old.layout);
+  return std::move(index.entries);
 }
 
 }  // namespace tablorix

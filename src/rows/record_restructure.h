@@ -11,6 +11,7 @@
 #include "common/code_page.h"
 #include "dbfiles/database.h"
 #include "dbfiles/database_create.h"
+#include "dbfiles/index_audit.h"
 
 namespace tablorix {
 
@@ -41,20 +42,48 @@ struct RefusedValue {
 
 inline constexpr std::size_t kRefusedValuesKept = 20;
 
-struct Restructured {
-  FieldTable fields;
-  Text header;  // the new header file
-  Text index;   // the new index file: the entries in their order, then the end marker
-  Text data;    // the new data file: each record under its old number
-  int cut = 0;  // values cut to their new widths (with truncate)
-  std::vector<RefusedValue> refused;  // the first kRefusedValuesKept of them
-  int refusedCount = 0;               // and how many in all; when any, the files are not to be written
+struct RefusedValues {
+  std::vector<RefusedValue> first;  // the first kRefusedValuesKept of them
+  int count = 0;                    // and how many in all; when any, the files are not to be written
 };
 
-// The database's files laid out anew over its data file's bytes. Records deleted (the deleted
-// fill, or "/" first) stay deleted, records never written (code 0 only) stay so; values of
-// other records longer than their new fields are cut with truncate, else refused.
-Restructured restructured(const Database& db, std::string_view data, const CodePage& cp,
-                          std::span<const LaidOutField> layout, bool truncate);
+// The values of the data records that cannot go to their new fields, in record order: records
+// deleted (the deleted fill, or "/" first) and never written (code 0 only) have none; values of
+// the others longer than their new fields are refused unless truncate.
+RefusedValues refusedValues(const FieldTable& old, DataRecords& records, const CodePage& cp,
+                            std::span<const LaidOutField> layout, bool truncate);
+
+// The database's files laid out anew, the data file a block at a time, for the change to write
+// as it is made: every record under its old number, records deleted staying deleted, records
+// never written staying so, values cut to their new widths (refusedValues tells first which
+// may not be); then the index, its entries in their order, each with its number part as it
+// stood and its key made anew from its new record.
+class Relayout {
+ public:
+  Relayout(const FieldTable& old, std::span<const LaidOutField> layout);
+  const FieldTable& fields() const { return fields_; }
+  const Text& header() const { return header_; }
+  // The next records laid out anew, whole records of about kBlockBytes in all; empty past the
+  // last record of records. The view lasts until the next call.
+  std::string_view nextBlock(DataRecords& records);
+  int cut() const { return cut_; }  // the values cut to their new widths so far
+  // The new index file over the old index, once every block is made: the entries, then the end
+  // marker.
+  Text index(const IndexTable& old) const;
+
+  static constexpr long kBlockBytes = 256 * 1024;
+
+ private:
+  void relay(std::string_view record, char* into);
+
+  const FieldTable& old_;
+  std::span<const LaidOutField> layout_;
+  FieldTable fields_;
+  Text header_;
+  Text block_;
+  long next_ = 1;  // the record the next block begins with
+  Text keys_;      // the key part of each record made, end to end
+  int cut_ = 0;
+};
 
 }  // namespace tablorix

@@ -80,6 +80,13 @@ void damaged(Harness& h) {
   h.writeFile("SALES.INX", "XXBo0001Br  0003" + endMarker(8) + "junk");  // a stale key, record 2 named by none
 }
 
+// TOWN, LASTNAME and 20 new fields, each of 65 characters.
+std::vector<std::string> wideFields() {
+  std::vector<std::string> fields{"TOWN:65=CITY", "LASTNAME:65"};
+  for (int i = 1; i <= 20; ++i) fields.push_back("NOTE" + std::to_string(i) + ":65");
+  return fields;
+}
+
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> all = {
       {"add", [](Harness& h) { writeSales(h, threeSales()); }, editing({"F2", "Green", "PgDn", "Esc", "Esc", "E"}),
@@ -111,6 +118,15 @@ const std::vector<Writer>& writers() {
        command("dedupe", {"LASTNAME"})},
       {"restructure", [](Harness& h) { writeSales(h, threeSales()); },
        command("restructure", {"TOWN:12=CITY", "LASTNAME:25", "NOTE:4"})},
+      // A new data file of two blocks (200 records of 1431 characters), which a cut can land
+      // between.
+      {"restructure_in_blocks",
+       [](Harness& h) {
+         std::vector<RecordSpec> records;
+         for (int n = 1; n <= 200; ++n) records.push_back({{"Name" + std::to_string(n), "City"}, n % 9 == 0});
+         writeSales(h, salesDatabase(records));
+       },
+       command("restructure", wideFields())},
       {"import_update",
        [](Harness& h) {
          writeSales(h, threeSales());
@@ -479,6 +495,21 @@ TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
     EXPECT_EQ(holdsWithout(w, e, static_cast<int>(n)), !listed[n - 1].needed)
         << w.name << ": sync " << n << " (" << listed[n - 1].what << ")"
         << (listed[n - 1].needed ? " protects nothing" : " is needed");
+}
+
+// The writer whose new data file takes two blocks writes it in two, so that the plan above
+// cuts between them.
+TEST(WriterInBlocks, WritesTheNewDataFileInMoreThanOneBlock) {
+  const auto w = std::find_if(writers().begin(), writers().end(), [](const Writer& w) { return w.name == "restructure_in_blocks"; });
+  ASSERT_NE(w, writers().end());
+  Harness h;
+  w->start(h);
+  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w->run(h, calls); });
+  ASSERT_EQ(c.status, 0);
+  const auto writes = std::count_if(c.events.begin(), c.events.end(), [](const FileEvent& e) {
+    return e.kind == FileEvent::Kind::Write && e.name == "SALES.DTA.NEW";
+  });
+  EXPECT_EQ(writes, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(writers()),

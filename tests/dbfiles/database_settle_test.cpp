@@ -13,6 +13,8 @@
 #include "dbfiles/database_check.h"
 #include "dbfiles/index_room.h"
 #include "dbfiles/sales_index.h"
+#include "dbfiles/step_crash.h"
+#include "harness/power_cut_states.h"
 
 namespace tablorix::testing {
 namespace {
@@ -95,6 +97,66 @@ TEST(Settle, NeverCutsTheDataFileBelowTheRecordsTheIndexNames) {
     load(next, more.sales());
     EXPECT_EQ(more.read("SALES.DTA"), data) << c.what;
     EXPECT_EQ(more.read("SALES.DTA.~1~"), data + dataRecord(kSalesFields, values(9))) << c.what;
+  }
+}
+
+// The copy of what the settle cuts takes its backup's name only once it is whole: a kill at any
+// call of the settle, or a power cut at any point of it, leaves no part of a copy under a
+// backup's name, and the next open ends as the settle does when nothing stops it.
+TEST(Settle, TheCopyOfWhatItCutsTakesTheBackupsNameOnlyOnceWhole) {
+  CutShortImport cut;
+  const DirectoryFiles left = DirectoryFiles::of(cut.d.dir.path);
+  const auto openIn = [](const FileDir& d, FileCalls& calls) {
+    LoadedDatabase l;
+    load(l, d.sales(), OpenOptions{calls});
+  };
+  FileDir settled;
+  left.writeInto(settled.dir.path);
+  openIn(settled, systemFileCalls());
+  const DirectoryFiles outcome = DirectoryFiles::of(settled.dir.path);
+  ASSERT_EQ(outcome.names.at("SALES.DTA.~1~").bytes, cut.withRows);
+  const auto expectNoPartialBackup = [&](const DirectoryFiles& f, const std::string& what) {
+    for (const auto& [name, e] : f.names)
+      if (name.starts_with("SALES.DTA.~") && name != "SALES.DTA.~NEW~") {
+        EXPECT_EQ(e.bytes, cut.withRows) << what << ": " << name << " holds a part of a copy\n" << f.listing();
+      }
+  };
+  const auto expectSettledAfterwards = [&](const DirectoryFiles& f, const std::string& what) {
+    FileDir next;
+    f.writeInto(next.dir.path);
+    openIn(next, systemFileCalls());
+    EXPECT_EQ(DirectoryFiles::of(next.dir.path), outcome) << what << ": another end than the settle's own";
+  };
+  int kills = 0;
+  for (const bool afterTheCall : {false, true}) {
+    for (int step = 1;; ++step) {
+      const std::string what = std::string("killed ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
+      FileDir h;
+      left.writeInto(h.dir.path);
+      StepCrash crash;
+      crash.crashAt = step;
+      crash.afterTheCall = afterTheCall;
+      try {
+        openIn(h, crash);
+      } catch (const SimulatedCrash&) {
+      }
+      if (!crash.crashed) break;
+      ++kills;
+      const DirectoryFiles killed = DirectoryFiles::of(h.dir.path);
+      expectNoPartialBackup(killed, what);
+      expectSettledAfterwards(killed, what);
+    }
+  }
+  EXPECT_GT(kills, 4);
+  FileDir h;
+  left.writeInto(h.dir.path);
+  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) {
+    openIn(h, calls);
+    return 0;
+  });
+  for (const DirectoryFiles& state : c.states) {
+    expectNoPartialBackup(state, "a power cut");
+    expectSettledAfterwards(state, "a power cut leaving\n" + state.listing());
   }
 }
 

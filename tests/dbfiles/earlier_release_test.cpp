@@ -249,9 +249,9 @@ std::vector<Case> cases() {
          return f;
        },
        [] { return salesFiles(3); },
-       {"SALES.INX.NEW, of a change cut short before its commit point, removed",
-        "SALES.DTA.NEW, of a change cut short before its commit point, removed",
-        "SALES.INX.~NEW~, of a change cut short before its commit point, removed"},
+       {"SALES.INX.~NEW~, a backup's copy cut short, removed",
+        "SALES.INX.NEW, of a change cut short before its commit point, removed",
+        "SALES.DTA.NEW, of a change cut short before its commit point, removed"},
        LoadRefusal::None, LoadRefusal::None, Settlement::TakenBack},
   };
 }

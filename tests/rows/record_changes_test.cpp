@@ -139,19 +139,63 @@ TEST(Restructure, LaysOutEveryRecordUnderItsNumberAndKeysTheEntriesAnew) {
     const std::vector<std::string> operands = {"TOWN:6=CITY", "NAME:3=LASTNAME", "NOTE:4"};
     auto made = laidOutFields(s.l.db.fields, defaultCodePage(), operands, false);
     const auto& fields = std::get<std::vector<LaidOutField>>(made);
-    const Restructured cut = restructured(s.l.db, s.data, defaultCodePage(), fields, false);
-    EXPECT_EQ(cut.refusedCount, 2);  // "Smith" and "Brown" are longer than 3
-    ASSERT_EQ(cut.refused.size(), 2u);
-    EXPECT_EQ(cut.refused[0].text, "record 1 (NAME): a value of 5 characters; the field holds 3");
-    const Restructured r = restructured(s.l.db, s.data, defaultCodePage(), fields, true);
-    EXPECT_EQ(r.refusedCount, 0);
-    EXPECT_EQ(r.cut, 2);
-    EXPECT_EQ(r.header, "TOWN\r\n6\r\nNAME\r\n3\r\nNOTE\r\n4\r\n");
-    EXPECT_EQ(r.data, "Boston" "Smi" "     " + std::string(14, '/') + "Austin" "Bro" "     ");
+    DataRecords records(s.l.db.fields, s.data);
+    const RefusedValues refused = refusedValues(s.l.db.fields, records, defaultCodePage(), fields, false);
+    EXPECT_EQ(refused.count, 2);  // "Smith" and "Brown" are longer than 3
+    ASSERT_EQ(refused.first.size(), 2u);
+    EXPECT_EQ(refused.first[0].text, "record 1 (NAME): a value of 5 characters; the field holds 3");
+    EXPECT_EQ(refusedValues(s.l.db.fields, records, defaultCodePage(), fields, true).count, 0);
+    Relayout r(s.l.db.fields, fields);
+    EXPECT_EQ(r.header(), "TOWN\r\n6\r\nNAME\r\n3\r\nNOTE\r\n4\r\n");
+    EXPECT_EQ(r.nextBlock(records), "Boston" "Smi" "     " + std::string(14, '/') + "Austin" "Bro" "     ");
+    EXPECT_EQ(r.nextBlock(records), "");
+    EXPECT_EQ(r.cut(), 2);
     const auto numberOf = [&](int n) { return layout == IndexLayout::Decimal ? decimalNumber(n) : binaryNumber(n); };
-    EXPECT_EQ(r.index, "AuBr  " + numberOf(3) + "BoSm  " + numberOf(1) + "//////" + numberOf(2) +
+    EXPECT_EQ(r.index(s.l.db.index), "AuBr  " + numberOf(3) + "BoSm  " + numberOf(1) + "//////" + numberOf(2) +
                            "\\     " + (layout == IndexLayout::Decimal ? "0000" : "  "));
   }
+}
+
+// A data file of more records than a block: each block holds whole records, the blocks end to
+// end are every record laid out under its number, and the entries take the keys of records in
+// any block, or of none (past the data) as a record never written.
+TEST(Restructure, LaysOutADataFileOfManyBlocksEveryRecordInItsPlace) {
+  std::vector<RecordSpec> many;
+  for (int n = 1; n <= 3999; ++n) many.push_back({{"N" + std::to_string(n), n % 7 == 0 ? "/x" : "City"}, n % 5 == 0});
+  Sales s(salesDatabase(many));
+  // The first entry names the last record, the second a record past the data.
+  IndexTable& index = s.l.db.index;
+  const size_t e = static_cast<size_t>(index.entryLength);
+  const std::string number(std::string_view(entryAt(index, 3999)).substr(4));
+  index.entries.replace(4, number.size(), number);
+  index.entries.replace(e + 4, number.size(), decimalNumber(4000));
+  const std::vector<std::string> operands = {"TOWN:6=CITY", "NAME:8=LASTNAME", "NOTE:60"};
+  auto made = laidOutFields(s.l.db.fields, defaultCodePage(), operands, false);
+  const auto& fields = std::get<std::vector<LaidOutField>>(made);
+  DataRecords records(s.l.db.fields, s.data);
+  const RefusedValues refused = refusedValues(s.l.db.fields, records, defaultCodePage(), fields, false);
+  EXPECT_EQ(refused.count, 3999 / 7 - 3999 / 35);  // "/x" first, in the live records
+  ASSERT_EQ(refused.first.size(), kRefusedValuesKept);
+  EXPECT_EQ(refused.first[0].text, "record 7 (TOWN): begins with \"/\", which would make the record read as deleted");
+  Relayout r(s.l.db.fields, fields);
+  Text data;
+  int blocks = 0;
+  for (std::string_view block = r.nextBlock(records); !block.empty(); block = r.nextBlock(records), ++blocks) {
+    EXPECT_EQ(block.size() % 75, 0u);
+    EXPECT_LE(block.size(), static_cast<size_t>(Relayout::kBlockBytes));
+    data += block;
+  }
+  EXPECT_EQ(blocks, 2);
+  ASSERT_EQ(data.size(), 3999u * 75);
+  for (const int n : {1, 5, 7, 3495, 3496, 3999}) {
+    const std::string name = "N" + std::to_string(n);
+    const std::string live = std::string(n % 7 == 0 ? "/x" : "City") + std::string(n % 7 == 0 ? 4 : 2, ' ') + name +
+                             std::string(8 - name.size(), ' ') + std::string(61, ' ');  // and the blank after the fields
+    EXPECT_EQ(data.substr((n - 1) * 75u, 75), n % 5 == 0 ? std::string(75, '/') : live) << n;
+  }
+  const Text entries = r.index(s.l.db.index);
+  EXPECT_EQ(entries.substr(0, 6), "CiN3  ");  // record 3999's
+  EXPECT_EQ(entries.substr(10, 10), std::string(6, '\0') + decimalNumber(4000));  // past the data: never written
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ Text wholeDataFile(Database& db) {
 
 CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled& settled, const DatabaseChange& change,
                                 const std::string& done) {
-  ChangeMade made = commitChange(db, change);
+  return madeOutcome(r, settled, commitChange(db, change), done);
+}
+
+CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMade made, const std::string& done) {
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
   if (made.afterCommit) outcome.messages.push_back(afterCommitWarning(*made.afterCommit));

@@ -20,6 +20,8 @@ Text wholeDataFile(Database& db);
 // named in the summary after `done` ("3 records deleted").
 CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled& settled, const DatabaseChange& change,
                                 const std::string& done);
+// The same outcome of a change already made (its backups filed as the line asks).
+CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMade made, const std::string& done);
 
 // Deletes the records of the entries at the positions, as the editor deletes one, in one change
 // that keeps the old data file and index as numbered backups; nothing is written when there is

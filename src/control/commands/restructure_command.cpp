@@ -35,8 +35,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   Settled settled;
   if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
   openDataFile(db, true);
-  const MappedFile data(db.dataFile);  // read, not copied: the new data file is made beside it
-  DataRecords records(db.fields, data.bytes());
+  DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
   if (findings.refused) return *findings.refused;
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
@@ -53,25 +52,30 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));
-  const Restructured made = restructured(db, data.bytes(), r.cp, layout, r.line.has(kTruncateOption));
-  if (made.refusedCount > 0) {
+  const RefusedValues refused = refusedValues(db.fields, records, r.cp, layout, r.line.has(kTruncateOption));
+  if (refused.count > 0) {
     CommandOutcome outcome{command_status::Refused, {}};
-    for (const RefusedValue& v : made.refused) outcome.messages.push_back({r.name, v.text});
-    const int rest = made.refusedCount - static_cast<int>(made.refused.size());
+    for (const RefusedValue& v : refused.first) outcome.messages.push_back({r.name, v.text});
+    const int rest = refused.count - static_cast<int>(refused.first.size());
     outcome.messages.push_back({r.name, (rest > 0 ? counted(rest, "more value") + " not shown; " : std::string()) +
                                             "nothing was changed (--truncate cuts the values too long)"});
     return outcome;
   }
+  Relayout relayout(db.fields, layout);
   DatabaseChange change;
-  change.header = made.header;
-  change.data = made.data;
-  change.index = made.index;
+  change.header = relayout.header();
+  change.data = std::string_view();  // written a block at a time
+  change.index = std::string_view();  // given at the commit, once every record is laid out
   change.wholeIndex = true;  // its entries are of another length: none of the old file stays after them
   change.keepIndexBackup = true;
-  std::string done = counted(made.fields.count, "field") + ", records of " + std::to_string(made.fields.recordLength) +
-                     " characters";
-  if (made.cut > 0) done += "; " + counted(made.cut, "value") + " cut to fit";
-  return warnedFirst(std::move(findings.warnings), committedOutcome(r, db, settled, change, done));
+  BegunChange begun(db, change);
+  for (std::string_view block = relayout.nextBlock(records); !block.empty(); block = relayout.nextBlock(records))
+    begun.writeData(block);
+  ChangeMade made = begun.commit(relayout.index(db.index));
+  std::string done = counted(relayout.fields().count, "field") + ", records of " +
+                     std::to_string(relayout.fields().recordLength) + " characters";
+  if (relayout.cut() > 0) done += "; " + counted(relayout.cut(), "value") + " cut to fit";
+  return warnedFirst(std::move(findings.warnings), madeOutcome(r, settled, std::move(made), done));
 }
 
 void checkRestructureLine(const CommandLine& line) { checkBackupLine(line); }
