@@ -44,7 +44,7 @@ CommandOutcome deleteRecords(const CommandRun& r, Database& db, const Settled& s
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the marks the entries had
   const size_t n = positions.size();
-  return committedOutcome(r, db, settled, change, std::to_string(n) + (n == 1 ? " record" : " records") + " deleted");
+  return committedOutcome(r, db, settled, change, counted(n, "record") + " deleted");
 }
 
 }  // namespace tablorix
