@@ -37,14 +37,14 @@ void deleteRecordsAt(IndexTable& index, int recordLength, Text& data, std::span<
   }
 }
 
-UpdateCounts applyUpdate(const FieldTable& fields, IndexTable& index, Text& data, const ImportRows& rows,
-                         const std::function<int(int)>& positionOf, Text& appended) {
-  UpdateCounts counts;
+void applyUpdate(const FieldTable& fields, IndexTable& index, Text& data, std::string_view records,
+                 std::span<const int> numbers, const std::function<int(int)>& positionOf, Text& appended,
+                 UpdateCounts& counts) {
   const size_t length = static_cast<size_t>(fields.recordLength);
   WorkingTexts keys;
-  for (size_t r = 0; r < rows.numbers.size(); ++r) {
-    const std::string_view row = std::string_view(rows.records).substr(r * length, length);
-    const int n = rows.numbers[r];
+  for (size_t r = 0; r < numbers.size(); ++r) {
+    const std::string_view row = records.substr(r * length, length);
+    const int n = numbers[r];
     if (n == 0) {
       appended += row;
       ++counts.added;
@@ -67,7 +67,6 @@ UpdateCounts applyUpdate(const FieldTable& fields, IndexTable& index, Text& data
     setEntryKeys(index, position, fields, keys);
     ++counts.changed;
   }
-  return counts;
 }
 
 }  // namespace tablorix

@@ -29,11 +29,14 @@ struct UpdateCounts {
   int unchanged = 0;  // records whose rows change nothing, left unwritten
 };
 
-// The update's rows (readImportRows with liveRecord) put into the index and the data file's
-// bytes: a numbered row's record replaced where it changes (its entry keyed anew) or deleted
-// where the row says so, in the entry at positionOf(number); the rows without a number gathered,
-// whole records end to end, into appended, for the caller to add after the last record.
-UpdateCounts applyUpdate(const FieldTable& fields, IndexTable& index, Text& data, const ImportRows& rows,
-                         const std::function<int(int)>& positionOf, Text& appended);
+// The update's rows (readImportRows with liveRecord: their records end to end and the record
+// number each names, 0 for none), or a batch of them (ImportReading), put into the index and the
+// data file's bytes: a numbered row's record replaced where it changes (its entry keyed anew)
+// or deleted where the row says so, in the entry at positionOf(number); the rows without a
+// number gathered, whole records end to end, into appended, for the caller to add after the
+// last record. Each row counted in counts.
+void applyUpdate(const FieldTable& fields, IndexTable& index, Text& data, std::string_view records,
+                 std::span<const int> numbers, const std::function<int(int)>& positionOf, Text& appended,
+                 UpdateCounts& counts);
 
 }  // namespace tablorix

@@ -84,7 +84,8 @@ TEST(ApplyUpdate, ReplacesDeletesAddsAndLeavesWhatDoesNotChange) {
   Text data = s.data;
   Text appended;
   IndexTable& index = s.l.db.index;
-  const UpdateCounts counts = applyUpdate(s.l.db.fields, index, data, rows, [](int n) { return n; }, appended);
+  UpdateCounts counts;
+  applyUpdate(s.l.db.fields, index, data, rows.records, rows.numbers, [](int n) { return n; }, appended, counts);
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(counts.deleted, 1);
   EXPECT_EQ(counts.added, 2);

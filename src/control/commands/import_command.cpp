@@ -2,6 +2,7 @@
 // [--encoding=NAME] [--join-lines] [--ignore-unknown]: the rows of a CSV, TSV or JSON file added
 // as records, all or none.
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,8 +84,9 @@ std::string changesText(const ChangedValues& changes, const std::string& what) {
 // What the rows' records are read in: a few hundred KB at a time, whatever the file's size.
 constexpr std::size_t kBatchBytes = 256 * 1024;
 
-// Reads the rows a batch at a time, each batch's records handed to `batch` as long as no row
-// is refused, the part of the file read given back to the system as it goes; what the rows give.
+// Reads the rows a batch at a time, each batch's records (and for an update the numbers of the
+// records they replace) handed to `batch` as long as no row is refused, the part of the file
+// read given back to the system as it goes; what the rows give.
 template <class Batch>
 ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
                          const ImportOptions& options, int room, const Batch& batch) {
@@ -92,9 +94,11 @@ ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const Inp
   Text records;
   for (bool more = true; more;) {
     records.clear();
+    const size_t numbered = reading.rows().numbers.size();
     more = reading.readOn(records, kBatchBytes);
     if (text.encoding().empty()) input.release(reading.bytesRead());  // else read whole once converted
-    if (reading.rows().faultCount == 0 && !records.empty()) batch(records);
+    if (reading.rows().faultCount == 0 && !records.empty())
+      batch(std::string_view(records), std::span<const int>(reading.rows().numbers).subspan(numbered));
   }
   return reading.rows();
 }
@@ -102,7 +106,15 @@ ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const Inp
 // The rows checked, every one of them, before a byte is written: their records are not kept.
 ImportRows checkedRows(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
                        const ImportOptions& options, int room) {
-  return readInBatches(fields, cp, input, text, options, room, [](std::string_view) {});
+  return readInBatches(fields, cp, input, text, options, room, [](std::string_view, std::span<const int>) {});
+}
+
+// The file read twice gave other rows the second time: another program writes it.
+bool readAlike(const ImportRows& first, const ImportRows& second) {
+  return second.faultCount == 0 && second.count == first.count;
+}
+CommandOutcome changedWhileRead(const std::string& path) {
+  return refusal(path, "changed while it was read; nothing was imported");
 }
 
 CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
@@ -134,7 +146,8 @@ void noteRows(const std::string& path, const ImportRows& rows, std::vector<Comma
 // their columns name changed in place; the rows without a number appended; in one change, the
 // old data file and index kept as numbered backups.
 CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
-                             std::string_view text, const std::string& path) {
+                             const InputFile& input, const InputText& text) {
+  const std::string& path = input.path();
   Text data = wholeDataFile(db);
   std::vector<CommandMessage> warnings;  // of lesser damage to the index
   const int length = db.fields.recordLength;
@@ -155,11 +168,18 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
     return positionOf.contains(n) ? recordIn(data, n, length, padded) : std::string_view();
   };
   options.deletedRecord = [&](int n) { return deleted.contains(n) && !positionOf.contains(n); };
-  const ImportRows rows = readImportRows(db.fields, r.cp, text, options, importRoom(db.index));
+  const int room = importRoom(db.index);
+  const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
   if (rows.faultCount > 0) return refusedRows(path, rows);
+  // Each batch put into the records as it is read: no row reads a record an earlier one
+  // changed, since each names its own.
   Text appended;
-  const UpdateCounts counts =
-      applyUpdate(db.fields, db.index, data, rows, [&](int n) { return positionOf.at(n); }, appended);
+  UpdateCounts counts;
+  const ImportRows applied =
+      readInBatches(db.fields, r.cp, input, text, options, room, [&](std::string_view records, std::span<const int> numbers) {
+        applyUpdate(db.fields, db.index, data, records, numbers, [&](int n) { return positionOf.at(n); }, appended, counts);
+      });
+  if (!readAlike(rows, applied)) return changedWhileRead(path);
   const std::string done = counted(counts.changed, "record") + " changed, " + std::to_string(counts.added) + " added, " +
                            std::to_string(counts.deleted) + " deleted and " +
                            std::to_string(counts.unchanged + rows.deletedAlready) +
@@ -221,7 +241,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   options.transliteration = transliteration ? &*transliteration : nullptr;
   options.joinLines = r.line.has(kJoinLines);
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
-  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, text.text(), input.path());
+  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, input, text);
   const int room = importRoom(db.index);
   const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
@@ -230,10 +250,8 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   const ImportRows added = readInBatches(db.fields, r.cp, input, text, options, room,
-                                         [&](std::string_view records) { append.add(records); });
-  // The file read twice gave other rows the second time: another program writes it.
-  if (added.faultCount > 0 || added.count != rows.count)
-    return refusal(input.path(), "changed while it was read; nothing was imported");
+                                         [&](std::string_view records, std::span<const int>) { append.add(records); });
+  if (!readAlike(rows, added)) return changedWhileRead(input.path());
   const AppendResult written = append.commit();
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
