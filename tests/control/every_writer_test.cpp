@@ -127,6 +127,20 @@ const std::vector<Writer>& writers() {
          writeSales(h, salesDatabase(records));
        },
        command("restructure", wideFields())},
+      // Rows whose records take two batches (200 of 1431 characters), which a cut can land
+      // between.
+      {"import_in_batches",
+       [](Harness& h) {
+         DatabaseSpec wide;
+         for (const std::string& f : wideFields()) wide.fields.push_back({f.substr(0, f.find(':')), 65});
+         wide.fields[0].name = "CITY";
+         wide.records = {{{"Boston", "Smith"}}, {{"Denver", "Jones"}}};
+         writeSales(h, wide);
+         std::string rows = "LASTNAME,CITY\r\n";
+         for (int n = 1; n <= 200; ++n) rows += "Name" + std::to_string(n) + ",City\r\n";
+         h.writeFile("rows.csv", rows);
+       },
+       command("import", {"rows.csv"})},
       {"import_update",
        [](Harness& h) {
          writeSales(h, threeSales());
@@ -497,19 +511,21 @@ TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
         << (listed[n - 1].needed ? " protects nothing" : " is needed");
 }
 
-// The writer whose new data file takes two blocks writes it in two, so that the plan above
-// cuts between them.
-TEST(WriterInBlocks, WritesTheNewDataFileInMoreThanOneBlock) {
-  const auto w = std::find_if(writers().begin(), writers().end(), [](const Writer& w) { return w.name == "restructure_in_blocks"; });
-  ASSERT_NE(w, writers().end());
-  Harness h;
-  w->start(h);
-  const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w->run(h, calls); });
-  ASSERT_EQ(c.status, 0);
-  const auto writes = std::count_if(c.events.begin(), c.events.end(), [](const FileEvent& e) {
-    return e.kind == FileEvent::Kind::Write && e.name == "SALES.DTA.NEW";
-  });
-  EXPECT_EQ(writes, 2);
+// The writers whose data file grows by two blocks write it in two, so that the plan above cuts
+// between them.
+TEST(WriterInBlocks, WritesTheDataFileInMoreThanOneBlock) {
+  for (const auto& [name, file] : {std::pair{"restructure_in_blocks", "SALES.DTA.NEW"}, {"import_in_batches", "SALES.DTA"}}) {
+    const auto w = std::find_if(writers().begin(), writers().end(), [&](const Writer& each) { return each.name == name; });
+    ASSERT_NE(w, writers().end());
+    Harness h;
+    w->start(h);
+    const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w->run(h, calls); });
+    ASSERT_EQ(c.status, 0) << name;
+    const auto writes = std::count_if(c.events.begin(), c.events.end(), [&](const FileEvent& e) {
+      return e.kind == FileEvent::Kind::Write && e.name == file;
+    });
+    EXPECT_EQ(writes, 2) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults, ::testing::ValuesIn(writers()),
