@@ -6,6 +6,7 @@
 
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/key_operands.h"
 #include "control/commands/results_output.h"
 #include "control/common_options.h"
@@ -30,9 +31,11 @@ std::string counted(size_t n, const std::string& what) { return std::to_string(n
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
+  IndexFindings findings = weighIndex(r, db, records, IndexUse::List);
+  if (findings.refused) return *findings.refused;
   const auto groups = duplicateGroups(db, records, r.cp, k.keys);
   // Cold as the command's run is (data_command.h): called through a std::function, not by it.
-  return writeResults(r, db, [&](TextOutput& out) __attribute__((cold)) {
+  return warnedFirst(std::move(findings.warnings), writeResults(r, db, [&](TextOutput& out) __attribute__((cold)) {
     std::vector<Text> row = {"group", kRecordColumn};
     row.insert(row.end(), names.begin(), names.end());
     Text text;
@@ -55,7 +58,7 @@ std::string counted(size_t n, const std::string& what) { return std::to_string(n
     outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
                                    " in them"};
     return outcome;
-  });
+  }));
 }
 
 constexpr const CommandOption* kOptions[] = {&kOutputOption};

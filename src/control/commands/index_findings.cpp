@@ -21,6 +21,8 @@ UseWords wordsFor(IndexUse use) {
   switch (use) {
     case IndexUse::Export:
       return {"not exported", "exported all the same", "row"};
+    case IndexUse::List:
+      return {"not listed", "listed all the same", "row"};
     case IndexUse::Change:
       break;
   }

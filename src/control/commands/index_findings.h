@@ -2,8 +2,10 @@
 // What the commands that take records through the index do with what the check finds in it. An
 // index whose rows would be wrong (a record left out or given twice, an entry for no record) is
 // refused before anything is written, naming its first such problems: an export would give wrong
-// rows, and a change would work on the records such entries name, growing the data file for an
-// entry past its end. Other damage is gone through, with a warning.
+// rows, --duplicates wrong groups, a sort an index as unsound as before, and a change would work
+// on the records such entries name, growing the data file for an entry past its end. Other damage
+// is gone through, with a warning. (A plain import, which only appends after every record any
+// entry names and reads no record, takes the index as it is.)
 #include <optional>
 #include <vector>
 
@@ -14,7 +16,7 @@
 namespace tablorix {
 
 // What the command does with the records: the words of its refusal and of its warning.
-enum class IndexUse { Export, Change };
+enum class IndexUse { Export, List, Change };
 
 struct IndexFindings {
   std::optional<CommandOutcome> refused;  // status 1, nothing done

@@ -7,6 +7,7 @@
 #include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
+#include "control/commands/index_findings.h"
 #include "control/commands/key_operands.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/file_ops.h"
@@ -25,6 +26,8 @@ namespace {
   const std::vector<SortKey>& keys = k.keys;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
+  IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
+  if (findings.refused) return *findings.refused;
   SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
@@ -36,7 +39,7 @@ namespace {
           : result.backup.empty() ? "; no backup of the old index kept"
                                   : "; the old index is " + result.backup;
   outcome.summary = {r.name, said};
-  return outcome;
+  return warnedFirst(std::move(findings.warnings), std::move(outcome));
 }
 
 constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};

@@ -266,12 +266,14 @@ struct Writer {
 };
 
 // Each changes something in every case it takes: a record deleted, a duplicate's, the widths, a
-// field updated.
+// field updated, the order. (A plain import appends after every record any entry names and takes
+// the index as it is.)
 const std::vector<Writer> kWriters = {
     {"--delete", "delete", {}, {{"where", "NAME=Smith"}}},
     {"--dedupe", "dedupe", {"NAME"}, {}},
     {"--restructure", "restructure", {"NAME:12", "CITY:8"}, {}},
     {"--import --update", "import", {"{D}edited.csv"}, {{"update", ""}}},
+    {"--sort", "sort", {"NAME"}, {}},
 };
 
 // A database whose export refuses it is one that no command changing records works on: the same
@@ -291,6 +293,7 @@ TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
         d.write("SALES.INX", replaced(*c.index, M, e("SmBo", static_cast<int>(c.data.size() / 19) + 1) + M));
       }
       d.write("edited.csv", "record,NAME\r\n1,Smyth\r\n");
+      const Ran exported = run("export", {d.sales()});  // before the writer: a sort moves the entries named
       const std::vector<std::string> names = d.names();
       const std::string before = d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA");
       std::vector<std::string> operands = {d.sales()};
@@ -299,7 +302,6 @@ TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
         for (const auto& [name, value] : w.options)
           give(l, name, value.empty() ? std::nullopt : std::optional<std::string>(value));
       });
-      const Ran exported = run("export", {d.sales()});
       if (exported.status != 0) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, changeErr(exported.err));
@@ -311,6 +313,26 @@ TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
         const bool nothingToDo = std::string(w.command) == "dedupe" && !twice;
         EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA") == before, nothingToDo);
       }
+    }
+  }
+}
+
+// --duplicates lists groups from the index as the export lists rows: it refuses what the export
+// refuses, in the same words, and warns where it warns.
+TEST(DamagedDatabases, ThroughDuplicatesAsTheExportTakesThem) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    FileDir d;
+    writeCase(d, c);
+    const Ran listed = run("duplicates", {d.sales(), "CITY"});
+    const Ran exported = run("export", {d.sales()});
+    EXPECT_EQ(listed.status, exported.status);
+    EXPECT_EQ(listed.err, replaced(replaced(exported.err, ": not exported: ", ": not listed: "), ": exported all the same: ",
+                                   ": listed all the same: "));
+    if (exported.status != 0) {
+      EXPECT_EQ(listed.out, "");
+    } else {
+      EXPECT_EQ(listed.out, "group,record,NAME,CITY\r\n");
     }
   }
 }
