@@ -99,4 +99,10 @@ Text lastPathPart(const Text& path) {
   return slash == Text::npos ? path : path.substr(slash + 1);
 }
 
+std::string counted(long n, std::string_view one) { return counted(n, one, std::string(one) + "s"); }
+
+std::string counted(long n, std::string_view one, std::string_view more) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : more);
+}
+
 }  // namespace tablorix

@@ -53,4 +53,9 @@ std::string_view trimTrailingBlanks(std::string_view t);
 // What follows the last "/" of a path: the name itself.
 Text lastPathPart(const Text& path);
 
+// A count in a message with what it counts, the word for one or for more: "1 record", "2
+// records"; without a word for more, the word for one and "s".
+std::string counted(long n, std::string_view one);
+std::string counted(long n, std::string_view one, std::string_view more);
+
 }  // namespace tablorix

@@ -69,8 +69,8 @@ struct Checker {
     report.dataRecords = (length + r - 1) / r;
     if (length % r != 0)
       add(dataPath, "length " + std::to_string(length) + " is not a multiple of the record length " +
-                        std::to_string(r) + " (" + std::to_string(length / r) + " records and " +
-                        std::to_string(length % r) + " bytes)");
+                        std::to_string(r) + " (" + counted(length / r, "record") + " and " +
+                        counted(length % r, "byte") + ")");
   }
 
   std::string faultText(const FieldTable& fields, const IndexTable& index, DataRecords& records, const EntryAudit& a) {
@@ -83,7 +83,7 @@ struct Checker {
       case EntryFault::BelowOne:
         return "record number " + std::to_string(a.record);
       case EntryFault::PastTheData:
-        return record + " is past the end of the data file (" + std::to_string(records.count()) + " records)";
+        return record + " is past the end of the data file (" + counted(records.count(), "record") + ")";
       case EntryFault::NamedBefore:
         return "names " + record + ", as entry " + std::to_string(a.namedFirstBy) + " does";
       case EntryFault::DeletedOverLive:
@@ -134,7 +134,7 @@ struct Checker {
     report.entries = index.endPos - 1;
     const long indexLength = fileLength(indexFile);
     const long used = static_cast<long>(index.endPos) * index.entryLength;
-    if (indexLength > used) add(indexPath, std::to_string(indexLength - used) + " bytes after the end marker");
+    if (indexLength > used) add(indexPath, counted(indexLength - used, "byte") + " after the end marker");
     if (indexLength < used)
       add(indexPath, "the end marker is cut short: " + std::to_string(indexLength - used + index.entryLength) + " of " +
                          std::to_string(index.entryLength) + " bytes");
@@ -171,7 +171,7 @@ std::string pendingText(const PendingChange& p, const std::string& dataPath) {
       std::string text = std::string("a change was cut short before its commit point, so the database is as it was; ") +
                          kNextOpener + " takes it back";
       if (r.data == ChangeRecord::Data::Append)
-        text += ", cutting " + lastPathPart(dataPath) + " back to its " + std::to_string(r.dataLength) + " bytes";
+        text += ", cutting " + lastPathPart(dataPath) + " back to its " + counted(r.dataLength, "byte");
       if (r.data == ChangeRecord::Data::Make) text += ", removing " + lastPathPart(dataPath) + ", which it made";
       return text;
     }
@@ -189,10 +189,10 @@ std::string pendingText(const PendingChange& p, const std::string& dataPath) {
 
 std::string checkSummary(const std::string& name, const CheckReport& report) {
   const long n = static_cast<long>(report.findings.size());
-  std::string line = name + ": " + (n == 0 ? "ok" : std::to_string(n) + (n == 1 ? " problem" : " problems"));
+  std::string line = name + ": " + (n == 0 ? "ok" : counted(n, "problem"));
   if (report.indexRead)
-    line += "; " + std::to_string(report.entries) + " entries (" + std::to_string(report.live) + " live, " +
-            std::to_string(report.deleted) + " deleted), " + std::to_string(report.dataRecords) + " data records";
+    line += "; " + counted(report.entries, "entry", "entries") + " (" + std::to_string(report.live) + " live, " +
+            std::to_string(report.deleted) + " deleted), " + counted(report.dataRecords, "data record");
   return line;
 }
 

@@ -186,7 +186,7 @@ void cutData(const DatabaseFileNames& files, const ChangeRecord& r, RecordFile& 
   if (f.missing) return;
   setFileLength(f, keep);
   syncRecordFile(f);
-  said.push_back(data + " cut back to its " + std::to_string(keep) + " bytes" + copy);
+  said.push_back(data + " cut back to its " + counted(keep, "byte") + copy);
 }
 
 // Renames NAME.X.NEW over NAME.X, once; false when there was none left to rename.

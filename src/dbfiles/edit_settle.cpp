@@ -74,10 +74,6 @@ SessionWork sessionWork(const IndexAudit& all, DataRecords& data, long highest) 
   return w;
 }
 
-std::string counted(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The sentence for what was taken into the index.
 std::string takenIn(const SessionWork& w) {
   std::vector<std::string> parts;
@@ -114,8 +110,8 @@ void settleCutShortEditing(Database& db, IndexLayout layout, std::vector<std::st
   if (data && data->partialBytes() > 0 && data->count() > highest) {
     setFileLength(dataFile, (data->count() - 1) * fields.recordLength);
     syncRecordFile(dataFile);
-    said.push_back(lastPathPart(db.files.data) + ": the " + std::to_string(data->partialBytes()) +
-                   " bytes of a record being added when an editing session was cut short are cut off");
+    said.push_back(lastPathPart(db.files.data) + ": the " + counted(data->partialBytes(), "byte") +
+                   " of a record being added when an editing session was cut short are cut off");
     data.emplace(fields, dataFile);
   }
   DataRecords none(fields, std::string_view());

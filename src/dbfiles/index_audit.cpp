@@ -1,6 +1,8 @@
 #include "dbfiles/index_audit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "common/failure.h"
@@ -10,15 +12,6 @@
 namespace tablorix {
 
 namespace {
-
-EntryFault stateFault(const FieldTable& fields, const IndexTable& index, std::string_view entry, std::string_view record) {
-  const RecordState state = recordState(record);
-  if (isDeleted(entry)) return state == RecordState::Live ? EntryFault::DeletedOverLive : EntryFault::None;
-  if (state == RecordState::Deleted) return EntryFault::LiveOverDeleted;
-  if (state == RecordState::Unwritten) return EntryFault::LiveOverUnwritten;
-  return isKeyOfRecord(fields, entry.substr(0, static_cast<size_t>(index.keyLength)), record) ? EntryFault::None
-                                                                                             : EntryFault::StaleKey;
-}
 
 // The layout probe takes an index as Decimal only when the number part of its record 1 is four
 // digits. Record 1 of a mended index may be another entry than the old one's, or the end
@@ -55,22 +48,62 @@ void keyPairInto(char* out, const FieldTable& fields, std::string_view record, i
 }
 
 // Writes the key part into out, 2 * fields.count bytes.
-// In a whole record, a field of two characters or more after the first gives its first two as
-// they stand, copied without the general case's bounds, which the check does for every field
-// of every record.
 void keyOfRecordInto(char* out, const FieldTable& fields, std::string_view record) {
-  if (fields.count < 1) return;
-  keyPairInto(out, fields, record, 1);
-  const bool whole = record.size() >= static_cast<size_t>(fields.recordLength);
-  for (int i = 2; i <= fields.count; ++i) {
-    char* pair = out + 2 * (i - 1);
-    const FieldDef& f = fieldAt(fields, i);
-    if (whole && f.width >= 2) {
-      std::memcpy(pair, record.data() + (f.start - 1), 2);
-    } else {
-      keyPairInto(pair, fields, record, i);
+  for (int i = 1; i <= fields.count; ++i) keyPairInto(out + 2 * (i - 1), fields, record, i);
+}
+
+// Where each field's key pair stands in a record, worked out once for every record an audit
+// compares. Where every field is two characters wide or more, a whole record's pairs are the
+// two bytes at each field's start (the first field's "\" aside), compared where they stand.
+class KeyPlaces {
+ public:
+  explicit KeyPlaces(const FieldTable& fields) : fields_(fields) {
+    const int count = std::clamp(fields.count, 0, kMaxFields);
+    inPlace_ = fields.count == count;
+    for (int i = 1; i <= count; ++i) {
+      const FieldDef& f = fieldAt(fields, i);
+      inPlace_ = inPlace_ && f.width >= 2 && f.start >= 1 && f.start < fields.recordLength;
+      starts_[static_cast<size_t>(i - 1)] = static_cast<unsigned>(std::max(f.start - 1, 0));
     }
+    keyLength_ = 2 * static_cast<size_t>(count);
   }
+
+  bool isKeyOf(std::string_view key, std::string_view record) const {
+    if (!inPlace_ || key.size() != keyLength_ || record.size() < static_cast<size_t>(fields_.recordLength))
+      return isKeyOfRecord(fields_, key, record);
+    if (keyLength_ == 0) return true;
+    const char* first = record.data() + starts_[0];
+    unsigned differ = static_cast<unsigned char>(key[0] ^ (first[0] == kEndMarker ? kEndMarkerStandIn : first[0])) |
+                      static_cast<unsigned char>(key[1] ^ first[1]);
+    // Two fields a turn, and the last alone when the count is even.
+    const char* keyPair = key.data() + 2;
+    const unsigned* at = starts_.data() + 1;
+    const unsigned* const end = starts_.data() + keyLength_ / 2;
+    for (; at + 1 < end; at += 2, keyPair += 4)
+      differ |= (pairAt(keyPair) ^ pairAt(record.data() + at[0])) | (pairAt(keyPair + 2) ^ pairAt(record.data() + at[1]));
+    if (at < end) differ |= pairAt(keyPair) ^ pairAt(record.data() + at[0]);
+    return differ == 0;
+  }
+
+ private:
+  static unsigned pairAt(const char* p) {
+    std::uint16_t pair;
+    std::memcpy(&pair, p, 2);
+    return pair;
+  }
+
+  const FieldTable& fields_;
+  bool inPlace_ = false;
+  size_t keyLength_ = 0;
+  std::array<unsigned, kMaxFields> starts_{};
+};
+
+EntryFault stateFault(const KeyPlaces& keys, std::string_view key, bool deleted, std::string_view record) {
+  const RecordState state = recordState(record);
+  if (deleted) return state == RecordState::Live ? EntryFault::DeletedOverLive : EntryFault::None;
+  if (state == RecordState::Deleted) return EntryFault::LiveOverDeleted;
+  if (state == RecordState::Unwritten) return EntryFault::LiveOverUnwritten;
+  return keys.isKeyOf(key, record) ? EntryFault::None : EntryFault::StaleKey;
 }
 
 }  // namespace
@@ -99,10 +132,11 @@ long DataRecords::count() const { return (size_ + length_ - 1) / length_; }
 
 long DataRecords::partialBytes() const { return size_ % length_; }
 
-std::string_view DataRecords::at(long n) {
+// In memory, or read from the file when the block read last does not hold it.
+std::string_view DataRecords::atElsewhere(long n) {
   if (file_ == nullptr) return recordIn(data_, n, static_cast<int>(length_), padded_);
-  if (n < first_ || n >= first_ + held_) readFrom(n);
-  return std::string_view(block_).substr(static_cast<size_t>((n - first_) * length_), static_cast<size_t>(length_));
+  readFrom(n);
+  return std::string_view(block_.data() + (n - first_) * length_, static_cast<size_t>(length_));
 }
 
 void DataRecords::readFrom(long n) {
@@ -126,26 +160,34 @@ IndexAudit auditIndex(const FieldTable& fields, const IndexTable& index, DataRec
   IndexAudit audit;
   audit.records = data.count();
   std::vector<int> namedBy(static_cast<size_t>(audit.records) + 1, 0);
+  const KeyPlaces keys(fields);
+  const size_t keyLength = static_cast<size_t>(index.keyLength), entryLength = static_cast<size_t>(index.entryLength);
+  const bool decimal = index.layout == IndexLayout::Decimal;
   for (int p = 1; p < index.endPos; ++p) {
-    const std::string_view e = entryAt(index, p);
-    if (isDeleted(e)) ++audit.deleted;
+    const std::string_view e(index.entries.data() + static_cast<size_t>(p - 1) * entryLength, entryLength);
+    const bool deleted = e[0] == kDeletedMarker;
+    if (deleted) ++audit.deleted;
     EntryAudit a{p};
-    try {
-      a.record = entryRecordNumber(index, e);
-    } catch (const Failure&) {
-      a.fault = EntryFault::NoNumber;
+    a.record = decimal ? fourDigitNumber(e.data() + keyLength) : -1;
+    if (a.record < 0) {
+      try {
+        a.record = entryRecordNumber(index, e);
+      } catch (const Failure&) {
+        a.record = 0;
+        a.fault = EntryFault::NoNumber;
+      }
     }
     if (a.fault == EntryFault::None && a.record < 1) a.fault = EntryFault::BelowOne;
     if (a.fault == EntryFault::None && a.record > audit.records) a.fault = EntryFault::PastTheData;
     if (a.fault == EntryFault::None) {
-      if (!isDeleted(e)) ++audit.live;
+      if (!deleted) ++audit.live;
       int& first = namedBy[static_cast<size_t>(a.record)];
       if (first != 0) {
         a.fault = EntryFault::NamedBefore;
         a.namedFirstBy = first;
       } else {
         first = p;
-        a.fault = stateFault(fields, index, e, data.at(a.record));
+        a.fault = stateFault(keys, e.substr(0, keyLength), deleted, data.at(a.record));
       }
     }
     if (a.fault != EntryFault::None) audit.faults.push_back(a);

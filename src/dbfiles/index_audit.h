@@ -42,7 +42,10 @@ class DataRecords {
   void keepTo(long bytes) { size_ = std::min(size_, bytes); }
   // The bytes of a last record cut short that the file holds; 0 when every record is whole.
   long partialBytes() const;
-  std::string_view at(long n);
+  std::string_view at(long n) {
+    if (file_ == nullptr || n < first_ || n >= first_ + held_) return atElsewhere(n);
+    return std::string_view(block_.data() + (n - first_) * length_, static_cast<size_t>(length_));
+  }
 
   // Read on from the last block, a whole block is read; after a jump elsewhere (an index in
   // another order than the records), only the few records of a page.
@@ -50,6 +53,7 @@ class DataRecords {
   static constexpr long kJumpBytes = 4096;
 
  private:
+  std::string_view atElsewhere(long n);
   void readFrom(long n);
 
   std::string_view data_;

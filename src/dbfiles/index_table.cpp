@@ -56,9 +56,8 @@ int entryRecordNumber(const IndexTable& t, std::string_view entry) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(byteAt(entry, at) | byteAt(entry, at + 1) << 8));
   }
   const std::string_view part = entry.substr(std::min(entry.size(), static_cast<size_t>(at - 1)), 4);
-  // Four digits, as the program writes them, read without the number parser.
-  if (part.size() == 4 && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return ((part[0] - '0') * 10 + (part[1] - '0')) * 100 + (part[2] - '0') * 10 + (part[3] - '0');
+  if (part.size() == 4)
+    if (const int n = fourDigitNumber(part.data()); n >= 0) return n;
   const double n = roundedNumericValue(Text(part));
   if (!(n >= -32768 && n <= 32767)) fail(failure_code::OutOfRange, site::IndexNumberRange);
   return static_cast<int>(n);

@@ -37,6 +37,17 @@ Text entryNumberPart(const IndexTable& t, int n);
 // The entry at a position; positions outside 1..endPos read as the empty entry.
 std::string_view entryAt(const IndexTable& t, int position);
 int entryRecordNumber(const IndexTable& t, std::string_view entry);
+// The number part of a Decimal entry as the program writes it, four digits, read without the
+// number parser; -1 when it is not four digits. Inlined: the check reads every entry's.
+[[gnu::always_inline]] inline int fourDigitNumber(const char* part) {
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned digit = static_cast<unsigned char>(part[i]) - unsigned{'0'};
+    if (digit > 9) return -1;
+    n = n * 10 + static_cast<int>(digit);
+  }
+  return n;
+}
 bool isEndMarker(std::string_view entry);
 bool isDeleted(std::string_view entry);
 bool isLive(const IndexTable& t, std::string_view entry);

@@ -231,7 +231,7 @@ struct RowReader {
   // Whether the row can be imported.
   bool convert(int line, std::span<const std::string_view> values, std::span<char> record) {
     if (values.size() != columns.size()) {
-      fault(line, std::to_string(values.size()) + " values, " + std::to_string(columns.size()) + " expected");
+      fault(line, counted(static_cast<long>(values.size()), "value") + ", " + std::to_string(columns.size()) + " expected");
       return false;
     }
     const int faultsBefore = out.faultCount;
@@ -361,7 +361,7 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
     }
     const int number = options.liveRecord ? reader.numberOf(rows.line(), rows.fields()) : 0;
     if (number == 0 && count++ == room)
-      reader.fault(rows.line(), "the index has room for " + std::to_string(room) + " more records (" +
+      reader.fault(rows.line(), "the index has room for " + counted(room, "more record") + " (" +
                                     std::to_string(kIndexLoadLimit - 1) + " in all)");
     const bool kept = out.faultCount == 0;
     Text& into = kept ? out.records : checkedOnly;

@@ -112,5 +112,14 @@ TEST(LastPathPart, TheNameAfterTheLastSlash) {
   EXPECT_EQ(lastPathPart(""), "");
 }
 
+TEST(Counted, OneIsSingularAndEveryOtherCountPlural) {
+  EXPECT_EQ(counted(1, "record"), "1 record");
+  EXPECT_EQ(counted(0, "record"), "0 records");
+  EXPECT_EQ(counted(2, "byte"), "2 bytes");
+  EXPECT_EQ(counted(-1, "byte"), "-1 bytes");
+  EXPECT_EQ(counted(1, "entry", "entries"), "1 entry");
+  EXPECT_EQ(counted(3999, "entry", "entries"), "3999 entries");
+}
+
 }  // namespace
 }  // namespace tablorix

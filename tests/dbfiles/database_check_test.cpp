@@ -125,6 +125,14 @@ const std::vector<DamageCase>& damageCases() {
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
       {"bytes after the end marker", [](const FileDir& d) { d.write("SALES.INX", d.read("SALES.INX") + "12345"); },
        {"SALES.INX: 5 bytes after the end marker"}, "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"a record and a byte of the next, an entry and a byte after the end marker",
+       [](const FileDir& d) {
+         d.write("SALES.DTA", d.read("SALES.DTA").substr(0, 20));
+         d.write("SALES.INX", d.read("SALES.INX").substr(0, 8) + endMarker(8) + "x");
+       },
+       {"SALES.DTA: length 20 is not a multiple of the record length 19 (1 record and 1 byte)",
+        "SALES.INX: 1 byte after the end marker", "SALES.DTA: record 2: named by no entry"},
+       "SALES: 3 problems; 1 entry (1 live, 0 deleted), 2 data records"},
       {"an end marker cut short", [](const FileDir& d) { d.write("SALES.INX", d.read("SALES.INX").substr(0, 3 * 8 + 2)); },
        {"SALES.INX: the end marker is cut short: 2 of 8 bytes"},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},

@@ -123,7 +123,7 @@ TEST(Import, RefusesBadInputNamingTheLineAndWritesNothing) {
        "column 2: \"TOWN\" is not a field of the database (its fields: LASTNAME, CITY; --ignore-unknown leaves out the columns that name none)"},
       {"LASTNAME,lastname\nAnn,Rome\n", {}, 1, "column 2: the field \"lastname\" is named twice"},
       {"LASTNAME,CITY\nAnn,Rome,x\n", {}, 2, "3 values, 2 expected"},
-      {"Ann\n", withoutHeader(), 1, "1 values, 2 expected"},
+      {"Ann\n", withoutHeader(), 1, "1 value, 2 expected"},
       {"LASTNAME,CITY\nAnn,\"Ro\tme\"\n", {}, 2, "column 2 (CITY): a tab inside the value, which a field cannot hold"},
       {"LASTNAME,CITY\nAnn,\"Ro\r\nme\"\n", {}, 2,
        "column 2 (CITY): a line end inside the value, which a field cannot hold (--join-lines makes it a blank)"},

@@ -118,8 +118,8 @@ GivenFields fieldsFromFile(const CommandRun& r) {
     }
     if (csv.blankRow()) continue;  // as the import passes over it
     if (csv.fields().size() != given.fields.size()) {
-      given.refused = refusal(path + ":" + std::to_string(csv.line()), std::to_string(csv.fields().size()) +
-                                                                         " values, " + std::to_string(given.fields.size()) +
+      given.refused = refusal(path + ":" + std::to_string(csv.line()), counted(static_cast<long>(csv.fields().size()), "value") +
+                                                                         ", " + std::to_string(given.fields.size()) +
                                                                          " expected");
       return given;
     }

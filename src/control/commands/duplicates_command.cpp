@@ -20,8 +20,6 @@ namespace tablorix {
 
 namespace {
 
-std::string counted(size_t n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
-
 [[gnu::cold]] CommandOutcome runDuplicates(const CommandRun& r) {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, true)) return *refused;

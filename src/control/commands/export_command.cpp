@@ -68,7 +68,7 @@ std::string formatFault(const std::string& value) {
       outcome.messages.push_back({s.settled.pending.file, "a change was cut short before its commit point; what it "
                                                           "wrote is left out, and the next editor or command that "
                                                           "changes the database takes it back"});
-    outcome.summary = {r.name, std::to_string(result.rows) + " records exported" +
+    outcome.summary = {r.name, counted(result.rows, "record") + " exported" +
                                    (withDeleted ? ", " + std::to_string(result.deleted) + " of them deleted" : "") +
                                    (options.where != nullptr ? " (those --where takes)" : "")};
     return outcome;

@@ -31,7 +31,6 @@ const CommandOption kJoinLines{"join-lines"};
 const CommandOption kUpdate{"update"};
 const CommandOption kIgnoreUnknown{"ignore-unknown"};
 
-std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 // "CSV", "TSV", or "CSV with ';' between the values".
 std::string formatName(const CsvFormat& f) {

@@ -29,7 +29,7 @@ UseWords wordsFor(IndexUse use) {
   return {"not changed", "used all the same", "record"};
 }
 
-std::string problems(size_t n) { return std::to_string(n) + (n == 1 ? " problem" : " problems"); }
+std::string problems(size_t n) { return counted(static_cast<long>(n), "problem"); }
 
 const char* const kCheckAndRepair = "tablorix --check lists them, tablorix --repair mends them";
 

@@ -32,7 +32,7 @@ std::string rightAligned(long n, size_t width) {
 }
 
 std::string fileText(const FileSize& f) {
-  return f.path + (f.present ? " " + std::to_string(f.bytes) + " bytes" : " missing");
+  return f.path + (f.present ? " " + counted(f.bytes, "byte") : " missing");
 }
 
 std::string percent(double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; }
@@ -83,7 +83,7 @@ void writeText(const CommandRun& r, const DatabaseInfo& info, Selected selected)
   line("code page:", codePageText(r.cp.number, info.codePageGuess));
   const size_t problems = c.findings.size();
   line("check:", problems == 0 ? "passes"
-                               : std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+                               : counted(static_cast<long>(problems), "problem") +
                                      " (--check tells them)");
   r.out << text;
 }

@@ -18,7 +18,7 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildR
       return refusal(header, "a field width outside " + allowedFieldWidths() + "; the index cannot be rebuilt");
     case RebuildRefusal::TooManyRecords:
       return refusal(databaseFile(r.name, ".DTA", r.calls),
-                     std::to_string(result.records) + " records for the index to name; it names at most " +
+                     counted(result.records, "record") + " for the index to name; it names at most " +
                          std::to_string(kIndexLoadLimit - 1) + ", so nothing was written");
   }
   return std::nullopt;
@@ -30,7 +30,6 @@ CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result) 
   return outcome;
 }
 
-std::string counted(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
 
 std::string entriesText(const RebuildResult& result) {
   return counted(result.entries, "entry", "entries") + " (" + std::to_string(result.live) + " live, " +

@@ -14,8 +14,6 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildR
 // The outcome of a rebuild done: what the open settled first, and a failure past the commit
 // point as a warning.
 CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result);
-// "1 record", "2 records": n and the word for one or for more.
-std::string counted(long n, const char* one, const char* more);
 // The entries of the new index: "3 entries (2 live, 1 deleted)".
 std::string entriesText(const RebuildResult& result);
 // "decimal record numbers" or "binary record numbers".

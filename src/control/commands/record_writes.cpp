@@ -44,8 +44,7 @@ CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& rec
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the marks the entries had
   const size_t n = positions.size();
-  return madeOutcome(r, settled, commitWrittenOver(db, records, data, change),
-                     std::to_string(n) + (n == 1 ? " record" : " records") + " deleted");
+  return madeOutcome(r, settled, commitWrittenOver(db, records, data, change), counted(n, "record") + " deleted");
 }
 
 }  // namespace tablorix

@@ -21,7 +21,6 @@ namespace {
 
 const CommandOption kDrop{"drop"};
 
-std::string counted(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 // Every message of a refusal, with the database named where a message names no file.
 CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& faults) {

@@ -33,7 +33,7 @@ namespace {
   outcome.messages = settledMessages(r, settled.said);
   if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
   fileBackups(r, {&result.backup}, outcome.messages);
-  std::string said = std::to_string(result.sorted) + " entries in order";
+  std::string said = counted(result.sorted, "entry", "entries") + " in order";
   if (result.atTheEnd > 0) said += ", " + std::to_string(result.atTheEnd) + " deleted or without a record after them";
   said += !result.changed        ? "; they were in that order already, and nothing was written"
           : result.backup.empty() ? "; no backup of the old index kept"
