@@ -1,6 +1,7 @@
 #include "common/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/byte_words.h"
 #include "common/transliteration.h"
@@ -16,19 +17,27 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // Bytes 32-126 are ASCII in every code page, and most of what a database holds.
 bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
 
-// Whether the eight bytes at p are all printable ASCII.
-bool allPrintableAscii(const char* p) {
+// Where the run of printable ASCII that begins at `from` ends: eight bytes at a time, the first
+// byte of a word that is not found at once. Inlined even where the program is optimised for
+// size: the import runs it over every value.
+[[gnu::always_inline]] inline std::size_t endOfPrintableAscii(std::string_view s, std::size_t from) {
   using namespace byte_words;
-  const std::uint64_t w = wordAt(p);
-  return (anyHigh(w) | anyBelow(w, 0x20) | anyEqual(w, 0x7F)) == 0;
-}
-
-// Where the run of printable ASCII that begins at `from` ends.
-std::size_t endOfPrintableAscii(std::string_view s, std::size_t from) {
   std::size_t at = from;
-  while (at + 8 <= s.size() && allPrintableAscii(s.data() + at)) at += 8;
+  while (at + 8 <= s.size()) {
+    const std::uint64_t w = wordAt(s.data() + at);
+    const std::uint64_t marks = anyHigh(w) | anyBelow(w, 0x20) | anyEqual(w, 0x7F);
+    if (marks != 0 && wordsFindFirst) return at + firstMarked(marks);
+    if (marks != 0) break;
+    at += 8;
+  }
   while (at < s.size() && isPrintableAscii(static_cast<unsigned char>(s[at]))) ++at;
   return at;
+}
+
+// Stores n bytes at `length` of out, as far as out holds them; the length counts them all.
+[[gnu::always_inline]] inline void storeBytes(std::span<char> out, std::size_t& length, const char* from, std::size_t n) {
+  if (length < out.size()) std::memcpy(out.data() + length, from, std::min(n, out.size() - length));
+  length += n;
 }
 
 }  // namespace
@@ -132,15 +141,11 @@ Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::s
                                Transliteration* transliteration) {
   Utf8Conversion result;
   std::size_t length = 0;
-  const auto store = [&](const char* from, std::size_t n) {
-    if (length < out.size()) std::copy_n(from, std::min(n, out.size() - length), out.data() + length);
-    length += n;
-  };
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
     const std::size_t ascii = endOfPrintableAscii(utf8, i);
     if (ascii > i) {  // a run of ASCII, the same bytes in every code page
-      store(utf8.data() + i, ascii - i);
+      storeBytes(out, length, utf8.data() + i, ascii - i);
       position += static_cast<int>(ascii - i) - 1;
       i = ascii;
       continue;
@@ -150,12 +155,12 @@ Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::s
     if (c.fault != Utf8Fault::kNone) return {FromUtf8Outcome::kMalformed, 0, position};
     if (const auto b = byteOf(cp, c.codePoint)) {
       const char byte = static_cast<char>(*b);
-      store(&byte, 1);
+      storeBytes(out, length, &byte, 1);
       continue;
     }
     const std::optional<Text>* equivalent = transliteration != nullptr ? &transliteration->bytesFor(c.codePoint) : nullptr;
     if (equivalent == nullptr || !equivalent->has_value()) return {FromUtf8Outcome::kNotInCodePage, 0, position};
-    store((*equivalent)->data(), (*equivalent)->size());
+    storeBytes(out, length, (*equivalent)->data(), (*equivalent)->size());
     if (result.transliterated++ == 0) result.firstTransliterated = position;
   }
   result.length = length;

@@ -45,14 +45,14 @@ ChangeRecord describe(const Database& db, const DatabaseChange& c) {
   if (c.data) {
     r.data = ChangeRecord::Data::Replace;
     r.dataBackup = backupNumberFor(files.data, FileRole::Data, calls);
-  } else if (!c.appended.empty()) {
+  } else if (!c.appended.empty() || c.appendedBytes > 0) {
     const RecordFile data = openRecordFileForReading(files.data, 1, FileRole::Data, calls);
     r.data = data.missing ? ChangeRecord::Data::Make : ChangeRecord::Data::Append;
     r.dataLength = fileLength(data);
     // What the data file grows by: the records, after the gap before the first of them (a
     // record cut short made whole), which reads as code 0.
     const long at = (c.appendAt - 1) * db.fields.recordLength;
-    r.appendedLength = std::max(0L, at - r.dataLength) + static_cast<long>(c.appended.size());
+    r.appendedLength = std::max(0L, at - r.dataLength) + static_cast<long>(c.appended.size()) + c.appendedBytes;
   }
   if (c.index) {
     r.index = db.indexFile.missing ? ChangeRecord::Index::Make
@@ -71,8 +71,8 @@ RecordFile newFileBeside(const std::string& path, const std::string& like, FileR
   return std::move(made.file);
 }
 
-// The rows appended after the data file's last record, synced.
-void appendRecords(Database& db, const ChangeRecord& r, const DatabaseChange& c) {
+// The data file opened, or made, for the rows appended after its last record.
+void openForAppending(Database& db, const ChangeRecord& r) {
   FileCalls& calls = *db.indexFile.calls;
   const std::string& path = db.files.data;
   db.dataFile = r.data == ChangeRecord::Data::Make ? makeFileLike(path, modelOf({&db.files.index, &db.files.header}, calls),
@@ -82,10 +82,9 @@ void appendRecords(Database& db, const ChangeRecord& r, const DatabaseChange& c)
   db.dataFile.recordLength = db.fields.recordLength;
   db.dataFile.lockPath = db.indexFile.path;
   db.dataFile.lockIdentity = db.indexFile.identity;
-  checkBeforeWrite(db.dataFile, c.appendAt, c.appended);
-  writeRecordsAt(db.dataFile, c.appendAt, c.appended);
-  syncRecordFile(db.dataFile);
 }
+
+bool appends(const ChangeRecord& r) { return r.data == ChangeRecord::Data::Append || r.data == ChangeRecord::Data::Make; }
 
 std::string backupOf(const std::string& path, long n) { return n > 0 ? backupName(path, n) : std::string(); }
 
@@ -106,6 +105,7 @@ void writeBackupsAndNewFiles(Database& db, const ChangeRecord& r, const Database
     fillSideFile(header, *c.header);
   }
   if (c.data) newData = newFileBeside(files.data, modelOf({&files.data, &files.index}, calls), FileRole::Data, calls);
+  if (appends(r)) openForAppending(db, r);
 }
 
 // The rest before the commit point: the new data file synced, the rows, the index made;
@@ -114,7 +114,7 @@ void writeRestBeforeCommit(Database& db, const ChangeRecord& r, const DatabaseCh
   FileCalls& calls = *db.indexFile.calls;
   const DatabaseFileNames& files = db.files;
   if (c.data) syncRecordFile(newData);
-  if (!c.appended.empty() && !c.data) appendRecords(db, r, c);
+  if (appends(r)) syncRecordFile(db.dataFile);
   if (r.index == ChangeRecord::Index::Make) {
     db.indexFile =
         makeFileLike(files.index, modelOf({&files.data, &files.header}, calls), FileRole::Index, calls, NameSync::ByTheCaller);
@@ -204,6 +204,20 @@ void BegunChange::writeData(std::string_view records) {
   }
 }
 
+void BegunChange::appendRecords(std::string_view records) {
+  try {
+    const long at = change_.appendAt + appended_;
+    checkBeforeWrite(db_.dataFile, at, records);
+    writeRecordsAt(db_.dataFile, at, records);
+    // Its bytes start on their way to the disk while the next block is made.
+    startWriteBack(db_.dataFile, recordOffset(db_.dataFile, at), static_cast<long>(records.size()));
+    appended_ += static_cast<long>(records.size()) / db_.fields.recordLength;
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+}
+
 ChangeMade BegunChange::commit(std::string_view index) {
   try {
     if (change_.index && !db_.indexFile.missing) checkBeforeWrite(db_.indexFile, 1, index);
@@ -234,6 +248,7 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
   if (c.header || c.data || !c.appended.empty() || indexMade || indexBackup) {
     BegunChange begun(db, c);
     if (c.data) begun.writeData(*c.data);
+    if (!c.appended.empty() && !c.data) begun.appendRecords(c.appended);
     return begun.commit(c.index.value_or(std::string_view()));
   }
   if (c.index) checkBeforeWrite(db.indexFile, 1, *c.index);

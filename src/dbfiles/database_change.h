@@ -25,6 +25,9 @@ struct DatabaseChange {
   std::optional<std::string_view> data;
   std::string_view appended;               // whole records added after the data file's last one
   long appendAt = 0;           // the record number the first of them takes
+  // For a change begun (BegunChange) whose records to add come a block at a time, where
+  // `appended` is empty: the bytes they take in all.
+  long appendedBytes = 0;
   // The index's entries up to and with its end marker, written in place from byte 0 on (the
   // file keeps its inode, owner, mode and links); with wholeIndex the file holds them alone,
   // else what stood after them stays.
@@ -49,8 +52,9 @@ struct ChangeMade {
 ChangeMade commitChange(Database& db, const DatabaseChange& change, RecordFile* room = nullptr);
 
 // A change made in steps, so that a new data file of megabytes need never be held whole: begun
-// (the journal described, the backups and the new header made, NAME.DTA.NEW made empty), the
-// new data file written a block at a time, then committed with the new index's entries. Until
+// (the journal described, the backups and the new header made, NAME.DTA.NEW made empty, the
+// data file opened, or made, for the records it adds), the new data file written, or the
+// records added, a block at a time, then committed with the new index's entries. Until
 // it is committed, a failure of any step, or the change let go, takes back everything it did
 // (what cannot be taken back is left to the next open, which the journal tells what to undo).
 // For a change of more than the index; the database as commitChange takes it.
@@ -64,6 +68,9 @@ class BegunChange {
 
   // Whole records of the new data file, after those written before.
   void writeData(std::string_view records);
+  // Whole records added after the data file's last one, after those added before: all of them
+  // (change.appendedBytes) before the commit.
+  void appendRecords(std::string_view records);
   // The index's entries as DatabaseChange::index has them (none where the change has no index):
   // the rest written and synced, then the commit point; past it the change is finished.
   ChangeMade commit(std::string_view index);
@@ -78,6 +85,7 @@ class BegunChange {
   RecordFile journal_;
   RecordFile newData_;
   long written_ = 0;  // bytes of the new data file
+  long appended_ = 0;  // records added to the data file
   ChangeMade made_;
   bool open_ = true;  // neither committed nor taken back
 };

@@ -26,6 +26,12 @@ char* entryData(IndexTable& t, int position) {
 
 Text entryNumberPart(const IndexTable& t, int n) {
   if (t.layout == IndexLayout::Binary) return {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF)};
+  // Four digits, as "%04d" writes them, made without the formatter: an import makes thousands.
+  if (n >= 0) {
+    const int d = n % 10000;
+    return {static_cast<char>('0' + d / 1000), static_cast<char>('0' + d / 100 % 10), static_cast<char>('0' + d / 10 % 10),
+            static_cast<char>('0' + d % 10)};
+  }
   char digits[8];
   std::snprintf(digits, sizeof digits, "%04d", n % 10000);
   return digits;
@@ -113,6 +119,12 @@ void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const W
     const size_t held = static_cast<size_t>(std::clamp(fieldAt(fields, i).width, 0, 2));
     entryKeyPairInto(entry + 2 * (i - 1), std::string_view(texts[static_cast<size_t>(i)]).substr(0, held), i);
   }
+  t.changed = true;
+}
+
+void setEntryKey(IndexTable& t, int position, std::string_view key) {
+  if (!isRecordSlot(t, position)) return;
+  key.copy(entryData(t, position), std::min(key.size(), static_cast<size_t>(t.keyLength)));
   t.changed = true;
 }
 

@@ -77,6 +77,8 @@ Text entryKeyPair(std::string_view text, int field);
 // The key part from the working texts, two characters of what each field holds; changes only
 // record entries, never the end marker.
 void setEntryKeys(IndexTable& t, int position, const FieldTable& fields, const WorkingTexts& texts);
+// The same from the key part made whole (keyOfRecord, index_audit.h, makes it of a record).
+void setEntryKey(IndexTable& t, int position, std::string_view key);
 void markEntryDeleted(IndexTable& t, int position);
 
 }  // namespace tablorix

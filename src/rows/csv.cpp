@@ -10,13 +10,31 @@ namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// Whether one of the eight bytes at p may end a field or be its escape byte: the delimiter, the
-// escape byte, or a byte below 14, which takes in CR and LF (and tab, which is data in CSV).
-bool mayHoldFieldStop(const char* p, char delimiter, char escape) {
+// The first byte from `at` on that may end a field or be its escape byte (the delimiter, the
+// escape byte, a CR or an LF), or the end of s. Eight bytes at a time: of a word that holds a
+// byte below 14 (CR and LF, but also tab, which is data in CSV), or one of the two, the first
+// such byte is looked at alone. Inlined even where the program is optimised for size: it runs
+// over every byte of the file.
+[[gnu::always_inline]] inline std::size_t nextStop(std::string_view s, std::size_t at, char delimiter, char escape) {
   using namespace byte_words;
-  const std::uint64_t w = wordAt(p);
-  return (anyEqual(w, static_cast<unsigned char>(delimiter)) | anyEqual(w, static_cast<unsigned char>(escape)) |
-          anyBelow(w, '\r' + 1)) != 0;
+  const auto stops = [&](char c) { return c == delimiter || c == escape || isLineEnd(c); };
+  while (at + 8 <= s.size()) {
+    const std::uint64_t w = wordAt(s.data() + at);
+    const std::uint64_t marks = anyEqual(w, static_cast<unsigned char>(delimiter)) |
+                                anyEqual(w, static_cast<unsigned char>(escape)) | anyBelow(w, '\r' + 1);
+    if (marks == 0) {
+      at += 8;
+    } else if (wordsFindFirst) {
+      at += firstMarked(marks);
+      if (stops(s[at])) return at;
+      ++at;
+    } else {
+      for (const std::size_t end = at + 8; at < end; ++at)
+        if (stops(s[at])) return at;
+    }
+  }
+  while (at < s.size() && !stops(s[at])) ++at;
+  return at;
 }
 
 // What the backslash before c stands for in TSV; 0 for a backslash that stands for itself.
@@ -103,17 +121,10 @@ bool CsvReader::endsField(std::size_t at) const {
 
 bool CsvReader::readUnquoted() {
   const std::size_t begin = pos_;
-  for (std::size_t at = pos_;;) {
-    // Eight bytes at a time up to the word that may hold the field's end, then its bytes.
-    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_, '"')) at += 8;
-    const std::size_t wordEnd = std::min(at + 8, s_.size());
-    for (; at < wordEnd && !endsField(at); ++at)
-      if (s_[at] == '"') return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
-    if (at < wordEnd || at == s_.size()) {
-      pos_ = at;
-      break;
-    }
-  }
+  const std::size_t at = nextStop(s_, pos_, delimiter_, '"');
+  if (at < s_.size() && s_[at] == '"' && delimiter_ != '"')
+    return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
+  pos_ = at;
   fields_.push_back(s_.substr(begin, pos_ - begin));
   return true;
 }
@@ -166,24 +177,15 @@ void CsvReader::keepUndone(std::size_t from) {
 void CsvReader::readEscaped() {
   const std::size_t begin = pos_;
   bool escaped = false;
-  for (std::size_t at = pos_;;) {
-    while (at + 8 <= s_.size() && !mayHoldFieldStop(s_.data() + at, delimiter_, '\\')) at += 8;
-    const std::size_t wordEnd = std::min(at + 8, s_.size());
-    for (; at < wordEnd && !endsField(at); ++at) {
-      if (s_[at] == '\\' && at + 1 < s_.size() && unescaped(s_[at + 1]) != 0) {
-        escaped = true;
-        ++at;  // the escaped character is no delimiter or line end
-      }
-    }
-    if (at < wordEnd && endsField(at)) {
-      pos_ = at;
-      break;
-    }
-    if (at >= s_.size()) {
-      pos_ = s_.size();
-      break;
-    }
+  std::size_t at = pos_;
+  for (;;) {
+    at = nextStop(s_, at, delimiter_, '\\');
+    if (at == s_.size() || s_[at] != '\\' || delimiter_ == '\\') break;
+    const bool escapes = at + 1 < s_.size() && unescaped(s_[at + 1]) != 0;
+    escaped = escaped || escapes;
+    at += escapes ? 2 : 1;  // the escaped character is no delimiter or line end
   }
+  pos_ = at;
   const std::string_view field = s_.substr(begin, pos_ - begin);
   if (field == "\\N") {
     quoted_ = true;

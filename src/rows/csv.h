@@ -68,6 +68,8 @@ class CsvReader {
   // Reads the next record: false at the end of the contents, or at a fault.
   bool next();
   int line() const { return recordLine_; }  // the 1-based line the record read begins on
+  // The bytes of the contents before what the next record reads: those it looks at no more.
+  std::size_t position() const { return pos_; }
   std::span<const std::string_view> fields() const { return fields_; }
   // Whether a field of the record read was in quotes (TSV: written \N), which an empty value
   // written so makes no blank row.

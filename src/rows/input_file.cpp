@@ -1,9 +1,11 @@
 #include "rows/input_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/failure.h"
@@ -28,6 +30,15 @@ InputFile::InputFile(const std::string& path)
     if (read_.size() + static_cast<size_t>(n) > kMostInputRead) fail(EFBIG, site::InputRead, path);
     read_.append(buffer, static_cast<size_t>(n));
   }
+}
+
+void InputFile::release(std::size_t upTo) const {
+  const std::string_view mapped = bytes();
+  if (!mapped_ || mapped.empty()) return;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t pages = std::min(upTo, mapped.size()) / page * page;
+  // Only a hint: a file mapped whole and read only can always be read again.
+  if (pages > 0) madvise(const_cast<char*>(mapped.data()), pages, MADV_DONTNEED);
 }
 
 }  // namespace tablorix

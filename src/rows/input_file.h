@@ -20,6 +20,10 @@ class InputFile {
   explicit InputFile(const std::string& path);
   const std::string& path() const { return path_; }
   std::string_view bytes() const { return mapped_ ? mapped_->bytes() : std::string_view(read_); }
+  // Of a mapped file, the pages wholly before byte upTo given back to the system, which reads
+  // them from the file again should they be looked at once more: a file of megabytes read from
+  // end to end, as often as it is, takes no more memory than the part being read.
+  void release(std::size_t upTo) const;
 
  private:
   std::string path_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdint>
 #include <unordered_map>
+#include <variant>
 
 #include "common/case_folding.h"
 #include "common/failure.h"
@@ -331,27 +333,28 @@ bool toldFault(RowReader& reader, JsonRowReader& json, bool) {
 bool faulty(const JsonRowReader& json) { return json.faulty(); }
 bool isBlankRow(const JsonRowReader&) { return false; }
 
-// The rows as the reader gives them, a header row first where the options say there is one.
+// The rows as the reader gives them, a header row first where the options say there is one,
+// read on until `bytes` of their records are appended to records: false once they have ended.
 template <class Reader>
-void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int room) {
+bool readRowsOn(Reader& rows, RowReader& reader, int room, bool& headerRead, int& count, Text& records,
+                std::size_t bytes) {
   ImportRows& out = reader.out;
-  if (!options.header) {
-    for (int i = 1; i <= reader.fields.count; ++i) reader.columns.push_back(i);
-    reader.findSlashPlace();
-  }
-  bool headerRead = !options.header;
+  const ImportOptions& options = reader.options;
   const size_t length = static_cast<size_t>(reader.fields.recordLength);
   Text checkedOnly;  // where the rows are built once nothing is to be imported
-  int count = 0;
-  for (;;) {
+  const size_t from = records.size();
+  while (records.size() - from < bytes) {
     if (!rows.next()) {
-      if (!faulty(rows) || !toldFault(reader, rows, headerRead)) break;
+      if (!faulty(rows) || !toldFault(reader, rows, headerRead)) {
+        if (!headerRead) reader.fault(1, "no header row naming the fields");
+        return false;
+      }
       continue;
     }
     if (!headerRead) {
       headerRead = true;
       reader.mapColumns(rows.line(), rows.fields());
-      if (out.faultCount > 0) break;  // the rows cannot be read against a header that is wrong
+      if (out.faultCount > 0) return false;  // the rows cannot be read against a header that is wrong
       continue;
     }
     // Spreadsheets leave rows of empty values below their data; a value written "" is one.
@@ -364,7 +367,7 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
       reader.fault(rows.line(), "the index has room for " + counted(room, "more record") + " (" +
                                     std::to_string(kIndexLoadLimit - 1) + " in all)");
     const bool kept = out.faultCount == 0;
-    Text& into = kept ? out.records : checkedOnly;
+    Text& into = kept ? records : checkedOnly;
     if (!kept) checkedOnly.clear();
     const bool deletedAlready = number > 0 && reader.namesDeleted;
     if (number > 0 && !deletedAlready) {
@@ -387,28 +390,70 @@ void readRows(Reader& rows, RowReader& reader, const ImportOptions& options, int
     ++out.count;
     if (options.liveRecord) out.numbers.push_back(number);
   }
-  if (!headerRead) reader.fault(1, "no header row naming the fields");
+  return true;
 }
+
+size_t bytesReadBy(const CsvReader& csv) { return csv.position(); }
+size_t bytesReadBy(const JsonRowReader&) { return 0; }  // it has read its contents whole
 
 }  // namespace
 
+struct ImportReading::State {
+  ImportRows out;
+  RowReader reader;
+  std::variant<CsvReader, JsonRowReader> rows;
+  int room;
+  bool headerRead;
+  int count = 0;  // the rows to append read
+  bool ended = false;
+
+  State(const FieldTable& fields, const CodePage& cp, std::string_view contents, const ImportOptions& options,
+        int indexRoom)
+      : reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}},
+        rows(options.json ? std::variant<CsvReader, JsonRowReader>(std::in_place_type<JsonRowReader>, contents)
+                          : std::variant<CsvReader, JsonRowReader>(std::in_place_type<CsvReader>, contents, options.format)),
+        room(indexRoom),
+        headerRead(!options.header) {
+    if (options.header) return;
+    for (int i = 1; i <= fields.count; ++i) reader.columns.push_back(i);
+    reader.findSlashPlace();
+  }
+};
+
+ImportReading::ImportReading(const FieldTable& fields, const CodePage& cp, std::string_view contents,
+                             const ImportOptions& options, int room)
+    : state_(std::make_unique<State>(fields, cp, contents, options, room)) {}
+
+ImportReading::~ImportReading() = default;
+
+bool ImportReading::readOn(Text& records, std::size_t bytes) {
+  State& s = *state_;
+  if (s.ended) return false;
+  s.ended = !std::visit(
+      [&](auto& rows) { return readRowsOn(rows, s.reader, s.room, s.headerRead, s.count, records, bytes); }, s.rows);
+  return !s.ended;
+}
+
+const ImportRows& ImportReading::rows() const { return state_->out; }
+
+std::size_t ImportReading::bytesRead() const {
+  return std::visit([](const auto& rows) { return bytesReadBy(rows); }, state_->rows);
+}
+
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room) {
-  ImportRows out;
-  RowReader reader{fields, cp, options, out, exportedFieldNames(fields, cp), {}};
-  if (options.json) {
-    JsonRowReader json(contents);
-    readRows(json, reader, options, room);
-  } else {
-    // The records are built in place in it.
-    out.records.reserve(rowsAtMost(contents, room) * static_cast<size_t>(fields.recordLength));
-    CsvReader csv(contents, options.format);
-    readRows(csv, reader, options, room);
+  ImportReading reading(fields, cp, contents, options, room);
+  Text records;
+  // The records are built in place in it.
+  if (!options.json) records.reserve(rowsAtMost(contents, room) * static_cast<size_t>(fields.recordLength));
+  while (reading.readOn(records, SIZE_MAX)) {
   }
+  ImportRows out = reading.rows();
   if (out.faultCount > 0) {
     out.count = 0;
-    out.records.clear();
     out.numbers.clear();
+  } else {
+    out.records = std::move(records);
   }
   return out;
 }

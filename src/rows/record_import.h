@@ -2,6 +2,7 @@
 // Rows of a CSV, TSV or JSON file read as records of a database, checked against its fields:
 // the data records the fields joined, which dbfiles/record_append.h appends, all or none.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,8 @@ struct ImportRows {
   std::vector<std::string> ignored;  // the header's names of the columns left out (--ignore-unknown)
 };
 
+class ImportReading;
+
 // The rows of the file's contents, checked against the fields: the columns' names, the number
 // of values, each value's characters and length, and the room the index has for `room` more
 // records. Every row is checked and every problem counted; a header row that names what is no
@@ -84,6 +87,32 @@ struct ImportRows {
 // import appends it.
 ImportRows readImportRows(const FieldTable& fields, const CodePage& cp, std::string_view contents,
                           const ImportOptions& options, int room);
+
+// The same reading a batch of rows at a time, so that neither the rows' records nor the part of
+// the contents already read need be held: an import reads the contents once to check every row
+// and, when none is refused, once more to hand its records to the change a batch at a time.
+class ImportReading {
+ public:
+  ImportReading(const FieldTable& fields, const CodePage& cp, std::string_view contents, const ImportOptions& options,
+                int room);
+  ~ImportReading();
+  ImportReading(const ImportReading&) = delete;
+  ImportReading& operator=(const ImportReading&) = delete;
+
+  // Reads rows on until at least `bytes` of their records are appended to `records`, or the
+  // rows end: false once they have ended. While no problem has been found the records of the
+  // rows read are appended (with an update's record numbers in rows().numbers); once one has,
+  // none are, and the reading goes on only to count and tell the rest.
+  bool readOn(Text& records, std::size_t bytes);
+  // What the rows read so far give; its records stay empty (they are readOn's).
+  const ImportRows& rows() const;
+  // The bytes of the contents before the next row: what the reading does not look at again.
+  std::size_t bytesRead() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Whether a name given for a field (a header row's, a sort key's) names it: without its blanks
 // at either end, and without regard to the case of its letters, as Unicode folds them

@@ -144,6 +144,20 @@ const std::vector<Writer>& writers() {
          h.writeFile("rows.csv", "record,CITY,deleted\r\n1,Bern,0\r\n190,Oslo,0\r\n2,Reno,1\r\n,Rome,0\r\n");
        },
        command("import", {"rows.csv"}, {{"update", nullptr}})},
+      // Rows whose records take two batches (200 of 1431 characters), which a cut can land
+      // between.
+      {"import_in_batches",
+       [](Harness& h) {
+         DatabaseSpec wide;
+         for (const std::string& f : wideFields()) wide.fields.push_back({f.substr(0, f.find(':')), 65});
+         wide.fields[0].name = "CITY";
+         wide.records = {{{"Boston", "Smith"}}, {{"Denver", "Jones"}}};
+         writeSales(h, wide);
+         std::string rows = "LASTNAME,CITY\r\n";
+         for (int n = 1; n <= 200; ++n) rows += "Name" + std::to_string(n) + ",City\r\n";
+         h.writeFile("rows.csv", rows);
+       },
+       command("import", {"rows.csv"})},
       {"import_update",
        [](Harness& h) {
          writeSales(h, threeSales());
@@ -514,19 +528,21 @@ TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
         << (listed[n - 1].needed ? " protects nothing" : " is needed");
 }
 
-// The writers whose new data file takes two blocks write it in two, so that the plan above
-// cuts between them.
-TEST(WritersInBlocks, WriteTheNewDataFileInMoreThanOneBlock) {
-  for (const Writer& w : writers()) {
-    if (!w.name.ends_with("_in_blocks")) continue;
+// The writers whose data file takes two blocks write it in two, so that the plan above cuts
+// between them.
+TEST(WritersInBlocks, WriteTheDataFileInMoreThanOneBlock) {
+  for (const auto& [name, file] : {std::pair{"restructure_in_blocks", "SALES.DTA.NEW"}, {"delete_where_in_blocks", "SALES.DTA.NEW"},
+                                   {"import_update_in_blocks", "SALES.DTA.NEW"}, {"import_in_batches", "SALES.DTA"}}) {
+    const auto w = std::find_if(writers().begin(), writers().end(), [&](const Writer& each) { return each.name == name; });
+    ASSERT_NE(w, writers().end());
     Harness h;
-    w.start(h);
-    const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w.run(h, calls); });
-    ASSERT_EQ(c.status, 0) << w.name;
-    const auto writes = std::count_if(c.events.begin(), c.events.end(), [](const FileEvent& e) {
-      return e.kind == FileEvent::Kind::Write && e.name == "SALES.DTA.NEW";
+    w->start(h);
+    const Cuts c = cutsOf(h.dir.path, [&](FileCalls& calls) { return w->run(h, calls); });
+    ASSERT_EQ(c.status, 0) << name;
+    const auto writes = std::count_if(c.events.begin(), c.events.end(), [&](const FileEvent& e) {
+      return e.kind == FileEvent::Kind::Write && e.name == file;
     });
-    EXPECT_EQ(writes, 2) << w.name;
+    EXPECT_EQ(writes, 2) << name;
   }
 }
 

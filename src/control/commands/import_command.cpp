@@ -80,6 +80,31 @@ std::string changesText(const ChangedValues& changes, const std::string& what) {
   return text;
 }
 
+// What the rows' records are read in: a few hundred KB at a time, whatever the file's size.
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+// Reads the rows a batch at a time, each batch's records handed to `batch` as long as no row
+// is refused, the part of the file read given back to the system as it goes; what the rows give.
+template <class Batch>
+ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
+                         const ImportOptions& options, int room, const Batch& batch) {
+  ImportReading reading(fields, cp, text.text(), options, room);
+  Text records;
+  for (bool more = true; more;) {
+    records.clear();
+    more = reading.readOn(records, kBatchBytes);
+    if (text.encoding().empty()) input.release(reading.bytesRead());  // else read whole once converted
+    if (reading.rows().faultCount == 0 && !records.empty()) batch(records);
+  }
+  return reading.rows();
+}
+
+// The rows checked, every one of them, before a byte is written: their records are not kept.
+ImportRows checkedRows(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
+                       const ImportOptions& options, int room) {
+  return readInBatches(fields, cp, input, text, options, room, [](std::string_view) {});
+}
+
 CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
   CommandOutcome outcome{command_status::Refused, {}};
   for (const ImportFault& f : rows.faults) outcome.messages.push_back({path + ":" + std::to_string(f.line), f.text});
@@ -194,12 +219,19 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   options.joinLines = r.line.has(kJoinLines);
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
   if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, text.text(), input.path());
-  const ImportRows rows = readImportRows(db.fields, r.cp, text.text(), options, importRoom(db.index));
+  const int room = importRoom(db.index);
+  const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
-  const AppendResult written = appendRecords(db, rows.records, rows.count);
-  if (written.noNumbers)
+  RecordAppend append(db, rows.count);
+  if (append.noNumbers())
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
+  const ImportRows added = readInBatches(db.fields, r.cp, input, text, options, room,
+                                         [&](std::string_view records) { append.add(records); });
+  // The file read twice gave other rows the second time: another program writes it.
+  if (added.faultCount > 0 || added.count != rows.count)
+    return refusal(input.path(), "changed while it was read; nothing was imported");
+  const AppendResult written = append.commit();
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
   noteRows(input.path(), rows, outcome.messages);

@@ -6,6 +6,7 @@
 #include "control/commands/command_run.h"
 #include "control/sales_fixture.h"
 #include "dbfiles/unit_support.h"
+#include "harness/power_cut.h"
 
 namespace tablorix::testing {
 namespace {
@@ -126,6 +127,41 @@ TEST(ImportCommand, ReadsFilesAsOtherProgramsSaveThem) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "tablorix: " + d.path("bad.csv") + ":2: byte 21 (0x81) is no character of cp1252; nothing was imported\n");
   EXPECT_EQ(d.read("SALES.DTA"), before);
+}
+
+// Rows whose records take more than one batch: all are added, in order, with their entries;
+// a row refused at the end of the file, after the first batch's rows, leaves every file as it
+// was, and nothing beside them.
+TEST(ImportCommand, AddsRowsOfManyBatchesAllOrNone) {
+  FileDir d;
+  DatabaseSpec wide;
+  wide.fields = {{"LASTNAME", 65}, {"CITY", 65}};
+  for (int i = 1; i <= 20; ++i) wide.fields.push_back({"NOTE" + std::to_string(i), 65});  // 1431 characters a record
+  wide.records = {{{"Smith", "Boston"}}};
+  writeDatabase(d.path(""), wide);
+  std::string file = "LASTNAME,CITY\r\n";
+  for (int n = 1; n <= 600; ++n) file += "Name" + std::to_string(n) + ",Town " + std::to_string(n % 7) + "\r\n";
+  d.write("many.csv", file + "Last,Bo\xE2\x82\xAC\r\n");
+  const DirectoryFiles before = DirectoryFiles::of(d.path(""));
+  const Ran refused = run("import", {d.sales(), d.path("many.csv")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tablorix: " + d.path("many.csv") +
+                             ":602: column 2 (CITY): character 3, U+20AC \"€\", is not in code page 437\n");
+  EXPECT_EQ(DirectoryFiles::of(d.path("")), before);
+
+  d.write("many.csv", file);
+  const Ran added = run("import", {d.sales(), d.path("many.csv")});
+  EXPECT_EQ(added.status, 0) << added.err;
+  const std::string dta = d.read("SALES.DTA");
+  ASSERT_EQ(dta.size(), 601u * 1431);
+  std::vector<std::string> values(22);
+  for (int n : {1, 183, 184, 600}) {
+    values[0] = "Name" + std::to_string(n);
+    values[1] = "Town " + std::to_string(n % 7);
+    EXPECT_EQ(dta.substr(static_cast<size_t>(n) * 1431, 1431), dataRecord(wide.fields, values)) << n;
+  }
+  EXPECT_EQ(d.read("SALES.INX").substr(600 * 48, 48), "NaTo" + std::string(40, ' ') + "0601");
+  EXPECT_EQ(run("check", {d.sales()}).status, 0);
 }
 
 // A file that is no CSV at all: what it holds reaches standard error only as printable text.
