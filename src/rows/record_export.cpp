@@ -1,5 +1,6 @@
 #include "rows/record_export.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "dbfiles/field_value.h"
 #include "dbfiles/record_image.h"
 #include "rows/csv.h"
+#include "rows/field_scan.h"
 #include "rows/indexed_records.h"
 #include "rows/json.h"
 #include "rows/selection.h"
@@ -33,36 +35,9 @@ std::string_view withoutTrailingBlanks(std::string_view t) {
   return t;
 }
 
-// Sixteen bytes at once, in the vector registers every 64-bit processor has.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// Lanes set where a byte of the sixteen at p is no printable ASCII, or is a or b.
-[[gnu::always_inline]] inline Bytes16 otherThanPlain(const char* p, unsigned char a, unsigned char b) {
-  Bytes16 x;
-  std::memcpy(&x, p, sizeof x);
-  return reinterpret_cast<Bytes16>((x < 0x20) | (x > 0x7E) | (x == a) | (x == b));
-}
-
-// Whether the bytes are all printable ASCII, the same in UTF-8 as in every code page, and none
-// of them a or b: sixteen at a time, the last sixteen overlapping those before.
-bool plainAsciiWithout(std::string_view v, unsigned char a, unsigned char b) {
-  if (v.size() < sizeof(Bytes16)) {
-    for (const char ch : v) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20 || c > 0x7E || c == a || c == b) return false;
-    }
-    return true;
-  }
-  Bytes16 found = otherThanPlain(v.data() + v.size() - sizeof(Bytes16), a, b);
-  for (size_t at = 0; at + sizeof(Bytes16) <= v.size(); at += sizeof(Bytes16)) found |= otherThanPlain(v.data() + at, a, b);
-  std::uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
-
 // n bytes from from to to, in moves of sixteen, eight, four and one, the last of each overlapping
-// those before: a field's value is short, and optimised for size a copy of a length not known
-// before is a string move, which costs some dozens of cycles to start for each one.
+// those before: optimised for size a copy of a length not known before is a string move, which
+// costs some dozens of cycles to start for each one.
 [[gnu::always_inline]] inline void copyShort(char* to, const char* from, size_t n) {
   const auto move = [&](size_t at, auto width) { std::memcpy(to + at, from + at, decltype(width)::value); };
   if (n >= 16) {
@@ -115,33 +90,88 @@ class OutputBlock {
   size_t used_ = 0;
 };
 
-// One row after another in the format. The values of a record of plain ASCII alone (most are)
-// are copied into the output as they stand; those of any other record converted one by one,
-// escaped in place where they need it.
+// Where a row's bytes go: room made in the block for a row of plain values, and more made for
+// a value that is converted.
+struct RowRoom {
+  OutputBlock& block;
+  size_t plainRow;  // the most a row of plain values takes, with what the scans copy past them
+  char* p;
+
+  explicit RowRoom(OutputBlock& b, size_t plain) : block(b), plainRow(plain), p(b.room(plain)) {}
+  void put(std::string_view text) {
+    block.keep(p);
+    p = block.room(text.size() + plainRow);
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  }
+  // Bytes of the plain row's room: a few, of the row's frame.
+  void copy(std::string_view bytes) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    p += bytes.size();
+  }
+  void putNumber(long n) { p = std::to_chars(p, p + 20, n).ptr; }
+  void end() { block.keep(p); }
+};
+
+// One row after another in the format. A field whose bytes are plain ASCII (most are) is copied
+// into the output as it is looked at, sixteen bytes at a time; any other is converted and
+// escaped where it needs it.
 struct RowWriter {
   const FieldTable& fields;
   const CodePage& cp;
   const ExportOptions& options;
   OutputBlock block;
   std::vector<Text> names;
-  std::vector<Text> jsonKeys;  // JSON: before each value, ,"NAME": (the first without its comma)
-  size_t jsonKeysLength = 0;   // their bytes together
-  Text row;                    // a row that is not plain, made before it is written
+  // JSON: before each value ,"NAME":" (the first without its comma), one after the other, each
+  // from its place in keyAt, with sixteen bytes more at the end for the moves that copy them.
+  Text keys;
+  std::vector<size_t> keyAt;
+  // The fields read from the record where their scan's groups of sixteen lie inside it; those
+  // from tailFrom on from a copy of the record's last bytes, followed by room for the groups.
+  size_t tailFrom = 0;
+  char tail[2 * kScannedWidthLimit + 32] = {};
+  bool scanned = true;  // every field narrow enough for a scan
+  size_t plainRow = 0;
+  Text deletedColumn[2];  // --with-deleted: the last column of a live record and of a deleted one
+  Text row;  // a value that is converted
   int rows = 0;
   // The two bytes the format escapes in printable ASCII (CSV quotes a field that holds its
   // delimiter or a quote, TSV escapes the backslash, JSON the quote and the backslash).
   unsigned char escapedA, escapedB;
+  FieldScanner scanner{escapedA, escapedB};
 
   RowWriter(const FieldTable& f, const CodePage& c, const ExportOptions& o, TextOutput& output)
       : fields(f), cp(c), options(o), block(output), names(exportedFieldNames(f, c)),
         escapedA(o.format == RowFormat::Csv ? static_cast<unsigned char>(o.delimiter) : '\\'),
         escapedB(o.format == RowFormat::Tsv ? '\\' : '"') {
     for (size_t i = 0; i < names.size(); ++i) {
-      Text key = i == 0 ? "" : ",";
-      appendJsonString(key, names[i]);
-      jsonKeys.push_back(key + ":");
-      jsonKeysLength += jsonKeys.back().size();
+      keyAt.push_back(keys.size());
+      keys += i == 0 ? "" : ",";
+      appendJsonString(keys, names[i]);
+      keys += ":\"";
     }
+    keyAt.push_back(keys.size());
+    keys.append(16, '\0');
+    for (const bool deleted : {false, true}) {
+      if (isCsv()) {
+        deletedColumn[deleted] = csvFormat().delimiter;
+        appendCsvField(deletedColumn[deleted], deleted ? "1" : "0", csvFormat());
+      } else {
+        deletedColumn[deleted] = std::string(",\"") + kDeletedColumn + "\":" + (deleted ? "true" : "false");
+      }
+    }
+    const auto length = static_cast<size_t>(fields.recordLength);
+    tailFrom = length;
+    plainRow = keys.size() + 64;  // the number, the column "deleted", the row's brackets and line end
+    for (int i = fields.count; i >= 1; --i) {
+      const FieldDef& field = fieldAt(fields, i);
+      const auto at = static_cast<size_t>(field.start - 1);
+      scanned = scanned && field.width >= 0 && field.width <= kMaxFieldWidth && at + field.width <= length;
+      if (!scanned) break;
+      if (at + scannedBytes(field.width) > length) tailFrom = std::min(tailFrom, at);
+      plainRow += scannedBytes(field.width) + 3;  // the delimiter, the quotes
+    }
+    scanned = scanned && kMaxFieldWidth <= kScannedWidthLimit && length - tailFrom <= sizeof tail - kScannedWidthLimit - 16;
   }
 
   bool isCsv() const { return options.format == RowFormat::Csv || options.format == RowFormat::Tsv; }
@@ -162,95 +192,90 @@ struct RowWriter {
     block.put(row);
   }
 
-  // Appends the field's value to row: as it stands when it holds nothing the format escapes and
-  // begins with no blank (which CSV quotes), and then true; else converted to UTF-8 from `from`
-  // on, to be finished in place, and false.
-  bool appendedAsItStands(std::string_view record, int field, size_t& from) {
-    const std::string_view v = fieldValue(fields, record, field);
-    from = row.size();
-    if (plainAsciiWithout(v, escapedA, escapedB) && !v.starts_with(' ')) {
-      row.append(v);
-      return true;
+  // Field i's value, as the format writes it (JSON's after its opening quote, with its closing
+  // one); whether it is empty. A record as long as the field table says is scanned.
+  [[gnu::always_inline]] bool putValue(RowRoom& out, std::string_view record, int i, const char* tailBytes) {
+    if (record.size() == static_cast<size_t>(fields.recordLength) && scanned) {
+      const FieldDef& f = fieldAt(fields, i);
+      const auto at = static_cast<size_t>(f.start - 1);
+      const char* from = at >= tailFrom ? tailBytes + (at - tailFrom) : record.data() + at;
+      // CSV quotes a value with a blank first; JSON's opening quote is its key's last byte.
+      const bool quoted = options.format == RowFormat::Csv && from[0] == ' ';
+      *out.p = '"';
+      const FieldScan scan = scanner.scanAndCopy(from, f.width, out.p + quoted);
+      if (scan.plain) {
+        if (quoted && scan.length == 0) return true;  // blanks alone, in no quotes
+        out.p += quoted + scan.length;
+        if (quoted || !isCsv()) *out.p++ = '"';
+        return scan.length == 0;
+      }
     }
-    appendAsUtf8(row, cp, v);
-    return false;
+    return putConverted(out, record, i);
   }
 
-  // The values of a plain record, copied into room made for them once: CSV's and TSV's between
-  // delimiters, a value with a blank first quoted in CSV; JSON's in quotes after their names.
-  // Whether all of them are empty.
-  bool putPlainValues(std::string_view record) {
-    const bool json = !isCsv();
-    const char delimiter = csvFormat().delimiter;
-    char* const start = block.room(record.size() + static_cast<size_t>(fields.count) * 3 + (json ? jsonKeysLength : 0));
-    char* p = start;
-    const auto copy = [&p](std::string_view v) {
-      copyShort(p, v.data(), v.size());
-      p += v.size();
-    };
-    bool empty = true;
-    for (int i = 1; i <= fields.count; ++i) {
-      const std::string_view v = fieldValue(fields, record, i);
-      const bool quoted = json || (options.format == RowFormat::Csv && !v.empty() && v[0] == ' ');
-      if (json) copy(jsonKeys[static_cast<size_t>(i - 1)]);
-      if (!json && i > 1) *p++ = delimiter;
-      if (quoted) *p++ = '"';
-      copy(v);
-      if (quoted) *p++ = '"';
-      empty = empty && v.empty();
+  // Field i's value converted to UTF-8 and escaped where it needs it; whether it is empty.
+  bool putConverted(RowRoom& out, std::string_view record, int i) {
+    const std::string_view v = fieldValue(fields, record, i);
+    row.clear();
+    appendAsUtf8(row, cp, v);
+    if (isCsv()) {
+      finishCsvField(row, 0, csvFormat());
+    } else {
+      finishJsonString(row, 0);
     }
-    block.keep(p);
-    return empty;
+    out.put(row);
+    return v.empty();
+  }
+
+  // The record's last bytes, where the scans would read past its end, copied where they may.
+  const char* tailOf(std::string_view record) {
+    if (record.size() == static_cast<size_t>(fields.recordLength) && scanned)
+      copyShort(tail, record.data() + tailFrom, record.size() - tailFrom);
+    return tail;
   }
 
   void csvRow(std::string_view record, int number, bool deleted) {
     const CsvFormat format = csvFormat();
+    RowRoom out(block, plainRow);
+    const char* tailBytes = tailOf(record);
+    if (options.withNumbers) {
+      out.putNumber(number);
+      *out.p++ = format.delimiter;
+    }
     bool empty = true;
-    if (options.withNumbers) block.put(std::to_string(number) + format.delimiter);
-    row.clear();
-    if (plainAsciiWithout(record, escapedA, escapedB)) {
-      empty = putPlainValues(record);
-    } else {
-      for (int i = 1; i <= fields.count; ++i) {
-        if (i > 1) row.push_back(format.delimiter);
-        size_t from = 0;
-        if (!appendedAsItStands(record, i, from)) finishCsvField(row, from, format);
-      }
-      empty = row.size() == static_cast<size_t>(fields.count - 1);  // the delimiters alone
+    for (int i = 1; i <= fields.count; ++i) {
+      if (i > 1) *out.p++ = format.delimiter;
+      empty = putValue(out, record, i, tailBytes) && empty;
     }
     if (options.withDeleted) {
-      row.push_back(format.delimiter);
-      appendCsvField(row, deleted ? "1" : "0", format);
+      out.copy(deletedColumn[deleted]);
     } else if (empty && !options.withNumbers) {
-      appendLoneEmptyField(row, format);
+      out.copy(format.escapes == FieldEscapes::Quotes ? "\"\"" : "\\N");
     }
-    row += format.lineEnd;
-    block.put(row);
+    out.copy(format.lineEnd);
+    out.end();
   }
 
   void jsonRow(std::string_view record, int number, bool deleted) {
-    block.put(options.format == RowFormat::JsonLines ? "{" : rows == 0 ? "\n{" : ",\n{");
+    RowRoom out(block, plainRow);
+    const char* tailBytes = tailOf(record);
+    out.copy(options.format == RowFormat::JsonLines ? "{" : rows == 0 ? "\n{" : ",\n{");
     // The number first, before the fields (one at least, the first without its comma).
-    if (options.withNumbers) block.put(std::string("\"") + kRecordColumn + "\":" + std::to_string(number) + ",");
-    row.clear();
-    if (plainAsciiWithout(record, escapedA, escapedB)) {
-      putPlainValues(record);
-    } else {
-      for (int i = 1; i <= fields.count; ++i) {
-        row += jsonKeys[static_cast<size_t>(i - 1)];
-        row.push_back('"');
-        size_t from = 0;
-        if (appendedAsItStands(record, i, from)) {
-          row.push_back('"');
-        } else {
-          finishJsonString(row, from);
-        }
-      }
+    if (options.withNumbers) {
+      out.copy(std::string("\"") + kRecordColumn + "\":");
+      out.putNumber(number);
+      *out.p++ = ',';
     }
-    if (options.withDeleted) row += std::string(",\"") + kDeletedColumn + "\":" + (deleted ? "true" : "false");
-    row.push_back('}');
-    if (options.format == RowFormat::JsonLines) row += "\n";
-    block.put(row);
+    for (int i = 1; i <= fields.count; ++i) {
+      const size_t from = keyAt[static_cast<size_t>(i - 1)], length = keyAt[static_cast<size_t>(i)] - from;
+      for (size_t at = 0; at < length; at += 16) std::memcpy(out.p + at, keys.data() + from + at, 16);
+      out.p += length;
+      putValue(out, record, i, tailBytes);
+    }
+    if (options.withDeleted) out.copy(deletedColumn[deleted]);
+    *out.p++ = '}';
+    if (options.format == RowFormat::JsonLines) *out.p++ = '\n';
+    out.end();
   }
 
   void add(std::string_view record, int number, bool deleted) {

@@ -7,7 +7,9 @@
 
 #include "dbfiles/file_ops.h"
 #include "dbfiles/unit_support.h"
+#include "rows/csv.h"
 #include "rows/formats_check.h"
+#include "rows/json.h"
 #include "rows/record_import.h"
 
 namespace tablorix::testing {
@@ -140,6 +142,104 @@ TEST(Export, ARecordOfEmptyFieldsIsWrittenSoThatTheImportTakesIt) {
                                            text, options, 10);
     EXPECT_EQ(rows.count, 2) << text;
     EXPECT_EQ(rows.blankRows, 0) << text;
+  }
+}
+
+// Fields of every width a group of sixteen bytes can end in, 0 and 1 and the widest among them,
+// and records read across the data file's blocks: each record plain but for one byte, which
+// stands in turn at every position of every field and is in turn each byte a format escapes or
+// converts; values of blanks alone, of the field's whole width, with a blank first, with code 0
+// after them. Each row is what the conversion of each value alone writes.
+TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
+  const std::vector<FieldSpec> fields = {{"ONE", 1},  {"NONE", 0},    {"FIFTEEN", 15}, {"SIXTEEN", 16},
+                                         {"SEVENTEEN", 17}, {"WIDEST", 65}, {"SIXTY4", 64},  {"TWO", 2}};
+  int length = 1;
+  for (const FieldSpec& f : fields) length += f.width;
+  const std::string odd = std::string("\",;\\\t\r\n\x7f\x1f\x80\xe9\xff", 12) + std::string(1, '\0');
+  std::vector<std::vector<std::string>> values;  // each field's bytes, of its whole width
+  const auto plain = [&](size_t record, const FieldSpec& f) {
+    // Letters up to a length that changes from record to record, then blanks.
+    std::string v(static_cast<size_t>(f.width), ' ');
+    const size_t letters = f.width == 0 ? 0 : (record * 7 + static_cast<size_t>(f.width)) % (static_cast<size_t>(f.width) + 1);
+    for (size_t i = 0; i < letters; ++i) v[i] = static_cast<char>('a' + (record + i) % 26);
+    return v;
+  };
+  for (size_t f = 0; f < fields.size(); ++f)
+    for (int at = 0; at < fields[f].width; ++at)
+      for (const char c : odd) {
+        std::vector<std::string> r;
+        for (const FieldSpec& each : fields) r.push_back(plain(values.size(), each));
+        r[f][static_cast<size_t>(at)] = c;
+        values.push_back(r);
+      }
+  for (const std::string& special : {std::string(" lead"), std::string("full"), std::string("ab\0\0", 4), std::string()}) {
+    std::vector<std::string> r;
+    for (const FieldSpec& f : fields) {
+      std::string v = special == "full" ? std::string(static_cast<size_t>(f.width), 'w') : special;
+      v.resize(static_cast<size_t>(f.width), ' ');
+      r.push_back(v);
+    }
+    values.push_back(r);
+  }
+  ASSERT_LT(values.size(), 4000u);  // as many entries as the index loads
+  std::string data, index;
+  for (size_t n = 0; n < values.size(); ++n) {
+    for (const std::string& v : values[n]) data += v;
+    data += ' ';
+    index += std::string(2 * fields.size(), 'k') + decimalNumber(static_cast<int>(n + 1));
+  }
+  ASSERT_EQ(data.size(), values.size() * static_cast<size_t>(length));
+  ASSERT_GT(data.size(), 3u * static_cast<size_t>(DataRecords::kBlockBytes));
+  FileDir d;
+  d.write("SALES.HDR", headerFile(fields));
+  d.write("SALES.DTA", data);
+  d.write("SALES.INX", index + endMarker(static_cast<int>(2 * fields.size() + 4)));
+  LoadedDatabase l;
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  ASSERT_EQ(l.refusal, LoadRefusal::None);
+  const CodePage& cp = defaultCodePage();
+  const std::vector<Text> names = exportedFieldNames(l.db.fields, cp);
+  const struct {
+    ExportOptions options;
+    CsvFormat csv;
+  } cases[] = {{{RowFormat::Csv, false}, kCsv},
+               {{RowFormat::Csv, false, ';'}, csvWith(';')},
+               {{RowFormat::Tsv, false}, kTsv},
+               {{RowFormat::JsonLines, false}, kCsv},
+               {{RowFormat::Json, false}, kCsv}};
+  for (const auto& c : cases) {
+    const bool json = c.options.format == RowFormat::Json || c.options.format == RowFormat::JsonLines;
+    std::string expected = json ? "" : [&] {
+      std::string header;
+      appendCsvRecord(header, names, c.csv);
+      return header;
+    }();
+    if (c.options.format == RowFormat::Json) expected += "[";
+    std::vector<Text> exported;
+    for (size_t n = 0; n < values.size(); ++n) {
+      std::string record;
+      for (const std::string& v : values[n]) record += v;
+      record += ' ';
+      exportedValues(l.db.fields, cp, record, exported);
+      if (c.options.format == RowFormat::Json) expected += n == 0 ? "\n" : ",\n";
+      if (json) appendJsonObject(expected, names, exported);
+      if (c.options.format == RowFormat::JsonLines) expected += "\n";
+      if (!json) appendCsvRecord(expected, exported, c.csv);
+    }
+    if (c.options.format == RowFormat::Json) expected += "\n]\n";
+    // Read from the file a block at a time, and from the data in memory, whose last record ends
+    // where the data does.
+    const RecordFile file = openRecordFileForReading(d.path("SALES.DTA"), length, FileRole::Data, systemFileCalls());
+    DataRecords fromFile(l.db.fields, file), inMemory(l.db.fields, data);
+    for (DataRecords* records : {&fromFile, &inMemory}) {
+      StringOutput out;
+      const ExportResult result = exportRecords(l.db, *records, cp, c.options, out);
+      EXPECT_EQ(result.rows, static_cast<int>(values.size()));
+      ASSERT_EQ(out.text.size(), expected.size()) << static_cast<int>(c.options.format);
+      for (size_t at = 0; at < expected.size(); ++at)
+        ASSERT_EQ(out.text[at], expected[at]) << static_cast<int>(c.options.format) << " at " << at << ": "
+                                              << expected.substr(expected.rfind('\n', at) + 1, 200);
+    }
   }
 }
 
