@@ -30,12 +30,13 @@ std::optional<RecordFile> createNew(const std::string& path, FileRole role, File
 }
 
 // The journal of the creation, made new and locked, so that no one takes a --create in
-// progress for one cut short; its description synced.
+// progress for one cut short; its description synced, then its name (as every change's).
 RecordFile describeCreation(const DatabaseFileNames& files, const ChangeRecord& r, FileCalls& calls) {
-  RecordFile journal = createRecordFile(changeRecordPath(files.index), 1, FileRole::Index, calls);
+  RecordFile journal = createScratchFile(changeRecordPath(files.index), FileRole::Index, calls);
   try {
     lockDatabase(journal, LockKind::Exclusive);  // made new just now: no one else holds it
     fillJournal(journal, describedText(r));
+    syncDirectoryOf(calls, journal.path, FileRole::Index);
   } catch (const Failure&) {
     calls.unlink(journal.path.c_str());  // nothing was done yet; the failure told is the write's
     throw;
