@@ -2,7 +2,6 @@
 // [--encoding=NAME] [--join-lines] [--ignore-unknown]: the rows of a CSV, TSV or JSON file added
 // as records, all or none.
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,9 +83,8 @@ std::string changesText(const ChangedValues& changes, const std::string& what) {
 // What the rows' records are read in: a few hundred KB at a time, whatever the file's size.
 constexpr std::size_t kBatchBytes = 256 * 1024;
 
-// Reads the rows a batch at a time, each batch's records (and for an update the numbers of the
-// records they replace) handed to `batch` as long as no row is refused, the part of the file
-// read given back to the system as it goes; what the rows give.
+// Reads the rows a batch at a time, each batch's records handed to `batch` as long as no row
+// is refused, the part of the file read given back to the system as it goes; what the rows give.
 template <class Batch>
 ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
                          const ImportOptions& options, int room, const Batch& batch) {
@@ -94,11 +92,9 @@ ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const Inp
   Text records;
   for (bool more = true; more;) {
     records.clear();
-    const size_t numbered = reading.rows().numbers.size();
     more = reading.readOn(records, kBatchBytes);
     if (text.encoding().empty()) input.release(reading.bytesRead());  // else read whole once converted
-    if (reading.rows().faultCount == 0 && !records.empty())
-      batch(std::string_view(records), std::span<const int>(reading.rows().numbers).subspan(numbered));
+    if (reading.rows().faultCount == 0 && !records.empty()) batch(records);
   }
   return reading.rows();
 }
@@ -106,15 +102,7 @@ ImportRows readInBatches(const FieldTable& fields, const CodePage& cp, const Inp
 // The rows checked, every one of them, before a byte is written: their records are not kept.
 ImportRows checkedRows(const FieldTable& fields, const CodePage& cp, const InputFile& input, const InputText& text,
                        const ImportOptions& options, int room) {
-  return readInBatches(fields, cp, input, text, options, room, [](std::string_view, std::span<const int>) {});
-}
-
-// The file read twice gave other rows the second time: another program writes it.
-bool readAlike(const ImportRows& first, const ImportRows& second) {
-  return second.faultCount == 0 && second.count == first.count;
-}
-CommandOutcome changedWhileRead(const std::string& path) {
-  return refusal(path, "changed while it was read; nothing was imported");
+  return readInBatches(fields, cp, input, text, options, room, [](std::string_view) {});
 }
 
 CommandOutcome refusedRows(const std::string& path, const ImportRows& rows) {
@@ -146,15 +134,14 @@ void noteRows(const std::string& path, const ImportRows& rows, std::vector<Comma
 // their columns name changed in place; the rows without a number appended; in one change, the
 // old data file and index kept as numbered backups.
 CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
-                             const InputFile& input, const InputText& text) {
-  const std::string& path = input.path();
-  Text data = wholeDataFile(db);
+                             std::string_view text, const std::string& path) {
+  openDataFile(db, true);
+  DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
   std::vector<CommandMessage> warnings;  // of lesser damage to the index
   const int length = db.fields.recordLength;
   std::unordered_map<int, int> positionOf;  // each live record's entry
   std::unordered_set<int> deleted;          // the records of deleted entries
   {
-    DataRecords records(db.fields, data);
     IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
     if (findings.refused) return *findings.refused;
     warnings = std::move(findings.warnings);
@@ -163,23 +150,14 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
       if (record.deleted) deleted.insert(record.number);
     });
   }
-  Text padded;
-  options.liveRecord = [&](int n) {
-    return positionOf.contains(n) ? recordIn(data, n, length, padded) : std::string_view();
-  };
+  options.liveRecord = [&](int n) { return positionOf.contains(n) ? records.at(n) : std::string_view(); };
   options.deletedRecord = [&](int n) { return deleted.contains(n) && !positionOf.contains(n); };
-  const int room = importRoom(db.index);
-  const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
+  const ImportRows rows = readImportRows(db.fields, r.cp, text, options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(path, rows);
-  // Each batch put into the records as it is read: no row reads a record an earlier one
-  // changed, since each names its own.
   Text appended;
-  UpdateCounts counts;
-  const ImportRows applied =
-      readInBatches(db.fields, r.cp, input, text, options, room, [&](std::string_view records, std::span<const int> numbers) {
-        applyUpdate(db.fields, db.index, data, records, numbers, [&](int n) { return positionOf.at(n); }, appended, counts);
-      });
-  if (!readAlike(rows, applied)) return changedWhileRead(path);
+  RecordsWrittenOver data(length);
+  const UpdateCounts counts =
+      applyUpdate(db.fields, db.index, records, data, rows, [&](int n) { return positionOf.at(n); }, appended);
   const std::string done = counted(counts.changed, "record") + " changed, " + std::to_string(counts.added) + " added, " +
                            std::to_string(counts.deleted) + " deleted and " +
                            std::to_string(counts.unchanged + rows.deletedAlready) +
@@ -193,24 +171,23 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   }
   DatabaseChange change;
   if (counts.added > 0) {
-    const long held = (static_cast<long>(data.size()) + length - 1) / length;
-    const int first = newRecordNumber(db.index, held, counts.added);
+    const int first = newRecordNumber(db.index, records.count(), counts.added);
     if (first == 0)
       return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                        "is changed");
     appendEntriesOf(db, appended, counts.added, first);
     if (counts.changed + counts.deleted == 0) {
-      change.appended = std::move(appended);
+      change.appended = appended;
       change.appendAt = first;
     } else {
-      data.resize(static_cast<size_t>(first - 1) * static_cast<size_t>(length), '\0');
-      data += appended;
+      for (int i = 0; i < counts.added; ++i)
+        data.writeOver(first + i, std::string_view(appended).substr(static_cast<size_t>(i * length), static_cast<size_t>(length)));
     }
   }
-  if (counts.changed + counts.deleted > 0) change.data = std::move(data);
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the keys and marks the entries had
-  CommandOutcome outcome = committedOutcome(r, db, settled, change, done);
+  CommandOutcome outcome = data.empty() ? committedOutcome(r, db, settled, change, done)
+                                        : madeOutcome(r, settled, commitWrittenOver(db, records, data, change), done);
   noteRows(path, rows, outcome.messages);
   return warnedFirst(std::move(warnings), std::move(outcome));
 }
@@ -241,7 +218,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   options.transliteration = transliteration ? &*transliteration : nullptr;
   options.joinLines = r.line.has(kJoinLines);
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
-  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, input, text);
+  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, text.text(), input.path());
   const int room = importRoom(db.index);
   const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
@@ -250,8 +227,10 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
     return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                      "is imported");
   const ImportRows added = readInBatches(db.fields, r.cp, input, text, options, room,
-                                         [&](std::string_view records, std::span<const int>) { append.add(records); });
-  if (!readAlike(rows, added)) return changedWhileRead(input.path());
+                                         [&](std::string_view records) { append.add(records); });
+  // The file read twice gave other rows the second time: another program writes it.
+  if (added.faultCount > 0 || added.count != rows.count)
+    return refusal(input.path(), "changed while it was read; nothing was imported");
   const AppendResult written = append.commit();
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
