@@ -16,10 +16,14 @@ class Utf8SortFolds {
 
   // Appends text as sorting compares it: each character the code page holds as its fold.
   void append(std::string& out, std::string_view text) const;
+  // The most bytes the fold of one character takes: two code points of four bytes.
+  static constexpr std::size_t kMostBytes = 8;
+  // The same written at out, which has room for kMostBytes for each byte of text: where it ends.
+  char* put(char* out, std::string_view text) const;
 
  private:
   struct Fold {
-    char bytes[8];  // two code points of four bytes at most
+    char bytes[kMostBytes];
     std::uint8_t length;
   };
   std::array<Fold, 256> folds_;
