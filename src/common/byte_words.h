@@ -4,7 +4,7 @@
 // characters that are not printable ASCII). Each test is exact: non-zero if and only if a byte
 // of the word passes it. Each is inlined even where the program is optimised for size, or a loop
 // over megabytes would make a call for every test of every word.
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -29,13 +29,29 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 // Non-zero when a byte of w is 128 or above.
 [[gnu::always_inline]] constexpr std::uint64_t anyHigh(std::uint64_t w) { return w & kHighBits; }
 
-// Where a borrow runs on, a test may mark bytes after the first that passes it, but never one
-// before: so the first byte marked passes, and it is the first that does, of one test or of
-// several tests' marks or-ed. Its place in the word (0 to 7), for marks that are not 0; only
-// where the first byte in memory is the word's lowest, which wordsFindFirst says.
-inline constexpr bool wordsFindFirst = std::endian::native == std::endian::little;
-[[gnu::always_inline]] constexpr unsigned firstMarked(std::uint64_t marks) {
-  return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+// Sixteen bytes tested at once, as the compiler's vectors of bytes (SSE2 on x86-64, NEON on
+// ARM, plain words elsewhere): each comparison of a block marks each byte that passes it with
+// 0xFF and every other with 0, exactly.
+using Block = unsigned char __attribute__((vector_size(16)));
+inline constexpr std::size_t kBlockBytes = sizeof(Block);
+
+// The sixteen bytes at p.
+[[gnu::always_inline]] inline Block blockAt(const char* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+// A block's marks as bits, bit k for byte k: the place of the first byte marked is its count of
+// trailing zeros.
+[[gnu::always_inline]] inline unsigned markBits(Block marks) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char>(marks)));
+#else
+  unsigned bits = 0;
+  for (unsigned k = 0; k < kBlockBytes; ++k) bits |= (marks[k] & 1u) << k;
+  return bits;
+#endif
 }
 
 }  // namespace tablorix::byte_words

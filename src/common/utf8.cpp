@@ -1,6 +1,7 @@
 #include "common/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/byte_words.h"
@@ -17,21 +18,27 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // Bytes 32-126 are ASCII in every code page, and most of what a database holds.
 bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
 
-// Where the run of printable ASCII that begins at `from` ends: eight bytes at a time, the first
-// byte of a word that is not found at once. Inlined even where the program is optimised for
-// size: the import runs it over every value.
+// Where the run of printable ASCII that begins at `from` ends: sixteen bytes at a time, the
+// first byte of a block that is not found at once. Inlined even where the program is optimised
+// for size: the import runs it over every value.
 [[gnu::always_inline]] inline std::size_t endOfPrintableAscii(std::string_view s, std::size_t from) {
   using namespace byte_words;
   std::size_t at = from;
-  while (at + 8 <= s.size()) {
-    const std::uint64_t w = wordAt(s.data() + at);
-    const std::uint64_t marks = anyHigh(w) | anyBelow(w, 0x20) | anyEqual(w, 0x7F);
-    if (marks != 0 && wordsFindFirst) return at + firstMarked(marks);
-    if (marks != 0) break;
-    at += 8;
+  while (at + kBlockBytes <= s.size()) {
+    const Block shifted = blockAt(s.data() + at) - 0x20;  // printable ASCII, 0x20-0x7E, to 0-0x5E
+    const unsigned marks = markBits(static_cast<Block>(shifted > 0x5E));
+    if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks));
+    at += kBlockBytes;
   }
-  while (at < s.size() && isPrintableAscii(static_cast<unsigned char>(s[at]))) ++at;
-  return at;
+  if (at == s.size() || s.size() < kBlockBytes) {
+    while (at < s.size() && isPrintableAscii(static_cast<unsigned char>(s[at]))) ++at;
+    return at;
+  }
+  // The rest of a value as the last block of it, whose bytes before `at` are known printable.
+  const std::size_t last = s.size() - kBlockBytes;
+  const Block shifted = blockAt(s.data() + last) - 0x20;
+  const unsigned marks = markBits(static_cast<Block>(shifted > 0x5E)) >> (at - last);
+  return marks != 0 ? at + static_cast<std::size_t>(std::countr_zero(marks)) : s.size();
 }
 
 // Stores n bytes at `length` of out, as far as out holds them; the length counts them all.

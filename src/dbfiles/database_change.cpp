@@ -163,12 +163,16 @@ BegunChange::BegunChange(Database& db, const DatabaseChange& c) : db_(db), chang
   if (c.header) refuseRenamingOverALink(db.files.header, FileRole::Header, calls);
   if (c.data) refuseRenamingOverALink(db.files.data, FileRole::Data, calls);
   record_ = describe(db, c);
-  // The journal lasts before anything it names is made, for the next open to take it back.
+  // The journal lasts before anything it names is made, for the next open to take it back:
+  // its description synced, then its name. The other way round a file system that journals
+  // its names commits twice; this way the file's sync has taken the name along with the file's
+  // blocks, and the directory's finds nothing left to write.
   journal_ = makeFileLike(changeRecordPath(db.files.index), modelOf({&db.files.index, &db.files.data, &db.files.header}, calls),
-                          FileRole::Index, calls, NameSync::Now);
+                          FileRole::Index, calls, NameSync::ByTheCaller);
   try {
     described_ = describedText(record_);
     fillJournal(journal_, described_);
+    syncDirectoryOf(calls, journal_.path, FileRole::Index);
     writeBackupsAndNewFiles(db, record_, c, made_, newData_);
   } catch (...) {
     takeBack();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/case_folding.h"
 #include "common/failure.h"
+#include "common/utf8.h"
 #include "dbfiles/change_record.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/database_settle.h"
@@ -28,12 +30,13 @@ std::optional<RecordFile> createNew(const std::string& path, FileRole role, File
 }
 
 // The journal of the creation, made new and locked, so that no one takes a --create in
-// progress for one cut short; its description synced.
+// progress for one cut short; its description synced, then its name (as every change's).
 RecordFile describeCreation(const DatabaseFileNames& files, const ChangeRecord& r, FileCalls& calls) {
-  RecordFile journal = createRecordFile(changeRecordPath(files.index), 1, FileRole::Index, calls);
+  RecordFile journal = createScratchFile(changeRecordPath(files.index), FileRole::Index, calls);
   try {
     lockDatabase(journal, LockKind::Exclusive);  // made new just now: no one else holds it
     fillJournal(journal, describedText(r));
+    syncDirectoryOf(calls, journal.path, FileRole::Index);
   } catch (const Failure&) {
     calls.unlink(journal.path.c_str());  // nothing was done yet; the failure told is the write's
     throw;
@@ -76,16 +79,21 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout) {
   return marker + (layout == IndexLayout::Decimal ? "0000" : "  ");
 }
 
-CreateResult checkNewFields(const std::vector<NewField>& fields) {
+CreateResult newFieldFault(const std::vector<NewField>& fields, size_t i, const CodePage& cp) {
+  const int field = static_cast<int>(i) + 1;
+  const NewField& f = fields[i];
+  if (f.width < 0 || f.width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
+  if (trimBlanks(f.name).empty()) return {CreateRefusal::EmptyName, field};
+  if (!headerReadsBack(f.name)) return {CreateRefusal::FieldName, field};
+  for (size_t k = 0; k < i; ++k)
+    if (sameFieldName(fields[k].name, f.name, cp)) return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
+  return {};
+}
+
+CreateResult checkNewFields(const std::vector<NewField>& fields, const CodePage& cp) {
   if (fields.empty() || fields.size() > static_cast<size_t>(kMaxFields)) return {CreateRefusal::FieldCount};
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int field = static_cast<int>(i) + 1;
-    if (fields[i].width < 0 || fields[i].width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
-    if (trimBlanks(fields[i].name).empty()) return {CreateRefusal::EmptyName, field};
-    if (!headerReadsBack(fields[i].name)) return {CreateRefusal::FieldName, field};
-    for (size_t k = 0; k < i; ++k)
-      if (sameFieldName(fields[k].name, fields[i].name)) return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
-  }
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (const CreateResult fault = newFieldFault(fields, i, cp); fault.refusal != CreateRefusal::None) return fault;
   return {};
 }
 
@@ -95,11 +103,13 @@ Text newHeaderText(const std::vector<NewField>& fields) {
   return out;
 }
 
-bool sameFieldName(std::string_view a, std::string_view b) { return equalIgnoringCase(trimBlanks(a), trimBlanks(b)); }
+bool sameFieldName(std::string_view a, std::string_view b, const CodePage& cp) {
+  return sameFolded(toUtf8(cp, trimBlanks(a)), toUtf8(cp, trimBlanks(b)));
+}
 
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
-                            IndexLayout layout) {
-  const CreateResult checked = checkNewFields(fields);
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, const CodePage& cp,
+                            FileCalls& calls, IndexLayout layout) {
+  const CreateResult checked = checkNewFields(fields, cp);
   if (checked.refusal != CreateRefusal::None) return checked;
   // Opened as every writer opens: a --create of the name cut short is undone first.
   Database db;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/code_page.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "dbfiles/file_calls.h"
@@ -37,17 +38,21 @@ struct CreateResult {
   std::optional<Failure> afterCommit = {};
 };
 
-// Whether two field names name one field to import, which takes a column's name in any case,
-// without the blanks at its ends.
-bool sameFieldName(std::string_view a, std::string_view b);
+// Whether two field names (in the code page cp) name one field to import, which takes a column's
+// name in any case, as Unicode folds it, without the blanks at its ends.
+bool sameFieldName(std::string_view a, std::string_view b, const CodePage& cp);
 
 // Whether the header's item rules read the name back as it is: at most 12 characters, no blank
 // at either end, no comma, double quote or control character (codes 0-31).
 bool headerReadsBack(const Text& name);
 
+// What a database refuses of field i (1-based in the result): its width, its name, or a name
+// that a field before it has. None when it can be made.
+CreateResult newFieldFault(const std::vector<NewField>& fields, size_t i, const CodePage& cp);
+
 // The fields' refusal, if any: the first field whose width, name or count a database cannot
 // take, or whose name another field has.
-CreateResult checkNewFields(const std::vector<NewField>& fields);
+CreateResult checkNewFields(const std::vector<NewField>& fields, const CodePage& cp);
 
 // The header file of the fields: CRLF lines, name then width.
 Text newHeaderText(const std::vector<NewField>& fields);
@@ -63,7 +68,7 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // first). Nothing is written when the fields are refused or a file exists; on a failure the
 // files made so far are removed again, the journal last. The index's end marker is made for the
 // layout (that of the database a --create --like copies).
-CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, FileCalls& calls,
-                            IndexLayout layout = IndexLayout::Decimal);
+CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, const CodePage& cp,
+                            FileCalls& calls, IndexLayout layout = IndexLayout::Decimal);
 
 }  // namespace tablorix

@@ -1,8 +1,11 @@
 #include "dbfiles/index_sort.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/utf8_sort_folds.h"
@@ -16,88 +19,142 @@ namespace tablorix {
 
 namespace {
 
-// A field's value as one key compares it. Its sort folds stand in one text for all the values,
-// in UTF-8, whose bytes compare in the order of the code points: 60 bytes for a field of 60
-// letters instead of a string of 240 of its own.
+// A field's value as one key compares it: its bytes in one text for all the values (their folds
+// are compared without being made), and for a numeric key the number, when it is one.
 struct KeyValue {
-  std::optional<double> number;  // for a numeric key, when the value is a number
-  size_t from = 0, size = 0;     // the value's sort folds in the text of folds
+  double number = 0;
+  std::uint32_t from = 0;
+  std::uint32_t size : 31 = 0;
+  std::uint32_t isNumber : 1 = 0;
 };
 
-KeyValue keyValue(const SortKey& key, std::string_view value, const Utf8SortFolds& sortFolds, Text& folds) {
+// The most bytes a key's value can take: the field's width, within the record.
+size_t widest(const FieldTable& fields, const SortKey& key) {
+  const int width = fieldAt(fields, key.field).width;
+  return static_cast<size_t>(width >= 0 ? std::min(width, fields.recordLength) : fields.recordLength);
+}
+
+// The value taken at `at` of values, which has the room for it.
+KeyValue keyValue(const SortKey& key, std::string_view value, Text& values, size_t at) {
   KeyValue k;
+  std::optional<double> number;
   if (key.date) {
-    k.number = dateIn(value);
+    number = dateIn(value);
   } else if (key.numeric) {
-    k.number = numberIn(value, key.decimalComma);
+    number = numberIn(value, key.decimalComma);
   }
-  k.from = folds.size();
-  sortFolds.append(folds, value);
-  k.size = folds.size() - k.from;
+  k.number = number.value_or(0);
+  k.isNumber = number.has_value();
+  k.from = static_cast<std::uint32_t>(at);
+  k.size = static_cast<std::uint32_t>(value.size()) & 0x7fffffffu;
+  std::memcpy(values.data() + at, value.data(), value.size());
   return k;
 }
 
 // Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
-int compared(const SortKey& key, const KeyValue& a, const KeyValue& b, std::string_view folds) {
-  if ((key.numeric || key.date) && a.number.has_value() != b.number.has_value()) return a.number ? -1 : 1;
+int compared(const SortKey& key, const KeyValue& a, const KeyValue& b, std::string_view values,
+             const Utf8SortFolds& sortFolds) {
+  if ((key.numeric || key.date) && a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
   int c = 0;
-  if (a.number && b.number) {
-    c = *a.number < *b.number ? -1 : *a.number > *b.number ? 1 : 0;
+  if (a.isNumber && b.isNumber) {
+    c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
   } else {
-    c = folds.substr(a.from, a.size).compare(folds.substr(b.from, b.size));
+    c = sortFolds.compare({values.data() + a.from, a.size}, {values.data() + b.from, b.size});
   }
   return key.descending ? -c : c;
 }
 
-// The record an entry names and whether it can be shown: not deleted in the index or the data
-// file, and numbered from 1 to the last record of the data file.
-std::optional<std::string_view> shownRecord(const IndexTable& index, std::string_view entry, DataRecords& records) {
-  if (isDeleted(entry)) return std::nullopt;
+// An entry to sort: where it stands in the index, where its keys' values are, and numbers that
+// order it as its first key does where they differ (the lead of a text's folds, turned round for
+// a descending key; the same for every entry under a numeric key or a date).
+struct Ranked {
+  Utf8SortFolds::Lead lead{};
+  int position = 0;
+  int values = 0;
+};
+
+Utf8SortFolds::Lead leadOf(const SortKey& key, std::string_view value, const Utf8SortFolds& sortFolds) {
+  if (key.numeric || key.date) return {};
+  Utf8SortFolds::Lead lead = sortFolds.lead(value);
+  if (key.descending)
+    for (std::uint64_t& word : lead) word = ~word;
+  return lead;
+}
+
+// Whether an entry may name a record that can be shown, by the entry alone: not deleted, and
+// numbered from 1 to the last record of the data file; its record number, or 0.
+int namedRecord(const IndexTable& index, std::string_view entry, long records) {
+  if (isDeleted(entry)) return 0;
   int n = 0;
   try {
     n = entryRecordNumber(index, entry);
   } catch (const Failure&) {
-    return std::nullopt;  // a number part out of range names no record
+    return 0;  // a number part out of range names no record
   }
-  if (n < 1 || n > records.count()) return std::nullopt;
-  const std::string_view record = records.at(n);
-  if (isDeletedRecord(record)) return std::nullopt;
-  return record;
+  return n >= 1 && n <= records ? n : 0;
 }
 
 }  // namespace
 
 SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys) {
-  std::vector<int> sorted, rest;
-  std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
-  Text folds;
-  const Utf8SortFolds sortFolds(cp);
+  // The entries that name a record, visited in the order of the records, so that the data file
+  // is read on from block to block whatever order the index is in.
+  struct Named {
+    int record, position;
+  };
+  std::vector<Named> named;
+  std::vector<int> rest;
+  named.reserve(static_cast<size_t>(std::max(0, index.endPos - 1)));
   for (int p = 1; p < index.endPos; ++p) {
-    const std::optional<std::string_view> record = shownRecord(index, entryAt(index, p), records);
-    if (!record) {
+    const int n = namedRecord(index, entryAt(index, p), records.count());
+    if (n == 0) {
       rest.push_back(p);
+    } else {
+      named.push_back({n, p});
+    }
+  }
+  const auto byRecord = [](const Named& a, const Named& b) { return a.record < b.record; };
+  if (!std::is_sorted(named.begin(), named.end(), byRecord)) std::sort(named.begin(), named.end(), byRecord);
+  size_t width = 0;
+  for (const SortKey& key : keys) width += widest(fields, key);
+  Text text(named.size() * width, '\0');  // the values of the keys, entry after entry
+  size_t taken = 0;
+  std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
+  values.reserve(named.size() * keys.size());
+  std::vector<Ranked> ranked;
+  ranked.reserve(named.size());
+  const Utf8SortFolds sortFolds(cp);
+  for (const Named& e : named) {
+    const std::string_view record = records.at(e.record);
+    if (isDeletedRecord(record)) {
+      rest.push_back(e.position);
       continue;
     }
-    sorted.push_back(p);
-    for (const SortKey& key : keys) values.push_back(keyValue(key, fieldValue(fields, *record, key.field), sortFolds, folds));
+    const size_t at = values.size();
+    for (const SortKey& key : keys) {
+      values.push_back(keyValue(key, fieldValue(fields, record, key.field), text, taken));
+      taken += values.back().size;
+    }
+    const std::string_view first(text.data() + values[at].from, values[at].size);
+    ranked.push_back({leadOf(keys[0], first, sortFolds), e.position, static_cast<int>(at)});
   }
-  // Each entry's place among those sorted, to find its values.
-  std::vector<int> order(sorted.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  const size_t k = keys.size();
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    for (size_t i = 0; i < k; ++i) {
-      const int c =
-          compared(keys[i], values[static_cast<size_t>(a) * k + i], values[static_cast<size_t>(b) * k + i], folds);
+  std::sort(rest.begin(), rest.end());
+  // Entries that tie under every key keep the order they had.
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+    for (size_t i = 0; i < a.lead.size(); ++i)
+      if (a.lead[i] != b.lead[i]) return a.lead[i] < b.lead[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const int c = compared(keys[i], values[static_cast<size_t>(a.values) + i], values[static_cast<size_t>(b.values) + i],
+                             text, sortFolds);
       if (c != 0) return c < 0;
     }
-    return false;
+    return a.position < b.position;
   });
   SortedOrder result;
-  result.shown = static_cast<int>(sorted.size());
-  result.positions.reserve(sorted.size() + rest.size());
-  for (const int i : order) result.positions.push_back(sorted[static_cast<size_t>(i)]);
+  result.shown = static_cast<int>(ranked.size());
+  result.positions.reserve(ranked.size() + rest.size());
+  for (const Ranked& r : ranked) result.positions.push_back(r.position);
   result.positions.insert(result.positions.end(), rest.begin(), rest.end());
   return result;
 }

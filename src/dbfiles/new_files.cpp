@@ -120,7 +120,7 @@ void copyAsBackup(const std::string& path, const std::string& backup, FileRole r
   NewFile copy = makeModelledFile(making, &model, role, calls, NameSync::ByTheCaller);
   if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
   try {
-    fillSideFile(copy.file, Text(MappedFile(from).bytes()));
+    fillSideFile(copy.file, MappedFile(from).bytes());
     nameWithoutReplacing(making, backup, role, calls);
   } catch (const Failure&) {
     calls.unlink(making.c_str());

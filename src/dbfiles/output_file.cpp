@@ -28,13 +28,23 @@ void checkReplaceable(const std::string& path, FileCalls& calls) {
   if (!S_ISREG(st.st_mode)) fail(failure_code::NotARegularFile, sitesOf(kRole).open, path);
 }
 
+// The errors by which FILE's directory refuses any file made in it (missing, not a directory,
+// not writable): FILE itself could not be written there either, which is what the user is told.
+bool directoryRefuses(int error) { return error == ENOENT || error == ENOTDIR || error == EACCES || error == EROFS; }
+
 }  // namespace
 
 std::string outputBeingMade(const std::string& path) { return path + ".~NEW~"; }
 
 OutputFile::OutputFile(std::string path, FileCalls& calls) : path_(std::move(path)), making_(outputBeingMade(path_)) {
   checkReplaceable(path_, calls);
-  NewFile made = makeReplacementFile(making_, path_, kRole, calls);
+  NewFile made;
+  try {
+    made = makeReplacementFile(making_, path_, kRole, calls);
+  } catch (Failure& f) {
+    if (f.file == making_ && directoryRefuses(f.code)) f.file = path_;
+    throw;
+  }
   if (made.lock == LockResult::InUse) fail(EBUSY, sitesOf(kRole).write, making_);
   file_ = std::move(made.file);
 }

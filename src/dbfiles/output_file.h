@@ -17,8 +17,9 @@ namespace tablorix {
 class OutputFile final : public TextOutput {
  public:
   // Makes the new file beside path. A failure names the file it concerns: FILE where something
-  // other than a regular file stands there (a directory, a device, a symbolic link), FILE.~NEW~
-  // where another run is making it (EBUSY) or it cannot be made.
+  // other than a regular file stands there (a directory, a device, a symbolic link) or its
+  // directory is missing, not one, or not writable; FILE.~NEW~ where another run is making it
+  // (EBUSY) or it cannot be made otherwise.
   OutputFile(std::string path, FileCalls& calls);
   // Unless put in place: the new file removed, FILE as it was.
   ~OutputFile() override;

@@ -1,6 +1,7 @@
 #include "rows/csv.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/byte_words.h"
 
@@ -11,27 +12,25 @@ namespace {
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The first byte from `at` on that may end a field or be its escape byte (the delimiter, the
-// escape byte, a CR or an LF), or the end of s. Eight bytes at a time: of a word that holds a
+// escape byte, a CR or an LF), or the end of s. Sixteen bytes at a time: of a block that holds a
 // byte below 14 (CR and LF, but also tab, which is data in CSV), or one of the two, the first
 // such byte is looked at alone. Inlined even where the program is optimised for size: it runs
 // over every byte of the file.
 [[gnu::always_inline]] inline std::size_t nextStop(std::string_view s, std::size_t at, char delimiter, char escape) {
   using namespace byte_words;
   const auto stops = [&](char c) { return c == delimiter || c == escape || isLineEnd(c); };
-  while (at + 8 <= s.size()) {
-    const std::uint64_t w = wordAt(s.data() + at);
-    const std::uint64_t marks = anyEqual(w, static_cast<unsigned char>(delimiter)) |
-                                anyEqual(w, static_cast<unsigned char>(escape)) | anyBelow(w, '\r' + 1);
+  while (at + kBlockBytes <= s.size()) {
+    const Block b = blockAt(s.data() + at);
+    const unsigned marks = markBits(static_cast<Block>(b == static_cast<unsigned char>(delimiter)) |
+                                    static_cast<Block>(b == static_cast<unsigned char>(escape)) |
+                                    static_cast<Block>(b <= '\r'));
     if (marks == 0) {
-      at += 8;
-    } else if (wordsFindFirst) {
-      at += firstMarked(marks);
-      if (stops(s[at])) return at;
-      ++at;
-    } else {
-      for (const std::size_t end = at + 8; at < end; ++at)
-        if (stops(s[at])) return at;
+      at += kBlockBytes;
+      continue;
     }
+    at += static_cast<std::size_t>(std::countr_zero(marks));
+    if (stops(s[at])) return at;
+    ++at;
   }
   while (at < s.size() && !stops(s[at])) ++at;
   return at;

@@ -90,6 +90,7 @@ struct Parser {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'u': {
+          const std::size_t escape = at - 2;
           char32_t u = hexDigits();
           if (u >= 0xD800 && u <= 0xDBFF && s.substr(at).starts_with("\\u")) {
             const std::size_t low = at;
@@ -101,7 +102,11 @@ struct Parser {
               at = low;  // a lone high surrogate, then another escape
             }
           }
-          appendUtf8(out, u);  // a lone surrogate as U+FFFD
+          if (u >= 0xD800 && u <= 0xDFFF) {  // stands for nothing: no character is stored for it
+            at = escape;
+            stop(Text(s.substr(escape, 6)) + " is no character: half of a surrogate pair, without the other half");
+          }
+          appendUtf8(out, u);
           break;
         }
         default: at -= 2; stop("\\" + printableText(std::string(1, e)) + " is no escape of JSON");

@@ -28,21 +28,22 @@ TEST(ByteWords, EachTestSeesExactlyTheBytesThatPassIt) {
   EXPECT_EQ(anyBelow(wordAt("  !~~~~~"), 0x20), 0u);
 }
 
-// The first byte a test marks is the first that passes it, where a borrow marks bytes after it
-// that do not (0x01 after 0x00 seen "below 1", the quote after a byte below it).
-TEST(ByteWords, TheFirstByteMarkedIsTheFirstThatPasses) {
-  if (!wordsFindFirst) GTEST_SKIP() << "the first byte in memory is not the word's lowest";
-  for (int first = 0; first < 8; ++first) {
-    for (const unsigned after : {0x00u, 0x01u, 0x21u, 0x22u, 0x80u}) {
-      char bytes[8];
-      for (int k = 0; k < 8; ++k) bytes[k] = static_cast<char>(k < first ? 'a' : k == first ? '\0' : after);
-      const std::uint64_t w = wordAt(bytes);
-      EXPECT_EQ(firstMarked(anyBelow(w, 1)), static_cast<unsigned>(first)) << first << " " << after;
-      EXPECT_EQ(firstMarked(anyBelow(w, '"' + 1) | anyHigh(w)), static_cast<unsigned>(first)) << first << " " << after;
+// A block's comparisons mark exactly the bytes that pass them, each at its own bit, whatever
+// stands beside it.
+TEST(ByteWords, ABlocksMarksAreTheBytesThatPassAtTheirPlaces) {
+  for (int place = 0; place < 16; ++place) {
+    for (unsigned b = 0; b < 256; ++b) {
+      char bytes[16];
+      for (char& c : bytes) c = 'a';
+      bytes[place] = static_cast<char>(b);
+      bytes[(place + 5) % 16] = '\r';
+      const Block block = blockAt(bytes);
+      const unsigned expected = (b == '"' ? 1u << place : 0u);
+      EXPECT_EQ(markBits(static_cast<Block>(block == '"')), expected) << b << " at " << place;
+      const unsigned low = (b <= '\r' ? 1u << place : 0u) | 1u << ((place + 5) % 16);
+      EXPECT_EQ(markBits(static_cast<Block>(block <= '\r')), low) << b << " at " << place;
     }
   }
-  EXPECT_EQ(firstMarked(anyEqual(wordAt("ab\"\x01\"cde"), '"') | anyBelow(wordAt("ab\"\x01\"cde"), 2)), 2u);
-  EXPECT_EQ(firstMarked(anyHigh(wordAt("abcdefg\xC3"))), 7u);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 TEST(Create, WritesAHeaderAnEndMarkerAndAnEmptyDataFileThatTheEditorOpens) {
   FileDir d;
-  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}, systemFileCalls()).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), {{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
   EXPECT_EQ(d.read("SALES.HDR"), headerFile({{"NAME", 20}, {"CITY", 15}, {"MARK", 0}}));
   EXPECT_EQ(d.read("SALES.INX"), "\\     0000");
   EXPECT_EQ(d.read("SALES.DTA"), "");
@@ -43,6 +43,10 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
       // apart, and a JSON export would give one key twice.
       {{{"Name", 1}, {"CITY", 1}, {"NAME", 2}}, CreateRefusal::SameName, 3, 1},
       {{{"A B", 1}, {"a b", 1}}, CreateRefusal::SameName, 2, 1},
+      // Letters beyond A to Z fold as the import folds them: GRÖSSE, größe and GRÖßE in code
+      // page 437 are one name.
+      {{{"GR\x99SSE", 1}, {"gr\x94sse", 1}}, CreateRefusal::SameName, 2, 1},
+      {{{"A", 1}, {"GR\x99SSE", 1}, {"GR\x99\xE1" "E", 1}}, CreateRefusal::SameName, 3, 2},
       {std::vector<NewField>(23, {"F", 1}), CreateRefusal::FieldCount, 0},
       {{{"A", 1}, {"B", 66}}, CreateRefusal::FieldWidth, 2},
       {{{"A", -1}}, CreateRefusal::FieldWidth, 1},
@@ -54,7 +58,7 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
   };
   for (const auto& c : cases) {
     FileDir d;
-    const CreateResult r = createDatabase(d.sales(), c.fields, systemFileCalls());
+    const CreateResult r = createDatabase(d.sales(), c.fields, defaultCodePage(), systemFileCalls());
     EXPECT_EQ(r.refusal, c.refusal) << c.fields.size();
     EXPECT_EQ(r.field, c.field) << c.fields.size();
     EXPECT_EQ(r.sameAs, c.sameAs) << c.fields.size();
@@ -63,14 +67,14 @@ TEST(Create, RefusesWhatTheEditorWouldNotTakeOrTheHeaderWouldReadOtherwise) {
   FileDir d;
   std::vector<NewField> widest;
   for (int i = 10; i < 32; ++i) widest.push_back({"TWELVE CHA" + std::to_string(i), 65});
-  EXPECT_EQ(createDatabase(d.sales(), widest, systemFileCalls()).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), widest, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
 }
 
 TEST(Create, RefusesWhenAFileOfTheNameExistsInAnyLetterCase) {
   for (const char* existing : {"SALES.HDR", "sales.inx", "Sales.Dta"}) {
     FileDir d;
     d.write(existing, "x");
-    const CreateResult r = createDatabase(d.sales(), {{"NAME", 5}}, systemFileCalls());
+    const CreateResult r = createDatabase(d.sales(), {{"NAME", 5}}, defaultCodePage(), systemFileCalls());
     EXPECT_EQ(r.refusal, CreateRefusal::Exists) << existing;
     EXPECT_EQ(r.existing, d.path(existing));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.dir.path), {}), 1) << existing;
@@ -95,13 +99,13 @@ const std::vector<NewField> kFields = {{"NAME", 5}, {"CITY", 3}};
 TEST(Create, AFailureAnywhereLeavesNoFileOrTheWholeDatabase) {
   FileDir reference;
   FaultPlan counter;
-  ASSERT_EQ(createDatabase(reference.sales(), kFields, counter).refusal, CreateRefusal::None);
+  ASSERT_EQ(createDatabase(reference.sales(), kFields, defaultCodePage(), counter).refusal, CreateRefusal::None);
   const std::string whole = filesIn(reference);
   int nothingLeft = 0;
   for (auto& [what, plan] : everyFailingCall(counter, {ENOSPC}, {1})) {
     FileDir d;
     bool afterCommit = false;
-    const auto failure = failureOf([&] { afterCommit = createDatabase(d.sales(), kFields, plan).afterCommit.has_value(); });
+    const auto failure = failureOf([&] { afterCommit = createDatabase(d.sales(), kFields, defaultCodePage(), plan).afterCommit.has_value(); });
     if (failure.first != 0) {
       EXPECT_EQ(filesIn(d), "") << what;
       ++nothingLeft;
@@ -121,11 +125,11 @@ TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
   FileDir d;
   FaultPlan plan{3, 0, FaultPlan::Outcome::Fails, 0, ENOSPC};  // the index's end marker
   plan.failing = FaultPlan::Call::Unlink;
-  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), kFields, plan); }), failedAt(ENOSPC, site::IndexWrite));
+  EXPECT_EQ(failureOf([&] { createDatabase(d.sales(), kFields, defaultCodePage(), plan); }), failedAt(ENOSPC, site::IndexWrite));
   EXPECT_TRUE(d.exists("SALES.INX.JOURNAL"));
-  EXPECT_EQ(createDatabase(d.sales(), kFields, systemFileCalls()).refusal, CreateRefusal::None);
+  EXPECT_EQ(createDatabase(d.sales(), kFields, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
   FileDir reference;
-  createDatabase(reference.sales(), kFields, systemFileCalls());
+  createDatabase(reference.sales(), kFields, defaultCodePage(), systemFileCalls());
   EXPECT_EQ(filesIn(d), filesIn(reference));
 }
 
@@ -134,7 +138,7 @@ TEST(Create, WhatAFailureCouldNotRemoveTheNextCreateRemoves) {
 // whole database; after the commit the database stands and a second --create is refused.
 TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
   FileDir reference;
-  ASSERT_EQ(createDatabase(reference.sales(), kFields, systemFileCalls()).refusal, CreateRefusal::None);
+  ASSERT_EQ(createDatabase(reference.sales(), kFields, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
   const std::string whole = filesIn(reference);
   int undone = 0, stood = 0;
   for (const bool afterTheCall : {false, true}) {
@@ -147,7 +151,7 @@ TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
         crash.crashAt = step;
         crash.afterTheCall = afterTheCall;
         try {
-          createDatabase(d.sales(), kFields, crash);
+          createDatabase(d.sales(), kFields, defaultCodePage(), crash);
         } catch (const SimulatedCrash&) {
           crashed = true;
         }
@@ -164,7 +168,7 @@ TEST(Create, AKillAtAnyStepIsUndoneByTheNextCreateOrOpener) {
           EXPECT_EQ(filesIn(d), intentLeft ? "" : whole);
         } else {
           const bool madeAnew = intentLeft || filesIn(d).empty();
-          const CreateRefusal again = createDatabase(d.sales(), kFields, systemFileCalls()).refusal;
+          const CreateRefusal again = createDatabase(d.sales(), kFields, defaultCodePage(), systemFileCalls()).refusal;
           EXPECT_EQ(again, madeAnew ? CreateRefusal::None : CreateRefusal::Exists);
           ++(again == CreateRefusal::None ? undone : stood);
           EXPECT_EQ(filesIn(d), whole);

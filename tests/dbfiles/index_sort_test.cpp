@@ -105,6 +105,26 @@ TEST(SortIndex, KeepsWhatCannotBeShownAtTheEndInItsOrder) {
   EXPECT_EQ(order.shown, 1);
 }
 
+// An index in another order than the records (as a sort by another key leaves it) sorts the
+// same: entries that tie keep their order in the index, not that of their records, and an
+// entry of a deleted record goes after the rest in its place in the index.
+TEST(SortIndex, TiesKeepTheIndexOrderWhateverOrderTheRecordsAreIn) {
+  Sorting s({rec("b"), rec("a"), rec("b"), rec("a"), rec("b")});
+  const std::string inx = s.d.read("SALES.INX");
+  std::string reversed;
+  for (int p = 5; p >= 1; --p) reversed += inx.substr(static_cast<size_t>(p - 1) * 10, 10);  // entry p names record 6 - p
+  reversed += inx.substr(5 * 10);
+  std::string dta = s.d.read("SALES.DTA");
+  dta[1 * 24] = '/';  // record 2 deleted, its entry (the fourth) not
+  s.d.write("SALES.INX", reversed);
+  s.d.write("SALES.DTA", dta);
+  load(s.l, s.d.sales());
+  DataRecords records(s.l.db.fields, dta);
+  const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, records, defaultCodePage(), std::vector{byName});
+  EXPECT_EQ(order.positions, (std::vector<int>{2, 1, 3, 5, 4}));
+  EXPECT_EQ(order.shown, 4);
+}
+
 // Code page 850 sorts its own letters: Ø beside O, Þ as "th".
 TEST(SortIndex, FoldsInTheCodePageNamed) {
   const Sorting s({rec("Tor"), rec("\xE8orn"), rec("Otto"), rec("\x9D" "ra"), rec("Pia")});

@@ -33,7 +33,7 @@ void writeStart(const FileDir& d, bool withData) {
     writeDatabase(d.path(""), threeSales());
     return;
   }
-  ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
+  ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
   std::filesystem::remove(d.path("SALES.DTA"));
 }
 

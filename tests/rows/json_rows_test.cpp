@@ -42,9 +42,9 @@ TEST(JsonRows, ReadsTheShapesTheExportWrites) {
       // Numbers and booleans as written, null as empty; keys met later make columns after.
       {"[{\"N\":-1.50e+3,\"T\":true,\"F\":false,\"Z\":null},{\"Q\":\"q\",\"N\":0}]",
        Rows{{"N", "T", "F", "Z", "Q"}, {"-1.50e+3", "true", "false", "", ""}, {"0", "", "", "", "q"}}, {1, 1, 1}},
-      // Escapes, a surrogate pair, a lone surrogate as U+FFFD.
-      {"{\"A\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\ud800x\"}",
-       Rows{{"A"}, {"q\"b\\s/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBDx"}}, {1, 1}},
+      // Escapes, a surrogate pair.
+      {"{\"A\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\uDE00x\"}",
+       Rows{{"A"}, {"q\"b\\s/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80x"}}, {1, 1}},
       {" \r\n{ \"A\" : \"x\" , \"B\":\"y\" }\r\n\r\n{\"B\":\"w\"}", Rows{{"A", "B"}, {"x", "y"}, {"", "w"}}, {1, 2, 4}},
       // The keys of one field in another case, or with blanks at their ends, share its column.
       {"[{\"Name\":\"x\"},\n{\"NAME \":\"y\",\"B\":\"b\"},\n{\"GR\xC3\x96SSE\":1},{\"gr\xC3\xB6\xC3\x9F" "e\":2}]",
@@ -73,6 +73,11 @@ TEST(JsonRows, NamesWhereAndWhyItStops) {
       {"{\"A\":\"x\ny\"}", "1:8: a control character inside a string (\\n, \\t and the like stand for them)"},
       {"{\"A\":\"\\x\"}", "1:7: \\x is no escape of JSON"},
       {"{\"A\":\"\\u12g4\"}", "1:11: four hexadecimal digits expected after \\u"},
+      // A surrogate alone (a high one at the end, or before an escape of no low one; a low one
+      // alone) is no character, told at its escape.
+      {"{\"A\":\"ab\\ud800\"}", "1:9: \\ud800 is no character: half of a surrogate pair, without the other half"},
+      {"{\"A\":\"\\uD800\\u0041\"}", "1:7: \\uD800 is no character: half of a surrogate pair, without the other half"},
+      {"{\"A\":\"\\udc00x\"}", "1:7: \\udc00 is no character: half of a surrogate pair, without the other half"},
       {"{\"A\":01}", "1:7: \",\" or \"}\" expected"},
       {"{\"A\":-}", "1:7: a digit expected in a number"},
       {"{\"A\":tru}", "1:6: a value expected"},

@@ -241,7 +241,7 @@ TEST(Import, RoundTripsAnExportIntoAFreshDatabase) {
     DataRecords records(l.db.fields, data);
     exportRecords(l.db, records, defaultCodePage(), {format, false}, out);
     FileDir fresh;
-    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
     options.json = looksLikeJson(out.text);
     EXPECT_EQ(options.json, format == RowFormat::Json || format == RowFormat::JsonLines);
@@ -262,7 +262,7 @@ TEST(Import, ReadsALargeFileWithTheLinesCountedOn) {
     file += "\"N," + std::to_string(row) + "\",C" + std::to_string(row) + padding + ends[row % 3];
   for (const int bad : {0, 1900}) {
     FileDir d;
-    ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(d.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
     std::string contents = file;
     if (bad != 0) contents.replace(contents.find("\"N," + std::to_string(bad) + "\""), 1, "x");
     const std::optional<ImportFault> fault = importInto(d.sales(), contents);
@@ -413,7 +413,7 @@ TEST(Import, AnExportWithItsDeletedRecordsImportsBackAsTheSameExport) {
   for (const RowFormat format : {RowFormat::Csv, RowFormat::Tsv, RowFormat::Json, RowFormat::JsonLines}) {
     const std::string exported = exportedWithDeleted(d, format);
     FileDir fresh;
-    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, systemFileCalls()).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(fresh.sales(), {{"LASTNAME", 20}, {"CITY", 15}}, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
     ImportOptions options;
     options.json = format == RowFormat::Json || format == RowFormat::JsonLines;
     options.format = format == RowFormat::Tsv ? kTsv : kCsv;
@@ -449,7 +449,7 @@ TEST(Import, TheDeletedColumnMarksTheRowsItSays) {
     FileDir d;
     std::vector<NewField> fields;
     for (const FieldSpec& f : c.fields) fields.push_back({f.name, f.width});
-    ASSERT_EQ(createDatabase(d.sales(), fields, systemFileCalls()).refusal, CreateRefusal::None);
+    ASSERT_EQ(createDatabase(d.sales(), fields, defaultCodePage(), systemFileCalls()).refusal, CreateRefusal::None);
     const std::optional<ImportFault> fault = importInto(d.sales(), c.contents);
     EXPECT_EQ(fault ? fault->text : "", c.refusal.value_or("")) << c.contents;
     EXPECT_EQ(d.read("SALES.DTA"), c.data) << c.contents;

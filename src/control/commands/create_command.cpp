@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/case_folding.h"
 #include "common/transliteration.h"
 #include "common/utf8.h"
 #include "control/commands/command_load.h"
@@ -170,20 +169,6 @@ CommandOutcome createRefusal(const CommandRun& r, const std::string& name, const
   }
 }
 
-// What the database would refuse of field i (createDatabase refuses only the first field it
-// finds fault with): its width, its name, or a name the same as one before it as an import
-// matches names. None when it can be made.
-CreateResult fieldFault(const std::vector<GivenField>& given, const NewField& f, size_t i) {
-  const int field = static_cast<int>(i) + 1;
-  if (f.width < 0 || f.width > kMaxFieldWidth) return {CreateRefusal::FieldWidth, field};
-  if (trimBlanks(f.name).empty()) return {CreateRefusal::EmptyName, field};
-  if (!headerReadsBack(f.name)) return {CreateRefusal::FieldName, field};
-  for (size_t k = 0; k < i; ++k)
-    if (sameFolded(trimBlanks(given[k].name), trimBlanks(given[i].name)))
-      return {CreateRefusal::SameName, field, static_cast<int>(k) + 1};
-  return {};
-}
-
 // --like OLD: the fields of OLD, by their names as its header holds them, and its index's layout.
 CommandOutcome createLike(const CommandRun& r) {
   if (auto refused = nameRefusal(r.name)) return *refused;
@@ -204,7 +189,7 @@ CommandOutcome createLike(const CommandRun& r) {
     layout = old.index.layout;
   }
   const std::string name = newDatabaseName(r.name);
-  return createRefusal(r, name, createDatabase(name, fields, r.calls, layout), given.fields);
+  return createRefusal(r, name, createDatabase(name, fields, r.cp, r.calls, layout), given.fields);
 }
 
 [[gnu::cold]] CommandOutcome runCreate(const CommandRun& r) {
@@ -225,13 +210,13 @@ CommandOutcome createLike(const CommandRun& r) {
       refused.messages.push_back({name, fieldShown(given.fields, static_cast<int>(i) + 1) + ": character " +
                                             std::to_string(bytes.position) + " is not in code page " +
                                             std::to_string(r.cp.number)});
-    } else if (const CreateResult fault = fieldFault(given.fields, fields.back(), i);
+    } else if (const CreateResult fault = newFieldFault(fields, i, r.cp);
                fault.refusal != CreateRefusal::None) {
       refused.messages.push_back({name, fieldRefused(fault, given.fields)});
     }
   }
   if (!refused.messages.empty()) return refused;
-  const CreateResult created = createDatabase(name, fields, r.calls);
+  const CreateResult created = createDatabase(name, fields, r.cp, r.calls);
   CommandOutcome outcome = createRefusal(r, name, created, given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
   if (created.afterCommit) outcome.messages.push_back(afterCommitWarning(*created.afterCommit));

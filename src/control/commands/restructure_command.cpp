@@ -47,7 +47,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
     fields.push_back(f.field);
     given.push_back({toUtf8(r.cp, f.field.name), f.field.width});
   }
-  const CreateResult checked = checkNewFields(fields);
+  const CreateResult checked = checkNewFields(fields, r.cp);
   if (checked.refusal == CreateRefusal::FieldCount)
     return refusal(r.name, fieldCountRefused(std::to_string(fields.size())));
   if (checked.refusal != CreateRefusal::None) return refusal(r.name, fieldRefused(checked, given));

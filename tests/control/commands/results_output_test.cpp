@@ -91,6 +91,27 @@ TEST(ResultsOutput, RefusedOrFailedLeavesTheOldFileAndNothingElse) {
   EXPECT_EQ(d.names(), names) << "no file made for a refused command";
 }
 
+// A FILE whose directory is missing, or is not one, is told by the name given, with the reason:
+// the name the results are made under first is the program's own business.
+TEST(ResultsOutput, AFileThatCannotBeMadeWhereItIsGivenIsNamedAsGiven) {
+  for (const ResultsCommand& c : kCommands) {
+    FileDir d;
+    writeDatabase(d.path(""), salesWithDuplicates());
+    d.write("plain", "");
+    const std::vector<std::string> names = d.names();
+    const struct {
+      std::string file, reason;
+    } cases[] = {{d.path("nodir/x.csv"), "No such file or directory"}, {d.path("plain/x.csv"), "Not a directory"}};
+    for (const auto& k : cases) {
+      const Ran r = runLine(with(c.words(d.sales()), {"-o", k.file}));
+      EXPECT_EQ(r.status, 2) << c.name << ": " << k.file;
+      EXPECT_EQ(r.err, "tablorix: " + k.file + ": " + k.reason + "\n") << c.name;
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+    EXPECT_EQ(d.names(), names) << c.name;
+  }
+}
+
 // FILE is never one of the database's own files, under any name: they are refused, and stay.
 TEST(ResultsOutput, RefusesToReplaceAFileOfTheDatabase) {
   for (const ResultsCommand& c : kCommands) {
