@@ -41,7 +41,12 @@ char32_t folded(char32_t u) {
   return u;
 }
 
+// Sharp s, small and capital: their full folding is "ss".
+bool foldsAsSs(char32_t u) { return u == 0x00DF || u == 0x1E9E; }
+
 }  // namespace
+
+bool foldsToAnother(char32_t u) { return foldsAsSs(u) || folded(u) != u; }
 
 std::string caseFolded(std::string_view utf8) {
   std::string out;
@@ -50,8 +55,8 @@ std::string caseFolded(std::string_view utf8) {
     const Utf8Char c = decodeUtf8(utf8, at);
     if (c.fault != Utf8Fault::kNone) {
       out.append(utf8.substr(at, c.length));
-    } else if (c.codePoint == 0x00DF || c.codePoint == 0x1E9E) {
-      out += "ss";  // sharp s, small and capital: their full folding
+    } else if (foldsAsSs(c.codePoint)) {
+      out += "ss";
     } else {
       appendUtf8(out, folded(c.codePoint));
     }

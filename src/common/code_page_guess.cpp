@@ -4,12 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "common/byte_words.h"
 #include "common/case_folding.h"
 #include "common/code_page.h"
-#include "common/utf8.h"
 
 namespace tablorix {
 
@@ -53,9 +52,7 @@ Letters lettersOf(const CodePage& cp) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const char32_t u = glyphOf(cp, static_cast<std::uint8_t>(b));
     if (!isLetter(u)) continue;
-    std::string one;
-    appendUtf8(one, u);
-    l.kinds[static_cast<size_t>(b - 0x80)] = caseFolded(one) != one && u != 0xDF ? WordCase::Upper : WordCase::Lower;
+    l.kinds[static_cast<size_t>(b - 0x80)] = foldsToAnother(u) && u != 0xDF ? WordCase::Upper : WordCase::Lower;
   }
   return l;
 }

@@ -197,19 +197,23 @@ std::string checkSummary(const std::string& name, const CheckReport& report) {
 }
 
 CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls) {
-  CheckReport report;
   Database db;
   Settled settled;
   const LoadRefusal opened = openDatabaseFiles(db, name, OpenOptions{calls, IndexLayout::Decimal, true}, settled);
   if (opened == LoadRefusal::InUse) {
+    CheckReport report;
     report.inUse = true;
     return report;
   }
+  return checkOpenedDatabase(db, settled.pending, cp, calls);
+}
+
+CheckReport checkOpenedDatabase(Database& db, const PendingChange& pending, const CodePage& cp, FileCalls& calls) {
+  CheckReport report;
   Checker c{cp, report, db.files.header, db.files.index, db.files.data, &calls};
   RecordFile& indexFile = db.indexFile;
   // What a change cut short left is no damage: the next writer puts it right. Until then the
   // files may show what it will take back, which is no part of the database.
-  const PendingChange& pending = settled.pending;
   if (pending.settlement != Settlement::None) {
     c.add(pending.file, pendingText(pending, c.dataPath));
     if (pending.settlement != Settlement::TakenBack) return report;

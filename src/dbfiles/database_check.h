@@ -8,6 +8,7 @@
 #include "common/code_page.h"
 #include "common/text.h"
 #include "dbfiles/database.h"
+#include "dbfiles/database_settle.h"
 #include "dbfiles/index_audit.h"
 
 namespace tablorix {
@@ -36,6 +37,10 @@ struct CheckReport {
 // Checks NAME under a shared lock; key characters are shown in the code page. A header that
 // cannot be opened, or a file that cannot be read, ends in a Failure.
 CheckReport checkDatabase(const std::string& name, const CodePage& cp, FileCalls& calls);
+
+// The same of a database opened for reading (openDatabaseFiles) under its shared lock, with
+// what a change cut short left pending.
+CheckReport checkOpenedDatabase(Database& db, const PendingChange& pending, const CodePage& cp, FileCalls& calls);
 
 // The report's last line: "NAME: ok" or the number of problems, and the counts of a complete
 // index.

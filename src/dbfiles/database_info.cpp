@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include "common/failure.h"
 #include "dbfiles/database_open.h"
@@ -52,23 +54,24 @@ DatabaseInfo describeDatabase(const std::string& name, const CodePage& cp, FileC
   info.header = sizeOf(db.files.header, calls);
   info.index = sizeOf(db.files.index, calls);
   info.data = sizeOf(db.files.data, calls);
-  info.check = checkDatabase(name, cp, calls);
+  info.check = checkOpenedDatabase(db, settled.pending, cp, calls);
   info.fields = acceptedFields(info.header.path, calls);
-  // What the data file holds, whatever a change cut short left pending.
-  if (info.fields) {
-    const RecordFile data = openRecordFileForReading(db.files.data, info.fields->recordLength, FileRole::Data, calls);
-    info.dataRecords = recordsHeld(data);
-  }
   if (info.fields && !indexFile.missing &&
       fileLength(indexFile) >= indexEntryLength(info.fields->count, IndexLayout::Decimal)) {
     info.layout = probeIndexLayout(indexFile, info.fields->count, IndexLayout::Decimal);
     info.entryLength = indexEntryLength(info.fields->count, *info.layout);
   }
-  Text labels;
-  for (int i = 1; info.fields && i <= info.fields->count; ++i) labels += fieldAt(*info.fields, i).label + " ";
+  // What the data file holds, whatever a change cut short left pending; and its first bytes
+  // after the field names, read into the one text the guess reads.
   const RecordFile data =
-      openRecordFileForReading(info.data.path, info.fields ? info.fields->recordLength : 1, FileRole::Data, calls);
-  info.codePageGuess = guessCodePage(labels + readWholeFile(data, static_cast<long>(kCodePageGuessBytes)));
+      openRecordFileForReading(db.files.data, info.fields ? info.fields->recordLength : 1, FileRole::Data, calls);
+  if (info.fields) info.dataRecords = recordsHeld(data);
+  Text sample;
+  for (int i = 1; info.fields && i <= info.fields->count; ++i) sample += fieldAt(*info.fields, i).label + " ";
+  const size_t labels = sample.size();
+  sample.resize(labels + static_cast<size_t>(std::min(fileLength(data), static_cast<long>(kCodePageGuessBytes))));
+  readRecordsInto(data, 1, std::span<char>(sample).subspan(labels));  // record 1 begins at byte 0
+  info.codePageGuess = guessCodePage(sample);
   return info;
 }
 
