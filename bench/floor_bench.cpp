@@ -193,10 +193,19 @@ std::vector<Job> jobs(const Workspace& w) {
                  with(sqlite, {w.path("new.sqlite"), ".import --csv --skip 1 " + w.path("big.csv") + " t"}), emptyNew,
                  true});
 
-  all.push_back({"sort, two keys", with(program, {"--sort", w.path("SORTED"), fieldName(2), fieldName(3)}),
-                 floorReplacing({{w.path("FLOOR.INX"), w.size("SORTED.INX")}}, databaseFiles(w, "SORTED")),
-                 with(sqlite, {w.path("sorted.sqlite"), "CREATE INDEX s ON t(\"" + fieldName(2) + "\",\"" + fieldName(3) + "\")"}),
+  // sqlite3 sorting the table by the two columns, all of it in CSV as the export writes it: the
+  // job the sort's figure against sqlite3 was first taken with (about 27 ms on this machine, as
+  // against 9 ms for an index on the two columns). The index, which is what sqlite3 keeps of an
+  // order, is a second row beside the same program and floor.
+  const std::vector<std::string> sortRun = with(program, {"--sort", w.path("SORTED"), fieldName(2), fieldName(3)});
+  const std::vector<std::string> sortFloor =
+      floorReplacing({{w.path("FLOOR.INX"), w.size("SORTED.INX")}}, databaseFiles(w, "SORTED"));
+  const std::string sortColumns = "\"" + fieldName(2) + "\",\"" + fieldName(3) + "\"";
+  all.push_back({"sort, two keys", sortRun, sortFloor,
+                 with(sqlite, {"-csv", "-header", w.path("sorted.sqlite"), "SELECT * FROM t ORDER BY " + sortColumns}),
                  unsorted, true});
+  all.push_back({"sort, two keys; sqlite3 CREATE INDEX", sortRun, sortFloor,
+                 with(sqlite, {w.path("sorted.sqlite"), "CREATE INDEX s ON t(" + sortColumns + ")"}), unsorted, true});
 
   // The writers that change records in place, each on a fresh copy of the big database
   // (CHANGED) and of its table, beside the floor's crash-safe write of the files they leave.
@@ -311,7 +320,7 @@ void dataCommandsBesideFloor(benchmark::State& state) {
                 all[j].crashSafeFloor ? " floor_sync" : "", median(f.seconds[kSqlite]) * 1e3, median(f.overSqlite),
                 median(f.peaks[kProgram]) / 1024, median(f.peaks[kFloor]) / 1024, median(f.peaks[kSqlite]) / 1024);
     std::string key = all[j].name;
-    std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == ','; }, '_');
+    std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == ',' || c == ';'; }, '_');
     state.counters[key + "_floor_ratio"] = median(f.overFloor);
     state.counters[key + "_sqlite3_ratio"] = median(f.overSqlite);
     state.counters[key + "_peak_rss_kB"] = median(f.peaks[kProgram]);
