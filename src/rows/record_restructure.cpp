@@ -1,6 +1,7 @@
 #include "rows/record_restructure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/failure.h"
@@ -136,27 +137,39 @@ RefusedValues refusedValues(const FieldTable& old, DataRecords& records, const C
 }
 
 Relayout::Relayout(const FieldTable& old, std::span<const LaidOutField> layout)
-    : old_(old), layout_(layout), fields_(fieldTableOf(layout)) {
+    : fields_(fieldTableOf(layout)) {
   std::vector<NewField> fields;
   for (const LaidOutField& f : layout) fields.push_back(f.field);
   header_ = newHeaderText(fields);
+  const size_t oldLength = static_cast<size_t>(old.recordLength);
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i].from == 0) continue;
+    const FieldDef& from = fieldAt(old, layout[i].from);
+    const FieldDef& to = fieldAt(fields_, static_cast<int>(i) + 1);
+    const size_t at = std::min(static_cast<size_t>(from.start - 1), oldLength);
+    moves_.push_back({at, std::min(static_cast<size_t>(from.width), oldLength - at), static_cast<size_t>(to.start - 1),
+                      static_cast<size_t>(to.width)});
+  }
 }
 
 void Relayout::relay(std::string_view record, char* into) {
   const size_t length = static_cast<size_t>(fields_.recordLength);
   switch (recordState(record)) {
-    case RecordState::Deleted: std::fill_n(into, length, kDeletedMarker); return;
-    case RecordState::Unwritten: std::fill_n(into, length, '\0'); return;
+    case RecordState::Deleted: std::memset(into, kDeletedMarker, length); return;
+    case RecordState::Unwritten: std::memset(into, 0, length); return;
     case RecordState::Live: break;
   }
-  std::fill_n(into, length, ' ');
-  for (size_t i = 0; i < layout_.size(); ++i) {
-    if (layout_[i].from == 0) continue;
-    const std::string_view value = fieldValue(old_, record, layout_[i].from);
-    const FieldDef& f = fieldAt(fields_, static_cast<int>(i) + 1);
-    const size_t width = static_cast<size_t>(f.width);
-    cut_ += value.size() > width ? 1 : 0;
-    std::copy_n(value.data(), std::min(value.size(), width), into + (f.start - 1));
+  std::memset(into, ' ', length);
+  for (const Move& m : moves_) {
+    // The value as fieldValue has it: without its trailing blanks and code 0.
+    const char* value = record.data() + m.from;
+    size_t size = m.fromWidth;
+    while (size > 0 && (value[size - 1] == ' ' || value[size - 1] == '\0')) --size;
+    if (size > m.width) {
+      ++cut_;
+      size = m.width;
+    }
+    std::memcpy(into + m.to, value, size);
   }
 }
 

@@ -74,11 +74,15 @@ class Relayout {
   static constexpr long kBlockBytes = 256 * 1024;
 
  private:
+  // Record laid out anew into its place: record.size() is the old record length.
   void relay(std::string_view record, char* into);
 
-  const FieldTable& old_;
-  std::span<const LaidOutField> layout_;
+  // Where a value moves from in the old record, and to in the new: offsets and widths.
+  struct Move {
+    size_t from, fromWidth, to, width;
+  };
   FieldTable fields_;
+  std::vector<Move> moves_;
   Text header_;
   Text block_;
   long next_ = 1;  // the record the next block begins with

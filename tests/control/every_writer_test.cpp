@@ -80,6 +80,16 @@ void damaged(Harness& h) {
   h.writeFile("SALES.INX", "XXBo0001Br  0003" + endMarker(8) + "junk");  // a stale key, record 2 named by none
 }
 
+// SALES with 20 fields more, every field of 65 characters: 200 records that take two blocks,
+// one in three in Boston, one in nine deleted.
+void wideSales(Harness& h) {
+  DatabaseSpec db = salesDatabase({});
+  db.fields = {{"LASTNAME", 65}, {"CITY", 65}};
+  for (int i = 1; i <= 20; ++i) db.fields.push_back({"NOTE" + std::to_string(i), 65});
+  for (int n = 1; n <= 200; ++n) db.records.push_back({{"Name" + std::to_string(n), n % 3 == 0 ? "Boston" : "Reno"}, n % 9 == 0});
+  writeSales(h, db);
+}
+
 // TOWN, LASTNAME and 20 new fields, each of 65 characters.
 std::vector<std::string> wideFields() {
   std::vector<std::string> fields{"TOWN:65=CITY", "LASTNAME:65"};
@@ -127,6 +137,13 @@ const std::vector<Writer>& writers() {
          writeSales(h, salesDatabase(records));
        },
        command("restructure", wideFields())},
+      {"delete_where_in_blocks", wideSales, command("delete", {}, {{"where", "CITY~^Boston$"}})},
+      {"import_update_in_blocks",
+       [](Harness& h) {
+         wideSales(h);
+         h.writeFile("rows.csv", "record,CITY,deleted\r\n1,Bern,0\r\n190,Oslo,0\r\n2,Reno,1\r\n,Rome,0\r\n");
+       },
+       command("import", {"rows.csv"}, {{"update", nullptr}})},
       // Rows whose records take two batches (200 of 1431 characters), which a cut can land
       // between.
       {"import_in_batches",
@@ -511,10 +528,11 @@ TEST_P(WriterFaults, EachSyncItsListCallsNeededIsNeededAndNoOther) {
         << (listed[n - 1].needed ? " protects nothing" : " is needed");
 }
 
-// The writers whose data file grows by two blocks write it in two, so that the plan above cuts
+// The writers whose data file takes two blocks write it in two, so that the plan above cuts
 // between them.
-TEST(WriterInBlocks, WritesTheDataFileInMoreThanOneBlock) {
-  for (const auto& [name, file] : {std::pair{"restructure_in_blocks", "SALES.DTA.NEW"}, {"import_in_batches", "SALES.DTA"}}) {
+TEST(WritersInBlocks, WriteTheDataFileInMoreThanOneBlock) {
+  for (const auto& [name, file] : {std::pair{"restructure_in_blocks", "SALES.DTA.NEW"}, {"delete_where_in_blocks", "SALES.DTA.NEW"},
+                                   {"import_update_in_blocks", "SALES.DTA.NEW"}, {"import_in_batches", "SALES.DTA"}}) {
     const auto w = std::find_if(writers().begin(), writers().end(), [&](const Writer& each) { return each.name == name; });
     ASSERT_NE(w, writers().end());
     Harness h;

@@ -77,14 +77,23 @@ TEST(UpdateRows, ANumberThatNamesNoLiveRecordOrComesTwiceIsToldEveryTime) {
   EXPECT_TRUE(rows.numbers.empty());
 }
 
+// The new data file of the records written over old, its blocks end to end.
+Text everyBlock(RecordsWrittenOver& over, DataRecords& old) {
+  Text data;
+  for (std::string_view block = over.nextBlock(old); !block.empty(); block = over.nextBlock(old)) data += block;
+  return data;
+}
+
 TEST(ApplyUpdate, ReplacesDeletesAddsAndLeavesWhatDoesNotChange) {
   Sales s(salesDatabase({{{"Smith", "Boston"}}, {{"Jones", "Denver"}}, {{"Brown", "Austin"}}, {{"Gray", "Reno"}}}));
   const ImportRows rows = s.rows("record,CITY,deleted\r\n4,Reno,0\r\n1,Bern,0\r\n,Oslo,0\r\n2,Denver,1\r\n,Rome,1\r\n");
   ASSERT_EQ(rows.faultCount, 0) << rows.faults[0].text;
-  Text data = s.data;
+  DataRecords old(s.l.db.fields, s.data);
+  RecordsWrittenOver over(s.l.db.fields.recordLength);
   Text appended;
   IndexTable& index = s.l.db.index;
-  const UpdateCounts counts = applyUpdate(s.l.db.fields, index, data, rows, [](int n) { return n; }, appended);
+  const UpdateCounts counts = applyUpdate(s.l.db.fields, index, old, over, rows, [](int n) { return n; }, appended);
+  const Text data = everyBlock(over, old);
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(counts.deleted, 1);
   EXPECT_EQ(counts.added, 2);
@@ -99,12 +108,49 @@ TEST(ApplyUpdate, ReplacesDeletesAddsAndLeavesWhatDoesNotChange) {
 
 TEST(DeleteRecords, MarksTheEntryAndFillsTheRecordAsTheEditorDoes) {
   Sales s;
-  Text data = s.data;
+  DataRecords old(s.l.db.fields, s.data);
+  RecordsWrittenOver over(s.l.db.fields.recordLength);
   const int positions[] = {3, 1};
-  deleteRecordsAt(s.l.db.index, s.l.db.fields.recordLength, data, positions);
-  EXPECT_EQ(data, std::string(3 * 36, '/'));
+  deleteRecordsAt(s.l.db.index, over, positions);
+  EXPECT_EQ(everyBlock(over, old), std::string(3 * 36, '/'));
   EXPECT_EQ(entryAt(s.l.db.index, 1), "/mBo0001");
   EXPECT_EQ(entryAt(s.l.db.index, 3), "/rAu0003");
+}
+
+// A data file of many blocks written over here and there, past its end too, and one cut short:
+// the records between stand as they were, those past the end before the last written over read
+// as code 0, a later write of a record wins, and each block holds whole records.
+TEST(RecordsWrittenOver, KeepsEveryRecordNotWrittenOverAcrossTheBlocks) {
+  constexpr int kLength = 100;
+  constexpr long kRecords = 6000;  // three blocks
+  Text oldData;
+  for (long n = 1; n <= kRecords; ++n) oldData += leftJustify("record " + std::to_string(n), kLength);
+  const Text cut = oldData.substr(0, oldData.size() - 40);  // the last record cut short
+  const Text a(kLength, 'a'), b(kLength, 'b');
+  for (const bool pastTheEnd : {false, true}) {
+    FieldTable fields;
+    fields.recordLength = kLength;
+    DataRecords old(fields, cut);
+    RecordsWrittenOver over(kLength);
+    over.writeOver(2621, a);  // the last record of the first block
+    over.deleteRecord(1);
+    over.writeOver(2621, b);
+    if (pastTheEnd) over.writeOver(kRecords + 3, a);
+    Text data;
+    std::vector<size_t> sizes;
+    for (std::string_view block = over.nextBlock(old); !block.empty(); block = over.nextBlock(old)) {
+      sizes.push_back(block.size());
+      data += block;
+    }
+    Text expected = cut;
+    expected.replace(0, kLength, Text(kLength, '/'));
+    expected.replace(2620 * kLength, kLength, b);
+    if (pastTheEnd) expected = expected.substr(0, cut.size()) + Text(40 + 2 * kLength, '\0') + a;
+    EXPECT_EQ(data, expected) << pastTheEnd;
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], 2621u * kLength);
+    EXPECT_EQ(sizes[1], sizes[0]);
+  }
 }
 
 TEST(Restructure, TellsWhatIsWrongWithTheNewFields) {

@@ -27,7 +27,7 @@ namespace {
   std::vector<int> positions;
   for (const auto& group : duplicateGroups(k.db, records, r.cp, k.keys))
     for (size_t i = 1; i < group.size(); ++i) positions.push_back(group[i].position);
-  return warnedFirst(std::move(findings.warnings), deleteRecords(r, k.db, k.settled, positions));
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, k.db, records, k.settled, positions));
 }
 
 constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};

@@ -18,7 +18,7 @@ namespace {
   IndexFindings findings = weighIndex(r, s.db, *s.records, IndexUse::Change);
   if (findings.refused) return *findings.refused;
   const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
-  return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, s.settled, positions));
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, *s.records, s.settled, positions));
 }
 
 void checkDeleteLine(const CommandLine& line) {

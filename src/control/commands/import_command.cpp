@@ -135,13 +135,13 @@ void noteRows(const std::string& path, const ImportRows& rows, std::vector<Comma
 // old data file and index kept as numbered backups.
 CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
                              std::string_view text, const std::string& path) {
-  Text data = wholeDataFile(db);
+  openDataFile(db, true);
+  DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
   std::vector<CommandMessage> warnings;  // of lesser damage to the index
   const int length = db.fields.recordLength;
   std::unordered_map<int, int> positionOf;  // each live record's entry
   std::unordered_set<int> deleted;          // the records of deleted entries
   {
-    DataRecords records(db.fields, data);
     IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
     if (findings.refused) return *findings.refused;
     warnings = std::move(findings.warnings);
@@ -150,16 +150,14 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
       if (record.deleted) deleted.insert(record.number);
     });
   }
-  Text padded;
-  options.liveRecord = [&](int n) {
-    return positionOf.contains(n) ? recordIn(data, n, length, padded) : std::string_view();
-  };
+  options.liveRecord = [&](int n) { return positionOf.contains(n) ? records.at(n) : std::string_view(); };
   options.deletedRecord = [&](int n) { return deleted.contains(n) && !positionOf.contains(n); };
   const ImportRows rows = readImportRows(db.fields, r.cp, text, options, importRoom(db.index));
   if (rows.faultCount > 0) return refusedRows(path, rows);
   Text appended;
+  RecordsWrittenOver data(length);
   const UpdateCounts counts =
-      applyUpdate(db.fields, db.index, data, rows, [&](int n) { return positionOf.at(n); }, appended);
+      applyUpdate(db.fields, db.index, records, data, rows, [&](int n) { return positionOf.at(n); }, appended);
   const std::string done = counted(counts.changed, "record") + " changed, " + std::to_string(counts.added) + " added, " +
                            std::to_string(counts.deleted) + " deleted and " +
                            std::to_string(counts.unchanged + rows.deletedAlready) +
@@ -173,24 +171,23 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   }
   DatabaseChange change;
   if (counts.added > 0) {
-    const long held = (static_cast<long>(data.size()) + length - 1) / length;
-    const int first = newRecordNumber(db.index, held, counts.added);
+    const int first = newRecordNumber(db.index, records.count(), counts.added);
     if (first == 0)
       return refusal(db.dataFile.path, "its records reach the highest record number the index can hold; nothing "
                                        "is changed");
     appendEntriesOf(db, appended, counts.added, first);
     if (counts.changed + counts.deleted == 0) {
-      change.appended = std::move(appended);
+      change.appended = appended;
       change.appendAt = first;
     } else {
-      data.resize(static_cast<size_t>(first - 1) * static_cast<size_t>(length), '\0');
-      data += appended;
+      for (int i = 0; i < counts.added; ++i)
+        data.writeOver(first + i, std::string_view(appended).substr(static_cast<size_t>(i * length), static_cast<size_t>(length)));
     }
   }
-  if (counts.changed + counts.deleted > 0) change.data = std::move(data);
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the keys and marks the entries had
-  CommandOutcome outcome = committedOutcome(r, db, settled, change, done);
+  CommandOutcome outcome = data.empty() ? committedOutcome(r, db, settled, change, done)
+                                        : madeOutcome(r, settled, commitWrittenOver(db, records, data, change), done);
   noteRows(path, rows, outcome.messages);
   return warnedFirst(std::move(warnings), std::move(outcome));
 }

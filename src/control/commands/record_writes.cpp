@@ -1,17 +1,9 @@
 #include "control/commands/record_writes.h"
 
-#include <climits>
-
 #include "control/commands/command_backups.h"
 #include "control/commands/command_load.h"
-#include "rows/record_changes.h"
 
 namespace tablorix {
-
-Text wholeDataFile(Database& db) {
-  openDataFile(db, true);
-  return readWholeFile(db.dataFile, LONG_MAX);
-}
 
 CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled& settled, const DatabaseChange& change,
                                 const std::string& done) {
@@ -30,21 +22,29 @@ CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMa
   return outcome;
 }
 
-CommandOutcome deleteRecords(const CommandRun& r, Database& db, const Settled& settled, std::span<const int> positions) {
+ChangeMade commitWrittenOver(Database& db, DataRecords& records, RecordsWrittenOver& data, DatabaseChange change) {
+  change.data = std::string_view();  // written a block at a time
+  BegunChange begun(db, change);
+  for (std::string_view block = data.nextBlock(records); !block.empty(); block = data.nextBlock(records))
+    begun.writeData(block);
+  return begun.commit(change.index.value_or(std::string_view()));
+}
+
+CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, const Settled& settled,
+                             std::span<const int> positions) {
   if (positions.empty()) {
     CommandOutcome outcome;
     outcome.messages = settledMessages(r, settled.said);
     outcome.summary = {r.name, "no record to delete; nothing was written"};
     return outcome;
   }
-  Text data = wholeDataFile(db);
-  deleteRecordsAt(db.index, db.fields.recordLength, data, positions);
+  RecordsWrittenOver data(db.fields.recordLength);
+  deleteRecordsAt(db.index, data, positions);
   DatabaseChange change;
-  change.data = std::move(data);
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the marks the entries had
   const size_t n = positions.size();
-  return committedOutcome(r, db, settled, change, counted(n, "record") + " deleted");
+  return madeOutcome(r, settled, commitWrittenOver(db, records, data, change), counted(n, "record") + " deleted");
 }
 
 }  // namespace tablorix

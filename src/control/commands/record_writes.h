@@ -1,6 +1,7 @@
 #pragma once
-// What the writers that change records share: the data file read whole, the records deleted as
-// the editor deletes them in one change, and what a change made tells.
+// What the writers that change records share: the change that writes records over the data
+// file's, the records deleted as the editor deletes them in one change, and what a change made
+// tells.
 #include <span>
 #include <string>
 #include <vector>
@@ -9,11 +10,9 @@
 #include "dbfiles/database.h"
 #include "dbfiles/database_change.h"
 #include "dbfiles/database_open.h"
+#include "rows/record_changes.h"
 
 namespace tablorix {
-
-// The data file's bytes, whole (opened for reading when it is not open yet).
-Text wholeDataFile(Database& db);
 
 // Commits the change to the database loaded for writing, and the outcome: what the open
 // settled, a failure past the commit point as a warning, the backups filed as the line asks and
@@ -23,9 +22,14 @@ CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled
 // The same outcome of a change already made (its backups filed as the line asks).
 CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMade made, const std::string& done);
 
+// Makes the change with the new data file the old one (records) with data's records written
+// over it, written a block at a time.
+ChangeMade commitWrittenOver(Database& db, DataRecords& records, RecordsWrittenOver& data, DatabaseChange change);
+
 // Deletes the records of the entries at the positions, as the editor deletes one, in one change
-// that keeps the old data file and index as numbered backups; nothing is written when there is
-// none. For --delete and --dedupe.
-CommandOutcome deleteRecords(const CommandRun& r, Database& db, const Settled& settled, std::span<const int> positions);
+// that keeps the old data file (records, read from db.dataFile) and index as numbered backups;
+// nothing is written when there is none. For --delete and --dedupe.
+CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, const Settled& settled,
+                             std::span<const int> positions);
 
 }  // namespace tablorix
