@@ -253,6 +253,15 @@ std::vector<Case> cases() {
         "SALES.INX.NEW, of a change cut short before its commit point, removed",
         "SALES.DTA.NEW, of a change cut short before its commit point, removed"},
        LoadRefusal::None, LoadRefusal::None, Settlement::TakenBack},
+      // A copy being made for a backup, of that release or of this one, alone: removed all the same.
+      {"a copy being made, alone",
+       [] {
+         Files f = salesFiles(3);
+         f["SALES.DTA.~NEW~"] = f["SALES.DTA"].substr(0, 5);
+         return f;
+       },
+       [] { return salesFiles(3); }, {"SALES.DTA.~NEW~, a backup's copy cut short, removed"},
+       LoadRefusal::None, LoadRefusal::None, Settlement::TakenBack},
   };
 }
 

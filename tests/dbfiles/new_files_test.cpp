@@ -171,12 +171,20 @@ TEST(Backup, IsACopyWithTheModeAndOwnerWhereThereAreNoHardLinks) {
   EXPECT_EQ(backup.st_uid, original.st_uid);
   EXPECT_EQ(backup.st_gid, original.st_gid);
   EXPECT_TRUE(backupAddsNothing(d.path("SALES.DTA"), 1, FileRole::Data, systemFileCalls()));
+  EXPECT_FALSE(d.exists("SALES.DTA.~NEW~")) << "the name it was made under";
+  // Renamed into its name, where no link can be made, only while none stands there.
+  d.write("SALES.DTA", "records changed");
+  EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.DTA"), 1, FileRole::Data, noLinks, BackupKind::LinkWhereItCan); }).first,
+            EEXIST);
+  EXPECT_EQ(d.read("SALES.DTA.~1~"), "records");
+  EXPECT_FALSE(d.exists("SALES.DTA.~NEW~"));
   // A copy that fails part-way is removed again.
   FaultPlan plan{1, 3};
   NoHardLinks failing(plan);
   EXPECT_EQ(failureOf([&] { keepAsBackup(d.path("SALES.DTA"), 2, FileRole::Data, failing, BackupKind::LinkWhereItCan); }).first,
             EIO);
   EXPECT_FALSE(d.exists("SALES.DTA.~2~"));
+  EXPECT_FALSE(d.exists("SALES.DTA.~NEW~"));
 }
 
 // Of a file that is then rewritten in place (the index): always a copy, which a rewrite of the
