@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "dbfiles/change_record.h"
 #include "dbfiles/database_settle.h"
@@ -89,14 +90,15 @@ bool appends(const ChangeRecord& r) { return r.data == ChangeRecord::Data::Appen
 std::string backupOf(const std::string& path, long n) { return n > 0 ? backupName(path, n) : std::string(); }
 
 // The backups, then the new header, synced, and the new data file, made empty.
+// The index's copy, begun before the journal was synced (the index is written in place, which a
+// link would follow), is named here with the other backups.
 void writeBackupsAndNewFiles(Database& db, const ChangeRecord& r, const DatabaseChange& c, ChangeMade& made,
-                             RecordFile& newData) {
+                             RecordFile& newData, BackupCopy* indexCopy) {
   FileCalls& calls = *db.indexFile.calls;
   const DatabaseFileNames& files = db.files;
   if (r.headerBackup > 0) keepAsBackup(files.header, r.headerBackup, FileRole::Header, calls, BackupKind::LinkWhereItCan);
   if (r.dataBackup > 0) keepAsBackup(files.data, r.dataBackup, FileRole::Data, calls, BackupKind::LinkWhereItCan);
-  // The index is written in place, which a link would follow.
-  if (r.indexBackup > 0) keepAsBackup(files.index, r.indexBackup, FileRole::Index, calls, BackupKind::Copy);
+  if (indexCopy != nullptr) indexCopy->name(backupName(files.index, r.indexBackup));
   made.headerBackup = backupOf(files.header, r.headerBackup);
   made.dataBackup = backupOf(files.data, r.dataBackup);
   made.indexBackup = backupOf(files.index, r.indexBackup);
@@ -158,7 +160,8 @@ void commitIndexAlone(const Database& db, const ChangeRecord& r, RecordFile* roo
 
 }  // namespace
 
-BegunChange::BegunChange(Database& db, const DatabaseChange& c) : db_(db), change_(c) {
+BegunChange::BegunChange(Database& db, const DatabaseChange& c, Entries entries)
+    : db_(db), change_(c), entriesWritten_(entries == Entries::Given) {
   FileCalls& calls = *db.indexFile.calls;
   if (c.header) refuseRenamingOverALink(db.files.header, FileRole::Header, calls);
   if (c.data) refuseRenamingOverALink(db.files.data, FileRole::Data, calls);
@@ -171,9 +174,17 @@ BegunChange::BegunChange(Database& db, const DatabaseChange& c) : db_(db), chang
                           FileRole::Index, calls, NameSync::ByTheCaller);
   try {
     described_ = describedText(record_);
-    fillJournal(journal_, described_);
+    writeFromStart(journal_, described_);
+    // The index's entries given now and the old index's copy are written while the description
+    // is: the file system takes them to the disk with it, and their own syncs find little left
+    // to write. Until the journal's name is synced neither the trailer nor the backup's name is
+    // written, and the next open removes the copy under the name it is made under.
+    if (entriesWritten_) writeRecordsAt(journal_, static_cast<long>(described_.size()) + 1, record_.entries);
+    std::optional<BackupCopy> indexCopy;
+    if (record_.indexBackup > 0) indexCopy.emplace(db.files.index, FileRole::Index, calls);
+    syncRecordFile(journal_);
     syncDirectoryOf(calls, journal_.path, FileRole::Index);
-    writeBackupsAndNewFiles(db, record_, c, made_, newData_);
+    writeBackupsAndNewFiles(db, record_, c, made_, newData_, indexCopy ? &*indexCopy : nullptr);
   } catch (...) {
     takeBack();
     throw;
@@ -225,10 +236,12 @@ void BegunChange::appendRecords(std::string_view records) {
 ChangeMade BegunChange::commit(std::string_view index) {
   try {
     if (change_.index && !db_.indexFile.missing) checkBeforeWrite(db_.indexFile, 1, index);
-    record_.entries = Text(index);
     writeRestBeforeCommit(db_, record_, change_, newData_);
     const long entriesAt = static_cast<long>(described_.size()) + 1;
-    writeRecordsAt(journal_, entriesAt, record_.entries);
+    if (!entriesWritten_) {
+      record_.entries = Text(index);
+      writeRecordsAt(journal_, entriesAt, record_.entries);
+    }
     writeRecordsAt(journal_, entriesAt + static_cast<long>(record_.entries.size()), commitTrailer(described_, record_.entries));
     syncRecordFile(journal_);  // the commit point
   } catch (...) {
@@ -250,7 +263,7 @@ ChangeMade commitChange(Database& db, const DatabaseChange& c, RecordFile* room)
   const bool indexMade = c.index && db.indexFile.missing;
   const bool indexBackup = c.keepIndexBackup && !db.indexFile.missing;
   if (c.header || c.data || !c.appended.empty() || indexMade || indexBackup) {
-    BegunChange begun(db, c);
+    BegunChange begun(db, c, BegunChange::Entries::Given);
     if (c.data) begun.writeData(*c.data);
     if (!c.appended.empty() && !c.data) begun.appendRecords(c.appended);
     return begun.commit(c.index.value_or(std::string_view()));

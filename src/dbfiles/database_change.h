@@ -60,8 +60,11 @@ ChangeMade commitChange(Database& db, const DatabaseChange& change, RecordFile* 
 // For a change of more than the index; the database as commitChange takes it.
 class BegunChange {
  public:
-  // change.index tells only whether and how the index is written: its entries come to commit.
-  BegunChange(Database& db, const DatabaseChange& change);
+  // Where the index's entries come from: commit's, or change.index's from the start (written
+  // with the journal's description, so that one sync takes both; commit is then given them).
+  enum class Entries { AtCommit, Given };
+  // Unless they are given, change.index tells only whether and how the index is written.
+  BegunChange(Database& db, const DatabaseChange& change, Entries entries = Entries::AtCommit);
   ~BegunChange();
   BegunChange(const BegunChange&) = delete;
   BegunChange& operator=(const BegunChange&) = delete;
@@ -86,6 +89,7 @@ class BegunChange {
   RecordFile newData_;
   long written_ = 0;  // bytes of the new data file
   long appended_ = 0;  // records added to the data file
+  bool entriesWritten_;  // the index's entries are in the journal already
   ChangeMade made_;
   bool open_ = true;  // neither committed nor taken back
 };

@@ -11,6 +11,7 @@
 #include "dbfiles/checked_open.h"
 #include "dbfiles/file_names.h"
 #include "dbfiles/file_ops.h"
+#include "dbfiles/kept_copy.h"
 
 namespace tablorix {
 
@@ -108,26 +109,6 @@ void nameWithoutReplacing(const std::string& made, const std::string& name, File
   renameFile(made, name, role, calls);
 }
 
-// A copy of the file at path, with its mode and owner, made whole and synced under the name of
-// a backup being made and only then given the name backup: a run cut short while it is written
-// leaves no part of a copy that looks like a backup, only a file the next open removes.
-void copyAsBackup(const std::string& path, const std::string& backup, FileRole role, FileCalls& calls) {
-  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
-  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
-  struct stat model {};
-  if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
-  const std::string making = backupBeingMade(path);
-  NewFile copy = makeModelledFile(making, &model, role, calls, NameSync::ByTheCaller);
-  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, making);
-  try {
-    fillSideFile(copy.file, MappedFile(from).bytes());
-    nameWithoutReplacing(making, backup, role, calls);
-  } catch (const Failure&) {
-    calls.unlink(making.c_str());
-    throw;
-  }
-}
-
 }  // namespace
 
 NewFile makeNewFile(const std::string& path, const std::string& like, FileRole role, FileCalls& calls) {
@@ -172,13 +153,44 @@ long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls) 
   return highest + 1;
 }
 
+BackupCopy::BackupCopy(const std::string& path, FileRole role, FileCalls& calls)
+    : path_(backupBeingMade(path)), role_(role), calls_(&calls) {
+  const RecordFile from = openRecordFileForReading(path, 1, role, calls);
+  if (from.missing) fail(ENOENT, sitesOf(role).open, path);
+  struct stat model {};
+  if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
+  NewFile copy = makeModelledFile(path_, &model, role, calls, NameSync::ByTheCaller);
+  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, path_);
+  file_ = std::move(copy.file);
+  try {
+    const MappedFile bytes(from);
+    checkBeforeWrite(file_, 1, bytes.bytes());
+    writeFromStart(file_, bytes.bytes());
+    startWriteBack(file_, 0, static_cast<long>(bytes.bytes().size()));
+  } catch (...) {
+    calls.unlink(path_.c_str());
+    throw;
+  }
+  made_ = true;
+}
+
+BackupCopy::~BackupCopy() {
+  if (made_) calls_->unlink(path_.c_str());
+}
+
+void BackupCopy::name(const std::string& backup) {
+  syncRecordFile(file_);
+  nameWithoutReplacing(path_, backup, role_, *calls_);
+  made_ = false;
+}
+
 void keepAsBackup(const std::string& path, long n, FileRole role, FileCalls& calls, BackupKind kind) {
   const std::string backup = backupName(path, n);
   if (kind == BackupKind::LinkWhereItCan) {
     if (calls.link(path.c_str(), backup.c_str()) == 0) return;
     if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
   }
-  copyAsBackup(path, backup, role, calls);
+  BackupCopy(path, role, calls).name(backup);
 }
 
 bool backupAddsNothing(const std::string& path, long n, FileRole role, FileCalls& calls) {

@@ -53,6 +53,29 @@ std::string backupBeingMade(const std::string& path);
 // cannot be read is a failure: a backup it hides would be replaced.
 long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls);
 
+// A copy of the file at path for a backup, with its mode and owner, written under
+// backupBeingMade's name and on its way to the disk; name() syncs it and only then gives it the
+// backup's name, so that a run cut short while it is written leaves no part of a copy that looks
+// like a backup, only a file the next open removes. Made before a change's journal is synced, it
+// is written to the disk with the journal. Until named, it is removed when it goes.
+class BackupCopy {
+ public:
+  BackupCopy(const std::string& path, FileRole role, FileCalls& calls);
+  ~BackupCopy();
+  BackupCopy(const BackupCopy&) = delete;
+  BackupCopy& operator=(const BackupCopy&) = delete;
+  // Synced and named backup, where no name may stand (EEXIST); on a failure it keeps the name
+  // it was made under.
+  void name(const std::string& backup);
+
+ private:
+  std::string path_;
+  FileRole role_;
+  FileCalls* calls_;
+  RecordFile file_;
+  bool made_ = false;
+};
+
 // Keeps the file at path as it stands now as the backup PATH.~N~, which must not exist (EEXIST):
 // a hard link where the file system has them and the kind allows, else a copy with the file's
 // mode and owner, made whole and synced under backupBeingMade's name before it takes the
