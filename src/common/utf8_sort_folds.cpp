@@ -22,14 +22,17 @@ Utf8SortFolds::Utf8SortFolds(const CodePage& cp) {
 void Utf8SortFolds::append(std::string& out, std::string_view text) const {
   // Room made once for the longest the text's folds can be, then trimmed to what they took.
   const size_t from = out.size();
-  out.resize(from + text.size() * sizeof(Fold::bytes));
-  char* o = out.data() + from;
+  out.resize(from + text.size() * kMostBytes);
+  out.resize(static_cast<size_t>(put(out.data() + from, text) - out.data()));
+}
+
+char* Utf8SortFolds::put(char* out, std::string_view text) const {
   for (const char c : text) {
     const Fold& f = folds_[static_cast<std::uint8_t>(c)];
-    std::memcpy(o, f.bytes, sizeof f.bytes);
-    o += f.length;
+    std::memcpy(out, f.bytes, sizeof f.bytes);
+    out += f.length;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
 }
 
 namespace {

@@ -18,6 +18,10 @@ class Utf8SortFolds {
 
   // Appends text as sorting compares it: each character the code page holds as its fold.
   void append(std::string& out, std::string_view text) const;
+  // The most bytes the fold of one character takes: two code points of four bytes.
+  static constexpr std::size_t kMostBytes = 8;
+  // The same written at out, which has room for kMostBytes for each byte of text: where it ends.
+  char* put(char* out, std::string_view text) const;
 
   // Below 0, 0 or above 0 as the folds of a come before those of b, are the same or come after
   // them (their bytes compared as unsigned, as strings compare), without making them: bytes
@@ -33,7 +37,7 @@ class Utf8SortFolds {
 
  private:
   struct Fold {
-    char bytes[8];  // two code points of four bytes at most
+    char bytes[kMostBytes];
     std::uint8_t length;
   };
   std::array<Fold, 256> folds_;

@@ -45,11 +45,11 @@ class FieldScanner {
                            __attribute__((always_inline)) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
-      // A byte is printable ASCII, 0x20 to 0x7E, when it is -34 or less as a signed byte once
+      // A byte is printable ASCII, 0x20 to 0x7E, when it is less than -33 as a signed byte once
       // 0x60 is added: 0x20 becomes -128, 0x7E -34; code 0 to 0x1F and 0x7F to 0xFF become more.
-      const __m128i notPlain = _mm_or_si128(_mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)), _mm_set1_epi8(-34)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(v, first_), _mm_cmpeq_epi8(v, second_)));
-      otherBits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(notPlain))) << shift;
+      const __m128i plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, first_), _mm_cmpeq_epi8(v, second_)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8(-33), _mm_add_epi8(v, _mm_set1_epi8(0x60))));
+      otherBits |= static_cast<std::uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF) << shift;
       blankBits |= static_cast<std::uint64_t>(
                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))))
                    << shift;

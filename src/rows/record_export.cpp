@@ -1,10 +1,10 @@
 #include "rows/record_export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "common/failure.h"
 #include "common/utf8.h"
@@ -33,25 +33,6 @@ constexpr FormatName kFormatNames[] = {
 std::string_view withoutTrailingBlanks(std::string_view t) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   return t;
-}
-
-// n bytes from from to to, in moves of sixteen, eight, four and one, the last of each overlapping
-// those before: optimised for size a copy of a length not known before is a string move, which
-// costs some dozens of cycles to start for each one.
-[[gnu::always_inline]] inline void copyShort(char* to, const char* from, size_t n) {
-  const auto move = [&](size_t at, auto width) { std::memcpy(to + at, from + at, decltype(width)::value); };
-  if (n >= 16) {
-    for (size_t at = 0; at + 16 < n; at += 16) move(at, std::integral_constant<size_t, 16>{});
-    move(n - 16, std::integral_constant<size_t, 16>{});
-  } else if (n >= 8) {
-    move(0, std::integral_constant<size_t, 8>{});
-    move(n - 8, std::integral_constant<size_t, 8>{});
-  } else if (n >= 4) {
-    move(0, std::integral_constant<size_t, 4>{});
-    move(n - 4, std::integral_constant<size_t, 4>{});
-  } else {
-    for (size_t at = 0; at < n; ++at) to[at] = from[at];
-  }
 }
 
 // Bytes gathered to be written in large blocks: room is made at the end for what is to come,
@@ -113,6 +94,14 @@ struct RowRoom {
   void end() { block.keep(p); }
 };
 
+// Where a row takes a field from: its first byte, in the record or, for a field whose scan
+// would read past the record's end, in the copy of the record's last bytes; and its width.
+struct FieldPlace {
+  bool inTail;
+  size_t at;  // in the record, or in the copy
+  int width;
+};
+
 // One row after another in the format. A field whose bytes are plain ASCII (most are) is copied
 // into the output as it is looked at, sixteen bytes at a time; any other is converted and
 // escaped where it needs it.
@@ -126,11 +115,13 @@ struct RowWriter {
   // from its place in keyAt, with sixteen bytes more at the end for the moves that copy them.
   Text keys;
   std::vector<size_t> keyAt;
-  // The fields read from the record where their scan's groups of sixteen lie inside it; those
-  // from tailFrom on from a copy of the record's last bytes, followed by room for the groups.
+  // The fields of a record as long as the field table says, when each of them lies inside it
+  // and is as wide as a scan takes; else none, and every value is converted.
+  std::vector<FieldPlace> places;
+  // The record's bytes from tailFrom on, where the scans of its last fields would read past its
+  // end, copied with room for those scans after them.
   size_t tailFrom = 0;
-  char tail[2 * kScannedWidthLimit + 32] = {};
-  bool scanned = true;  // every field narrow enough for a scan
+  char tail[2 * kScannedWidthLimit + 16] = {};
   size_t plainRow = 0;
   Text deletedColumn[2];  // --with-deleted: the last column of a live record and of a deleted one
   Text row;  // a value that is converted
@@ -160,18 +151,31 @@ struct RowWriter {
         deletedColumn[deleted] = std::string(",\"") + kDeletedColumn + "\":" + (deleted ? "true" : "false");
       }
     }
+    plainRow = keys.size() + 64;  // the number, the column "deleted", the row's brackets and line end
+    placeFields();
+  }
+
+  void placeFields() {
+    static_assert(kMaxFieldWidth <= kScannedWidthLimit);
     const auto length = static_cast<size_t>(fields.recordLength);
     tailFrom = length;
-    plainRow = keys.size() + 64;  // the number, the column "deleted", the row's brackets and line end
-    for (int i = fields.count; i >= 1; --i) {
+    for (int i = 1; i <= fields.count; ++i) {
       const FieldDef& field = fieldAt(fields, i);
       const auto at = static_cast<size_t>(field.start - 1);
-      scanned = scanned && field.width >= 0 && field.width <= kMaxFieldWidth && at + field.width <= length;
-      if (!scanned) break;
+      if (field.start < 1 || field.width < 0 || field.width > kMaxFieldWidth || at + field.width > length) {
+        places.clear();
+        return;
+      }
       if (at + scannedBytes(field.width) > length) tailFrom = std::min(tailFrom, at);
+      places.push_back({false, at, field.width});
       plainRow += scannedBytes(field.width) + 3;  // the delimiter, the quotes
     }
-    scanned = scanned && kMaxFieldWidth <= kScannedWidthLimit && length - tailFrom <= sizeof tail - kScannedWidthLimit - 16;
+    if (length - tailFrom > sizeof tail - kScannedWidthLimit) {
+      places.clear();
+      return;
+    }
+    for (FieldPlace& place : places)
+      if (place.at >= tailFrom) place = {true, place.at - tailFrom, place.width};
   }
 
   bool isCsv() const { return options.format == RowFormat::Csv || options.format == RowFormat::Tsv; }
@@ -192,28 +196,59 @@ struct RowWriter {
     block.put(row);
   }
 
-  // Field i's value, as the format writes it (JSON's after its opening quote, with its closing
-  // one); whether it is empty. A record as long as the field table says is scanned.
-  [[gnu::always_inline]] bool putValue(RowRoom& out, std::string_view record, int i, const char* tailBytes) {
-    if (record.size() == static_cast<size_t>(fields.recordLength) && scanned) {
-      const FieldDef& f = fieldAt(fields, i);
-      const auto at = static_cast<size_t>(f.start - 1);
-      const char* from = at >= tailFrom ? tailBytes + (at - tailFrom) : record.data() + at;
-      // CSV quotes a value with a blank first; JSON's opening quote is its key's last byte.
-      const bool quoted = options.format == RowFormat::Csv && from[0] == ' ';
-      *out.p = '"';
-      const FieldScan scan = scanner.scanAndCopy(from, f.width, out.p + quoted);
-      if (scan.plain) {
-        if (quoted && scan.length == 0) return true;  // blanks alone, in no quotes
-        out.p += quoted + scan.length;
-        if (quoted || !isCsv()) *out.p++ = '"';
-        return scan.length == 0;
-      }
-    }
-    return putConverted(out, record, i);
+  // JSON: the key of field i + 1 at p, in moves of sixteen bytes; where it ends.
+  [[gnu::always_inline]] char* putKey(char* p, size_t i) const {
+    const size_t from = keyAt[i], length = keyAt[i + 1] - from;
+    for (size_t at = 0; at < length; at += 16) std::memcpy(p + at, keys.data() + from + at, 16);
+    return p + length;
   }
 
-  // Field i's value converted to UTF-8 and escaped where it needs it; whether it is empty.
+  // The values of the record, each after what goes before it (CSV's and TSV's delimiter, JSON's
+  // key), as the format writes them: a plain one as it is looked at, a value with a blank first
+  // quoted in CSV, JSON's in quotes; any other converted. Whether all of them are empty.
+  bool putValues(RowRoom& out, std::string_view record) {
+    const bool json = !isCsv(), quotesBlankFirst = options.format == RowFormat::Csv;
+    const char delimiter = csvFormat().delimiter;
+    bool empty = true;
+    if (places.empty() || record.size() != static_cast<size_t>(fields.recordLength)) {
+      for (int i = 1; i <= fields.count; ++i) {
+        if (json) out.p = putKey(out.p, static_cast<size_t>(i - 1));
+        if (!json && i > 1) *out.p++ = delimiter;
+        empty = putConverted(out, record, i) && empty;
+      }
+      return empty;
+    }
+    std::memcpy(tail, record.data() + tailFrom, record.size() - tailFrom);
+    const char* const from[2] = {record.data(), tail};
+    char* p = out.p;
+    const FieldPlace* const place = places.data();
+    const size_t count = places.size();
+    for (size_t i = 0; i < count; ++i) {
+      const FieldPlace& f = place[i];
+      if (json) p = putKey(p, i);
+      if (!json && i > 0) *p++ = delimiter;
+      const char* bytes = from[f.inTail] + f.at;
+      const bool quoted = quotesBlankFirst && bytes[0] == ' ';
+      *p = '"';
+      const FieldScan scan = scanner.scanAndCopy(bytes, f.width, p + quoted);
+      if (!scan.plain) {
+        out.p = p;
+        empty = putConverted(out, record, static_cast<int>(i + 1)) && empty;
+        p = out.p;
+        continue;
+      }
+      const bool inQuotes = quoted && scan.length != 0;  // blanks alone go in no quotes
+      p += inQuotes + scan.length;
+      *p = '"';
+      p += inQuotes || json;
+      empty = empty && scan.length == 0;
+    }
+    out.p = p;
+    return empty;
+  }
+
+  // Field i's value converted to UTF-8 and escaped where it needs it (JSON's after its opening
+  // quote, with its closing one); whether it is empty.
   bool putConverted(RowRoom& out, std::string_view record, int i) {
     const std::string_view v = fieldValue(fields, record, i);
     row.clear();
@@ -227,26 +262,14 @@ struct RowWriter {
     return v.empty();
   }
 
-  // The record's last bytes, where the scans would read past its end, copied where they may.
-  const char* tailOf(std::string_view record) {
-    if (record.size() == static_cast<size_t>(fields.recordLength) && scanned)
-      copyShort(tail, record.data() + tailFrom, record.size() - tailFrom);
-    return tail;
-  }
-
   void csvRow(std::string_view record, int number, bool deleted) {
     const CsvFormat format = csvFormat();
     RowRoom out(block, plainRow);
-    const char* tailBytes = tailOf(record);
     if (options.withNumbers) {
       out.putNumber(number);
       *out.p++ = format.delimiter;
     }
-    bool empty = true;
-    for (int i = 1; i <= fields.count; ++i) {
-      if (i > 1) *out.p++ = format.delimiter;
-      empty = putValue(out, record, i, tailBytes) && empty;
-    }
+    const bool empty = putValues(out, record);
     if (options.withDeleted) {
       out.copy(deletedColumn[deleted]);
     } else if (empty && !options.withNumbers) {
@@ -258,7 +281,6 @@ struct RowWriter {
 
   void jsonRow(std::string_view record, int number, bool deleted) {
     RowRoom out(block, plainRow);
-    const char* tailBytes = tailOf(record);
     out.copy(options.format == RowFormat::JsonLines ? "{" : rows == 0 ? "\n{" : ",\n{");
     // The number first, before the fields (one at least, the first without its comma).
     if (options.withNumbers) {
@@ -266,12 +288,7 @@ struct RowWriter {
       out.putNumber(number);
       *out.p++ = ',';
     }
-    for (int i = 1; i <= fields.count; ++i) {
-      const size_t from = keyAt[static_cast<size_t>(i - 1)], length = keyAt[static_cast<size_t>(i)] - from;
-      for (size_t at = 0; at < length; at += 16) std::memcpy(out.p + at, keys.data() + from + at, 16);
-      out.p += length;
-      putValue(out, record, i, tailBytes);
-    }
+    putValues(out, record);
     if (options.withDeleted) out.copy(deletedColumn[deleted]);
     *out.p++ = '}';
     if (options.format == RowFormat::JsonLines) *out.p++ = '\n';

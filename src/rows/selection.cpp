@@ -297,16 +297,22 @@ bool Selection::holds(const Condition& c, const Pattern* p, std::string_view val
       return (utf8Value_ == c.text) == (c.comparison == Comparison::Is);
     case Comparison::Found:
     case Comparison::FoundFolded: {
-      utf8Value_.clear();
+      std::string_view text;  // ended by code 0 for the regular expression
       if (c.comparison == Comparison::Found) {
+        utf8Value_.clear();
         appendAsUtf8(utf8Value_, *cp_, value);
+        text = utf8Value_;
       } else {
-        folds_->append(utf8Value_, value);
+        if (folded_.size() < value.size() * Utf8SortFolds::kMostBytes + 1)
+          folded_.resize(value.size() * Utf8SortFolds::kMostBytes + 1);
+        char* const end = folds_->put(folded_.data(), value);
+        *end = '\0';
+        text = std::string_view(folded_.data(), static_cast<size_t>(end - folded_.data()));
       }
-      if (p->literal) return utf8Value_.find(c.text) != std::string::npos;
-      regmatch_t whole{0, static_cast<regoff_t>(utf8Value_.size())};
+      if (p->literal) return text.find(c.text) != std::string_view::npos;
+      regmatch_t whole{0, static_cast<regoff_t>(text.size())};
       const locale_t before = utf8_ != nullptr ? uselocale(utf8_) : nullptr;
-      const bool found = regexec(&p->compiled, utf8Value_.c_str(), 1, &whole, REG_STARTEND) == 0;
+      const bool found = regexec(&p->compiled, text.data(), 1, &whole, REG_STARTEND) == 0;
       if (before != nullptr) uselocale(before);
       return found;
     }

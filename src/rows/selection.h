@@ -80,6 +80,9 @@ class Selection {
   std::vector<Condition> conditions_;
   std::vector<std::unique_ptr<Pattern>> patterns_;  // one for each condition, null where it has none
   mutable Text utf8Value_;                          // what a value becomes for a pattern
+  // The folds of a value for ~*, made in room kept from value to value, which a text would
+  // fill with code 0 for every value first.
+  mutable Text folded_;
   std::unique_ptr<const Utf8SortFolds> folds_;
 };
 
