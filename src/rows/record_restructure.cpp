@@ -136,20 +136,41 @@ RefusedValues refusedValues(const FieldTable& old, DataRecords& records, const C
   return out;
 }
 
-Relayout::Relayout(const FieldTable& old, std::span<const LaidOutField> layout)
-    : fields_(fieldTableOf(layout)) {
+Relayout::Relayout(const FieldTable& old, std::span<const LaidOutField> layout) : fields_(fieldTableOf(layout)) {
   std::vector<NewField> fields;
   for (const LaidOutField& f : layout) fields.push_back(f.field);
   header_ = newHeaderText(fields);
   const size_t oldLength = static_cast<size_t>(old.recordLength);
+  const auto blank = [&](size_t from, size_t to) {
+    if (to > from) blanks_.push_back({from, to - from});
+  };
+  size_t covered = 0;  // the bytes of the new record placed so far
   for (size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i].from == 0) continue;
-    const FieldDef& from = fieldAt(old, layout[i].from);
     const FieldDef& to = fieldAt(fields_, static_cast<int>(i) + 1);
-    const size_t at = std::min(static_cast<size_t>(from.start - 1), oldLength);
-    moves_.push_back({at, std::min(static_cast<size_t>(from.width), oldLength - at), static_cast<size_t>(to.start - 1),
-                      static_cast<size_t>(to.width)});
+    const size_t at = static_cast<size_t>(to.start - 1), width = static_cast<size_t>(to.width);
+    blank(covered, at);
+    covered = std::max(covered, at + width);
+    if (layout[i].from == 0) {
+      blank(at, at + width);
+      continue;
+    }
+    const FieldDef& from = fieldAt(old, layout[i].from);
+    const size_t fromAt = std::min(static_cast<size_t>(from.start - 1), oldLength);
+    const size_t fromWidth = std::min(static_cast<size_t>(from.width), oldLength - fromAt);
+    if (fromWidth > width) {  // narrowed: its value may be cut
+      narrowed_.push_back({fromAt, fromWidth, at, width});
+      continue;
+    }
+    // A field no narrower takes the old bytes as they stand, and blanks to its width: fields
+    // side by side in both records in one copy.
+    tails_.push_back({at, width});
+    if (!copies_.empty() && copies_.back().from + copies_.back().size == fromAt && copies_.back().to + copies_.back().size == at)
+      copies_.back().size += fromWidth;
+    else
+      copies_.push_back({fromAt, fromWidth, at});
+    blank(at + fromWidth, at + width);
   }
+  blank(covered, static_cast<size_t>(fields_.recordLength));
 }
 
 void Relayout::relay(std::string_view record, char* into) {
@@ -159,8 +180,9 @@ void Relayout::relay(std::string_view record, char* into) {
     case RecordState::Unwritten: std::memset(into, 0, length); return;
     case RecordState::Live: break;
   }
-  std::memset(into, ' ', length);
-  for (const Move& m : moves_) {
+  for (const Copy& c : copies_) std::memcpy(into + c.to, record.data() + c.from, c.size);
+  for (const Place& b : blanks_) std::memset(into + b.at, ' ', b.size);
+  for (const Narrowed& m : narrowed_) {
     // The value as fieldValue has it: without its trailing blanks and code 0.
     const char* value = record.data() + m.from;
     size_t size = m.fromWidth;
@@ -170,7 +192,13 @@ void Relayout::relay(std::string_view record, char* into) {
       size = m.width;
     }
     std::memcpy(into + m.to, value, size);
+    std::memset(into + m.to + size, ' ', m.width - size);
   }
+  // A value ends at its last character but blanks and code 0: code 0 after it, copied with the
+  // old bytes, is blanks in the new field.
+  if (std::memchr(into, '\0', length) == nullptr) return;
+  for (const Place& t : tails_)
+    for (char* end = into + t.at + t.size; end > into + t.at && (end[-1] == ' ' || end[-1] == '\0'); --end) end[-1] = ' ';
 }
 
 std::string_view Relayout::nextBlock(DataRecords& records) {

@@ -77,12 +77,22 @@ class Relayout {
   // Record laid out anew into its place: record.size() is the old record length.
   void relay(std::string_view record, char* into);
 
-  // Where a value moves from in the old record, and to in the new: offsets and widths.
-  struct Move {
+  // The bytes copied from the old record to the new, the bytes made blanks, the fields no
+  // narrower than their old ones (whose code 0 after the value is made blanks), and those
+  // narrower, whose values are cut to fit.
+  struct Copy {
+    size_t from, size, to;
+  };
+  struct Place {
+    size_t at, size;
+  };
+  struct Narrowed {
     size_t from, fromWidth, to, width;
   };
   FieldTable fields_;
-  std::vector<Move> moves_;
+  std::vector<Copy> copies_;
+  std::vector<Place> blanks_, tails_;
+  std::vector<Narrowed> narrowed_;
   Text header_;
   Text block_;
   long next_ = 1;  // the record the next block begins with

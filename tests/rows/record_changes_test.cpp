@@ -202,6 +202,25 @@ TEST(Restructure, LaysOutEveryRecordUnderItsNumberAndKeysTheEntriesAnew) {
   }
 }
 
+// Values as fieldValue takes them, whatever the layout: code 0 after a value (or among its
+// trailing blanks) is blanks in its new field, code 0 inside it stays; a field taken twice,
+// widened, narrowed (its value cut) or new.
+TEST(Restructure, LaysOutTheValuesWithoutTheirTrailingBlanksAndCode0) {
+  Sales s;
+  const std::string smith = std::string("Sm\0th\0", 6) + std::string(14, ' ');
+  const std::string boston = std::string("Boston\0 ", 8) + std::string(7, ' ');
+  const Text data = smith + boston + " " + leftJustify("Jones", 20) + leftJustify("Denver", 15) + std::string(1, '\0');
+  const std::vector<LaidOutField> layout = {
+      {{"CITY", 15}, 2}, {{"NAME", 20}, 1}, {{"CITY2", 4}, 2}, {{"NOTE", 3}, 0}, {{"L2", 25}, 1}};
+  DataRecords records(s.l.db.fields, data);
+  Relayout r(s.l.db.fields, layout);
+  const std::string smi = std::string("Sm\0th", 5);
+  EXPECT_EQ(r.nextBlock(records), leftJustify("Boston", 15) + smi + std::string(15, ' ') + "Bost" + "   " + smi +
+                                      std::string(20, ' ') + " " + leftJustify("Denver", 15) + leftJustify("Jones", 20) +
+                                      "Denv" + "   " + leftJustify("Jones", 25) + " ");
+  EXPECT_EQ(r.cut(), 2);
+}
+
 // A data file of more records than a block: each block holds whole records, the blocks end to
 // end are every record laid out under its number, and the entries take the keys of records in
 // any block, or of none (past the data) as a record never written.
