@@ -27,7 +27,7 @@ namespace {
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-  if (findings.refused) return *findings.refused;
+  if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
   SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);
