@@ -54,4 +54,19 @@ inline constexpr std::size_t kBlockBytes = sizeof(Block);
 #endif
 }
 
+// Copies n bytes from `from` to `to` (apart), a block at a time, the last block ending where
+// they end: where the program is optimised for size the compiler copies bytes of a count it
+// does not know with a string instruction, whose start costs as much as a short copy.
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, std::size_t n) {
+  if (n >= kBlockBytes) {
+    for (std::size_t at = 0; at + kBlockBytes < n; at += kBlockBytes) std::memcpy(to + at, from + at, kBlockBytes);
+    std::memcpy(to + n - kBlockBytes, from + n - kBlockBytes, kBlockBytes);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (std::size_t at = 0; at < n; ++at) to[at] = from[at];
+  }
+}
+
 }  // namespace tablorix::byte_words

@@ -43,7 +43,7 @@ bool isPrintableAscii(std::uint32_t c) { return c >= 0x20 && c < 0x7F; }
 
 // Stores n bytes at `length` of out, as far as out holds them; the length counts them all.
 [[gnu::always_inline]] inline void storeBytes(std::span<char> out, std::size_t& length, const char* from, std::size_t n) {
-  if (length < out.size()) std::memcpy(out.data() + length, from, std::min(n, out.size() - length));
+  if (length < out.size()) byte_words::copyBytes(out.data() + length, from, std::min(n, out.size() - length));
   length += n;
 }
 
@@ -146,7 +146,9 @@ FromUtf8Result fromUtf8(const CodePage& cp, std::string_view utf8) {
 
 Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::span<char> out,
                                Transliteration* transliteration) {
-  Utf8Conversion result;
+  // The counts as plain values, the result made once at the end: made first, its fields would
+  // be cleared with a string instruction for every value an import converts.
+  int transliterated = 0, firstTransliterated = 0;
   std::size_t length = 0;
   int position = 1;
   for (std::size_t i = 0; i < utf8.size(); ++position) {
@@ -168,10 +170,9 @@ Utf8Conversion convertFromUtf8(const CodePage& cp, std::string_view utf8, std::s
     const std::optional<Text>* equivalent = transliteration != nullptr ? &transliteration->bytesFor(c.codePoint) : nullptr;
     if (equivalent == nullptr || !equivalent->has_value()) return {FromUtf8Outcome::kNotInCodePage, 0, position};
     storeBytes(out, length, (*equivalent)->data(), (*equivalent)->size());
-    if (result.transliterated++ == 0) result.firstTransliterated = position;
+    if (transliterated++ == 0) firstTransliterated = position;
   }
-  result.length = length;
-  return result;
+  return {FromUtf8Outcome::kConverted, length, 0, transliterated, firstTransliterated};
 }
 
 }  // namespace tablorix

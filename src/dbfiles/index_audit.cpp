@@ -243,7 +243,7 @@ IndexAudit auditIndex(const FieldTable& fields, const IndexTable& index, DataRec
         a.namedFirstBy = first;
       } else {
         first = p;
-        a.fault = stateFault(keys, e.substr(0, keyLength), deleted, data.at(a.record));
+        a.fault = stateFault(keys, std::string_view(e.data(), keyLength), deleted, data.at(a.record));
       }
     }
     if (a.fault != EntryFault::None) audit.faults.push_back(a);

@@ -11,6 +11,10 @@ namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+[[gnu::always_inline]] inline bool stopsField(char c, char delimiter, char escape) {
+  return c == delimiter || c == escape || isLineEnd(c);
+}
+
 // The first byte from `at` on that may end a field or be its escape byte (the delimiter, the
 // escape byte, a CR or an LF), or the end of s. Sixteen bytes at a time: of a block that holds a
 // byte below 14 (CR and LF, but also tab, which is data in CSV), or one of the two, the first
@@ -18,7 +22,6 @@ bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 // over every byte of the file.
 [[gnu::always_inline]] inline std::size_t nextStop(std::string_view s, std::size_t at, char delimiter, char escape) {
   using namespace byte_words;
-  const auto stops = [&](char c) { return c == delimiter || c == escape || isLineEnd(c); };
   while (at + kBlockBytes <= s.size()) {
     const Block b = blockAt(s.data() + at);
     const unsigned marks = markBits(static_cast<Block>(b == static_cast<unsigned char>(delimiter)) |
@@ -29,10 +32,10 @@ bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
       continue;
     }
     at += static_cast<std::size_t>(std::countr_zero(marks));
-    if (stops(s[at])) return at;
+    if (stopsField(s[at], delimiter, escape)) return at;
     ++at;
   }
-  while (at < s.size() && !stops(s[at])) ++at;
+  while (at < s.size() && !stopsField(s[at], delimiter, escape)) ++at;
   return at;
 }
 
@@ -56,7 +59,7 @@ CsvReader::CsvReader(std::string_view contents, const CsvFormat& format)
 }
 
 bool CsvReader::next() {
-  fields_.clear();
+  fieldCount_ = 0;
   unquoted_.clear();
   buffer_.clear();
   quoted_ = false;
@@ -78,8 +81,19 @@ bool CsvReader::next() {
   return true;
 }
 
+// The next field of the record; the fields' places are kept from record to record.
+[[gnu::always_inline]] inline void CsvReader::addField(std::string_view field) {
+  if (fieldCount_ == fields_.size()) {
+    fields_.push_back(field);
+  } else {
+    fields_[fieldCount_] = field;
+  }
+  ++fieldCount_;
+}
+
 bool CsvReader::blankRow() const {
-  return !quoted_ && std::all_of(fields_.begin(), fields_.end(), [](std::string_view v) {
+  const std::span<const std::string_view> values = fields();
+  return !quoted_ && std::all_of(values.begin(), values.end(), [](std::string_view v) {
     return v.find_first_not_of(' ') == std::string_view::npos;
   });
 }
@@ -100,7 +114,7 @@ bool CsvReader::stopAt(CsvFault f, std::size_t at, int line, std::size_t lineSta
   fault_ = f;
   faultLine_ = line;
   faultColumn_ = 1 + static_cast<int>(characters);
-  faultField_ = static_cast<int>(fields_.size()) + 1;
+  faultField_ = static_cast<int>(fieldCount_) + 1;
   faultAt_ = at;
   return false;
 }
@@ -124,7 +138,7 @@ bool CsvReader::readUnquoted() {
   if (at < s_.size() && s_[at] == '"' && delimiter_ != '"')
     return stopAt(CsvFault::kQuoteInUnquotedField, at, line_, lineStart_);
   pos_ = at;
-  fields_.push_back(s_.substr(begin, pos_ - begin));
+  addField(std::string_view(s_.data() + begin, pos_ - begin));
   return true;
 }
 
@@ -153,7 +167,7 @@ bool CsvReader::readQuoted() {
   ++pos_;  // the closing quote
   if (!endsField(pos_)) return stopAt(CsvFault::kTextAfterClosingQuote, pos_, line_, lineStart_);
   if (!doubled) {
-    fields_.push_back(inside);
+    addField(inside);
     return true;
   }
   // Inside the quotes every quote is one of a doubled pair: the second of each goes.
@@ -168,8 +182,8 @@ bool CsvReader::readQuoted() {
 
 // The field made in the buffer from `from` on is the next of the record.
 void CsvReader::keepUndone(std::size_t from) {
-  unquoted_.push_back({fields_.size(), from, buffer_.size() - from});
-  fields_.emplace_back();
+  unquoted_.push_back({fieldCount_, from, buffer_.size() - from});
+  addField({});
 }
 
 // A TSV field: up to the delimiter or the line end, its escapes undone.
@@ -188,9 +202,9 @@ void CsvReader::readEscaped() {
   const std::string_view field = s_.substr(begin, pos_ - begin);
   if (field == "\\N") {
     quoted_ = true;
-    fields_.emplace_back();
+    addField({});
   } else if (!escaped) {
-    fields_.push_back(field);
+    addField(field);
   } else {
     const std::size_t from = buffer_.size();
     for (std::size_t i = 0; i < field.size(); ++i) {

@@ -70,7 +70,7 @@ class CsvReader {
   int line() const { return recordLine_; }  // the 1-based line the record read begins on
   // The bytes of the contents before what the next record reads: those it looks at no more.
   std::size_t position() const { return pos_; }
-  std::span<const std::string_view> fields() const { return fields_; }
+  std::span<const std::string_view> fields() const { return {fields_.data(), fieldCount_}; }
   // Whether a field of the record read was in quotes (TSV: written \N), which an empty value
   // written so makes no blank row.
   bool quoted() const { return quoted_; }
@@ -102,6 +102,7 @@ class CsvReader {
   bool readQuoted();
   void readEscaped();
   void keepUndone(std::size_t from);
+  void addField(std::string_view field);
 
   std::string_view s_;
   char delimiter_;
@@ -111,7 +112,8 @@ class CsvReader {
   int line_ = 1;
   int recordLine_ = 0;
   bool quoted_ = false;
-  std::vector<std::string_view> fields_;
+  std::vector<std::string_view> fields_;  // the first fieldCount_ of them the record's, kept in place
+  std::size_t fieldCount_ = 0;
   std::vector<Unquoted> unquoted_;
   Text buffer_;
   CsvFault fault_ = CsvFault::kNone;

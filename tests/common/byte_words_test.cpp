@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tablorix::byte_words {
 namespace {
 
@@ -43,6 +45,18 @@ TEST(ByteWords, ABlocksMarksAreTheBytesThatPassAtTheirPlaces) {
       const unsigned low = (b <= '\r' ? 1u << place : 0u) | 1u << ((place + 5) % 16);
       EXPECT_EQ(markBits(static_cast<Block>(block <= '\r')), low) << b << " at " << place;
     }
+  }
+}
+
+// Every count of bytes, below a block, of one and of several, is copied whole and nothing
+// beside it is touched.
+TEST(ByteWords, CopiesEveryCountOfBytesAndNoMore) {
+  std::string from(70, ' ');
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<char>('A' + i % 26);
+  for (size_t n = 0; n <= 64; ++n) {
+    std::string to(n + 6, '.');
+    copyBytes(to.data() + 3, from.data(), n);
+    EXPECT_EQ(to, "..." + from.substr(0, n) + "...") << n;
   }
 }
 

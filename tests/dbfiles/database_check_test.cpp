@@ -87,6 +87,20 @@ const std::vector<DamageCase>& damageCases() {
       {"a key that disagrees", [](const FileDir& d) { replaceEntry(d, 2, entry("JoDa", 2)); },
        {"SALES.INX: entry 2: key \"JoDa\" disagrees with record 2, whose key is \"JoDe\""},
        "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
+      // A first field that begins with the end marker's "\" gives a blank in the key part.
+      {"a first field beginning with \"\\\"",
+       [](const FileDir& d) {
+         d.write("SALES.DTA", record("\\mith", "Boston") + d.read("SALES.DTA").substr(19));
+         replaceEntry(d, 1, entry(" mBo", 1));
+       },
+       {}, "SALES: ok; 3 entries (2 live, 1 deleted), 3 data records"},
+      {"a key that disagrees with a first field beginning with \"\\\"",
+       [](const FileDir& d) {
+         d.write("SALES.DTA", record("\\mith", "Boston") + d.read("SALES.DTA").substr(19));
+         replaceEntry(d, 1, entry("SmBo", 1));
+       },
+       {"SALES.INX: entry 1: key \"SmBo\" disagrees with record 1, whose key is \" mBo\""},
+       "SALES: 1 problem; 3 entries (2 live, 1 deleted), 3 data records"},
       // Code 0 shows as a blank in the code page: it is told apart, as a record cut short has it.
       {"a key that disagrees with code 0",
        [](const FileDir& d) {

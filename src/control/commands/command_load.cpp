@@ -102,4 +102,11 @@ std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vect
   return messages;
 }
 
+CommandOutcome refusedAfterSettling(const CommandRun& r, const Settled& settled, CommandOutcome refused) {
+  std::vector<CommandMessage> messages = settledMessages(r, settled.said);
+  messages.insert(messages.end(), refused.messages.begin(), refused.messages.end());
+  refused.messages = std::move(messages);
+  return refused;
+}
+
 }  // namespace tablorix

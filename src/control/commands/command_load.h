@@ -19,4 +19,8 @@ std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, 
 // What the open of the database settled before the command, as messages on standard error.
 std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vector<std::string>& said);
 
+// A refusal once the open has settled what a change cut short left: what it settled told first,
+// as a change made tells it.
+CommandOutcome refusedAfterSettling(const CommandRun& r, const Settled& settled, CommandOutcome refused);
+
 }  // namespace tablorix

@@ -1,6 +1,7 @@
 // --delete NAME --where=EXPR...: the live records every --where takes deleted, as the editor
 // deletes one, in one change; the old data file and index kept as numbered backups.
 #include "control/commands/command_backups.h"
+#include "control/commands/command_load.h"
 #include "control/commands/data_command.h"
 #include "control/commands/index_findings.h"
 #include "control/commands/record_writes.h"
@@ -16,7 +17,7 @@ namespace {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, false)) return *refused;
   IndexFindings findings = weighIndex(r, s.db, *s.records, IndexUse::Change);
-  if (findings.refused) return *findings.refused;
+  if (findings.refused) return refusedAfterSettling(r, s.settled, std::move(*findings.refused));
   const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
   return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, *s.records, s.settled, positions));
 }

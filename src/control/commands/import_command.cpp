@@ -143,7 +143,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   std::unordered_set<int> deleted;          // the records of deleted entries
   {
     IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-    if (findings.refused) return *findings.refused;
+    if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
     warnings = std::move(findings.warnings);
     forEachIndexedRecord(db, records, [&](const IndexedRecord& record) {
       if (!record.deleted) positionOf.try_emplace(record.number, record.position);

@@ -36,7 +36,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-  if (findings.refused) return *findings.refused;
+  if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
   auto laidOut = laidOutFields(db.fields, r.cp, operands, r.line.has(kDrop));
   if (auto* faults = std::get_if<std::vector<std::string>>(&laidOut)) return refusedWith(r, *faults);

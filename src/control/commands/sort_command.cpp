@@ -28,7 +28,7 @@ namespace {
   DataRecords records(db.fields, db.dataFile);
   records.keepValues(db.fields, fieldsOf(keys));  // the weighing's read serves the sort
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-  if (findings.refused) return *findings.refused;
+  if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
   SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
   outcome.messages = settledMessages(r, settled.said);

@@ -18,7 +18,7 @@ std::variant<Selection, CommandOutcome> selectionOf(const CommandRun& r, const F
 std::optional<CommandOutcome> loadSelected(const CommandRun& r, SelectedDatabase& s, bool readOnly) {
   if (auto refused = loadForCommand(r, s.db, readOnly, s.settled)) return refused;
   auto where = selectionOf(r, s.db.fields);
-  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
+  if (auto* refused = std::get_if<CommandOutcome>(&where)) return refusedAfterSettling(r, s.settled, std::move(*refused));
   s.selection.emplace(std::move(std::get<Selection>(where)));
   openDataFile(s.db, true);
   s.records.emplace(s.db.fields, s.db.dataFile);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "control/commands/command_run.h"
+#include "dbfiles/change_record.h"
 #include "dbfiles/unit_support.h"
 
 namespace tablorix::testing {
@@ -314,6 +315,41 @@ TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
         EXPECT_EQ(d.read("SALES.HDR") + "|" + d.read("SALES.INX") + "|" + d.read("SALES.DTA") == before, nothingToDo);
       }
     }
+  }
+}
+
+// A writer that refuses the index after its open has taken back a change cut short says first
+// what the open did, as it does when it goes on: the data file cut back, and where what it held
+// is kept.
+TEST(DamagedDatabases, AWriterRefusingTheIndexTellsFirstWhatItsOpenTookBack) {
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.what);
+    FileDir d;
+    const std::string data = S + J + A;
+    d.write("SALES.HDR", headerFile(kFields));
+    d.write("SALES.DTA", data + rec("Baker", "Boise") + rec("Clark", "Camden"));
+    d.write("SALES.INX", e("SmBo", 1) + e("JoDe", 2) + e("SmBo", 1) + M);  // record 1 twice, record 3 by none
+    ChangeRecord importing;  // cut short before its commit, with more in the data file than it appends
+    importing.data = ChangeRecord::Data::Append;
+    importing.dataLength = static_cast<long>(data.size());
+    importing.index = ChangeRecord::Index::Entries;
+    d.write("SALES.INX.JOURNAL", describedText(importing));
+    d.write("edited.csv", "record,NAME\r\n1,Smyth\r\n");
+    std::vector<std::string> operands = {d.sales()};
+    for (const std::string& o : w.operands) operands.push_back(inDirectory(d, o));
+    const Ran r = run(w.command, operands, [&](CommandLine& l) {
+      for (const auto& [name, value] : w.options)
+        give(l, name, value.empty() ? std::nullopt : std::optional<std::string>(value));
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, inDirectory(d, "tablorix: {D}SALES: a change cut short before its commit point was taken back; "
+                                     "SALES.DTA cut back to its 57 bytes (what it held is kept as SALES.DTA.~1~) "
+                                     "(SALES.INX.JOURNAL)\n"
+                                     "tablorix: {D}SALES.INX: entry 3: names record 1, as entry 1 does\n"
+                                     "tablorix: {D}SALES.DTA: record 3: named by no entry\n"
+                                     "tablorix: {D}SALES: not changed: its index does not name each record once (2 "
+                                     "problems; tablorix --check lists them, tablorix --repair mends them)\n"));
+    EXPECT_EQ(d.read("SALES.DTA"), data);
   }
 }
 
