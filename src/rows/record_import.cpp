@@ -302,7 +302,7 @@ size_t rowsAtMost(std::string_view contents, int room) {
 }  // namespace
 
 std::string valueTooLong(size_t length, int width) {
-  return "a value of " + std::to_string(length) + (length == 1 ? " character" : " characters") + "; the field holds " +
+  return "a value of " + counted(static_cast<long>(length), "character") + "; the field holds " +
          std::to_string(width);
 }
 

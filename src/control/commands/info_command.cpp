@@ -41,7 +41,7 @@ std::string percent(double share) { return std::to_string(static_cast<int>(share
 std::string codePageText(int read, const CodePageGuess& guess) {
   const std::string readAs = "read as " + std::to_string(read);
   if (guess.counted == 0) return readAs + "; no byte above 127 in a word to tell another by";
-  const std::string of = " of " + std::to_string(guess.counted) + (guess.counted == 1 ? " byte" : " bytes") +
+  const std::string of = " of " + counted(guess.counted, "byte") +
                          " above 127 in words";
   if (guess.best() == read || guess.fits.front().fit <= guess.fitOf(read))
     return readAs + ", whose letters fit them best (" + percent(guess.fitOf(read)) + of + ")";
