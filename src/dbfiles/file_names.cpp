@@ -132,6 +132,8 @@ std::string resolveDatabaseFile(const std::string& path, FailureSite openSite, F
 }
 
 std::string databaseFile(const std::string& name, const char* extension, FileCalls& calls) {
+  // The name as given, when it stands: looked up once rather than again after resolving it.
+  if (fileExists(name + extension, calls)) return name + extension;
   const std::string path = resolveDatabaseFile(name + extension, openSiteOf(extension), calls);
   if (fileExists(path, calls)) return path;
   for (const std::string_view other : kExtensions) {
