@@ -94,6 +94,8 @@ struct RowRoom {
   void end() { block.keep(p); }
 };
 
+}  // namespace
+
 // Where a row takes a field from: its first byte, in the record or, for a field whose scan
 // would read past the record's end, in the copy of the record's last bytes; and its width.
 struct FieldPlace {
@@ -184,14 +186,17 @@ struct RowWriter {
     return {options.delimiter, options.lineFeedOnly ? "\n" : "\r\n", FieldEscapes::Quotes};
   }
 
-  void begin() {
+  void begin(std::string_view beforeHeader) {
     std::vector<Text> header;
     if (options.withNumbers) header.push_back(kRecordColumn);
     header.insert(header.end(), names.begin(), names.end());
     if (options.withDeleted) header.push_back(kDeletedColumn);
     row.clear();
     if (isCsv() && options.byteOrderMark) row += kUtf8ByteOrderMark;
-    if (isCsv() && options.header) appendCsvRecord(row, header, csvFormat());
+    if (isCsv() && options.header) {
+      row += beforeHeader;
+      appendCsvRecord(row, header, csvFormat());
+    }
     if (options.format == RowFormat::Json) row += "[";
     block.put(row);
   }
@@ -262,9 +267,10 @@ struct RowWriter {
     return v.empty();
   }
 
-  void csvRow(std::string_view record, int number, bool deleted) {
+  void csvRow(std::string_view record, int number, bool deleted, std::string_view before) {
     const CsvFormat format = csvFormat();
     RowRoom out(block, plainRow);
+    if (!before.empty()) out.put(before);
     if (options.withNumbers) {
       out.putNumber(number);
       *out.p++ = format.delimiter;
@@ -279,9 +285,10 @@ struct RowWriter {
     out.end();
   }
 
-  void jsonRow(std::string_view record, int number, bool deleted) {
+  void jsonRow(std::string_view record, int number, bool deleted, std::string_view before) {
     RowRoom out(block, plainRow);
     out.copy(options.format == RowFormat::JsonLines ? "{" : rows == 0 ? "\n{" : ",\n{");
+    if (!before.empty()) out.put(before);
     // The number first, before the fields (one at least, the first without its comma).
     if (options.withNumbers) {
       out.copy(std::string("\"") + kRecordColumn + "\":");
@@ -295,11 +302,11 @@ struct RowWriter {
     out.end();
   }
 
-  void add(std::string_view record, int number, bool deleted) {
+  void add(std::string_view record, int number, bool deleted, std::string_view before) {
     if (isCsv()) {
-      csvRow(record, number, deleted);
+      csvRow(record, number, deleted, before);
     } else {
-      jsonRow(record, number, deleted);
+      jsonRow(record, number, deleted, before);
     }
     ++rows;
     if (block.full()) block.flush();
@@ -310,8 +317,6 @@ struct RowWriter {
     block.flush();
   }
 };
-
-}  // namespace
 
 std::optional<RowFormat> rowFormatNamed(std::string_view name) {
   for (const FormatName& f : kFormatNames)
@@ -340,10 +345,26 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
   }
 }
 
+RowsWriter::RowsWriter(const FieldTable& fields, const CodePage& cp, const ExportOptions& options, TextOutput& out,
+                       std::string_view beforeHeader)
+    : writer_(std::make_unique<RowWriter>(fields, cp, options, out)) {
+  writer_->begin(beforeHeader);
+}
+
+RowsWriter::~RowsWriter() = default;
+
+void RowsWriter::add(std::string_view record, int number, bool deleted, std::string_view before) {
+  writer_->add(record, number, deleted, before);
+}
+
+int RowsWriter::end() {
+  writer_->end();
+  return writer_->rows;
+}
+
 ExportResult exportRecords(const Database& db, DataRecords& records, const CodePage& cp, const ExportOptions& options,
                            TextOutput& out) {
-  RowWriter writer(db.fields, cp, options, out);
-  writer.begin();
+  RowsWriter writer(db.fields, cp, options, out);
   ExportResult result;
   forEachIndexedRecord(db, records, [&](const IndexedRecord& r) {
     if (r.deleted && !options.withDeleted) return;
@@ -351,8 +372,7 @@ ExportResult exportRecords(const Database& db, DataRecords& records, const CodeP
     writer.add(r.record, r.number, r.deleted);
     result.deleted += r.deleted ? 1 : 0;
   });
-  writer.end();
-  result.rows = writer.rows;
+  result.rows = writer.end();
   return result;
 }
 

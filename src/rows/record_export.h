@@ -1,6 +1,7 @@
 #pragma once
 // The records of a database as rows of text for other programs: CSV, TSV, a JSON array or JSON
 // Lines, in UTF-8.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,23 @@ void exportedValues(const FieldTable& fields, const CodePage& cp, std::string_vi
 struct ExportResult {
   int rows = 0;     // the rows written, the header row not counted
   int deleted = 0;  // of them, deleted records (--with-deleted)
+};
+
+// Writes rows one at a time as exportRecords writes them, for a command that picks the records
+// itself: the header row first (with its byte-order mark), a row for each record added, JSON's
+// brackets around them. A row, and the header row, may have a text put before it: columns of
+// the command's own as the format writes them, with the delimiter after them.
+class RowsWriter {
+ public:
+  RowsWriter(const FieldTable& fields, const CodePage& cp, const ExportOptions& options, TextOutput& out,
+             std::string_view beforeHeader = {});
+  ~RowsWriter();
+  void add(std::string_view record, int number, bool deleted, std::string_view before = {});
+  // The rows written, the header row not counted.
+  int end();
+
+ private:
+  std::unique_ptr<struct RowWriter> writer_;
 };
 
 // Writes a header row and a row for every live record in index order that the selection takes:

@@ -25,7 +25,6 @@ namespace {
   if (auto refused = loadKeyed(r, k, true)) return *refused;
   Database& db = k.db;
   const Settled& settled = k.settled;
-  const std::vector<Text> names = exportedFieldNames(db.fields, r.cp);
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
@@ -34,24 +33,15 @@ namespace {
   const auto groups = duplicateGroups(db, records, r.cp, k.keys);
   // Cold as the command's run is (data_command.h): called through a std::function, not by it.
   return warnedFirst(std::move(findings.warnings), writeResults(r, db, [&](TextOutput& out) __attribute__((cold)) {
-    std::vector<Text> row = {"group", kRecordColumn};
-    row.insert(row.end(), names.begin(), names.end());
-    Text text;
-    appendCsvRecord(text, row, kCsv);
-    size_t grouped = 0;
-    std::vector<Text> values;
+    // The rows as the export writes them with --with-numbers, each after its group's number.
+    ExportOptions options;
+    options.withNumbers = true;
+    RowsWriter rows(db.fields, r.cp, options, out, "group" + std::string(1, kCsv.delimiter));
     for (size_t g = 0; g < groups.size(); ++g) {
-      for (const GroupedRecord& member : groups[g]) {
-        exportedValues(db.fields, r.cp, records.at(member.number), values);
-        row = {std::to_string(g + 1), std::to_string(member.number)};
-        row.insert(row.end(), values.begin(), values.end());
-        appendCsvRecord(text, row, kCsv);
-        ++grouped;
-      }
-      out.write(text);
-      text.clear();
+      const std::string group = std::to_string(g + 1) + kCsv.delimiter;
+      for (const GroupedRecord& member : groups[g]) rows.add(records.at(member.number), member.number, false, group);
     }
-    out.write(text);
+    const auto grouped = static_cast<size_t>(rows.end());
     CommandOutcome outcome;
     outcome.summary = {r.name, counted(groups.size(), "group") + " of the same keys, " + counted(grouped, "record") +
                                    " in them"};
