@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/failure.h"
+#include "dbfiles/field_value.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/record_image.h"
 
@@ -134,9 +135,61 @@ long DataRecords::partialBytes() const { return size_ % length_; }
 
 // In memory, or read from the file when the block read last does not hold it.
 std::string_view DataRecords::atElsewhere(long n) {
-  if (file_ == nullptr) return recordIn(data_, n, static_cast<int>(length_), padded_);
+  if (file_ == nullptr) {
+    const std::string_view record = recordIn(data_, n, static_cast<int>(length_), padded_);
+    if (!kept_.fields.empty()) keep(n, record);
+    return record;
+  }
   readFrom(n);
   return std::string_view(block_.data() + (n - first_) * length_, static_cast<size_t>(length_));
+}
+
+namespace {
+
+// The most bytes a field's value can take: its width, within the record.
+size_t widestValue(const FieldDef& f, int recordLength) {
+  return static_cast<size_t>(f.width >= 0 ? std::min(f.width, recordLength) : recordLength);
+}
+
+}  // namespace
+
+void DataRecords::keepValues(const FieldTable& fields, std::span<const int> kept) {
+  const auto same = [&] {
+    if (kept.size() != kept_.fields.size()) return false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const FieldDef& f = fieldAt(fields, kept[i]);
+      if (f.start != kept_.fields[i].start || f.width != kept_.fields[i].width) return false;
+    }
+    return true;
+  };
+  if (!kept.empty() && same()) return;  // kept already
+  kept_ = {};
+  for (const int f : kept) kept_.fields.push_back(fieldAt(fields, f));
+  for (const FieldDef& f : kept_.fields) {
+    kept_.from.push_back(kept_.width);
+    kept_.width += widestValue(f, fields.recordLength);
+  }
+  const size_t records = static_cast<size_t>(count()) + 1;
+  kept_.bytes.resize(records * kept_.width);
+  kept_.size.resize(records * kept.size());
+  kept_.state.assign(records, Kept::NotRead);
+}
+
+void DataRecords::keep(long n, std::string_view record) {
+  if (n < 1 || n > count() || kept_.state[static_cast<size_t>(n)] != Kept::NotRead) return;
+  const size_t k = kept_.fields.size();
+  for (size_t i = 0; i < k; ++i) {
+    const FieldDef& f = kept_.fields[i];
+    const std::string_view value = fieldValueOf(f, record);
+    std::memcpy(kept_.bytes.data() + static_cast<size_t>(n) * kept_.width + kept_.from[i], value.data(), value.size());
+    kept_.size[static_cast<size_t>(n) * k + i] = static_cast<std::uint32_t>(value.size());
+  }
+  kept_.state[static_cast<size_t>(n)] = isDeletedRecord(record) ? Kept::Deleted : Kept::Live;
+}
+
+bool DataRecords::keptDeleted(long n) {
+  if (kept_.state[static_cast<size_t>(n)] == Kept::NotRead) keep(n, at(n));
+  return kept_.state[static_cast<size_t>(n)] == Kept::Deleted;
 }
 
 void DataRecords::readFrom(long n) {
@@ -149,6 +202,9 @@ void DataRecords::readFrom(long n) {
   const long from = (n - 1) * length_;
   if (from + held_ * length_ > size_)
     std::fill(block_.begin() + std::clamp(size_ - from, 0L, held_ * length_), block_.end(), '\0');
+  if (!kept_.fields.empty())
+    for (long i = 0; i < held_; ++i)
+      keep(n + i, std::string_view(block_.data() + i * length_, static_cast<size_t>(length_)));
 }
 
 bool namesNoRecord(EntryFault f) {

@@ -4,6 +4,8 @@
 // whose rows would be wrong, repair and pack mend it. In a sound database every data record is
 // named by exactly one entry, so that the next record added takes the slot just past the data.
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +49,21 @@ class DataRecords {
     return std::string_view(block_.data() + (n - first_) * length_, static_cast<size_t>(length_));
   }
 
+  // From now on each record read has the values of these fields (fieldValue) and whether it is
+  // deleted kept aside, so that a later pass that needs no more of the records (the sort's,
+  // after the index is weighed) reads nothing again: keptDeleted(n) and keptValue(n, i), the
+  // value of the i-th of the fields, which lasts as long as these records do. Asked again for
+  // the same fields, it keeps what it has.
+  void keepValues(const FieldTable& fields, std::span<const int> kept);
+  // What was kept let go, once the pass that needs it is done.
+  void dropKeptValues() { kept_ = {}; }
+  // Whether record n is deleted, read now if it was not; its values are kept.
+  bool keptDeleted(long n);
+  std::string_view keptValue(long n, size_t i) const {
+    return {kept_.bytes.data() + static_cast<size_t>(n) * kept_.width + kept_.from[i],
+            kept_.size[static_cast<size_t>(n) * kept_.fields.size() + i]};
+  }
+
   // Read on from the last block, a whole block is read; after a jump elsewhere (an index in
   // another order than the records), only the few records of a page.
   static constexpr long kBlockBytes = 64 * 1024;
@@ -55,6 +72,19 @@ class DataRecords {
  private:
   std::string_view atElsewhere(long n);
   void readFrom(long n);
+  void keep(long n, std::string_view record);
+
+  // The values kept of each record 1..count(), each field's in a place of its width.
+  struct Kept {
+    std::vector<FieldDef> fields;
+    std::vector<size_t> from;  // the place of each field's value in a record's
+    size_t width = 0;          // of a record's places
+    std::vector<char> bytes;   // record n's at n * width
+    std::vector<std::uint32_t> size;  // of record n's i-th value: n * fields + i
+    enum State : std::uint8_t { NotRead, Live, Deleted };
+    std::vector<State> state;  // of record n
+  };
+  Kept kept_;
 
   std::string_view data_;
   const RecordFile* file_ = nullptr;

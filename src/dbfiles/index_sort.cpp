@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,69 +11,55 @@
 #include "common/value_reading.h"
 #include "dbfiles/database_check.h"
 #include "dbfiles/database_change.h"
-#include "dbfiles/field_value.h"
 #include "dbfiles/record_image.h"
 
 namespace tablorix {
 
 namespace {
 
-// A field's value as one key compares it: its bytes in one text for all the values (their folds
-// are compared without being made), and for a numeric key the number, when it is one.
-struct KeyValue {
-  double number = 0;
-  std::uint32_t from = 0;
-  std::uint32_t size : 31 = 0;
-  std::uint32_t isNumber : 1 = 0;
+// A value as a numeric key or a date compares it: the number, when it is one.
+struct Number {
+  double value = 0;
+  bool is = false;
 };
 
-// The most bytes a key's value can take: the field's width, within the record.
-size_t widest(const FieldTable& fields, const SortKey& key) {
-  const int width = fieldAt(fields, key.field).width;
-  return static_cast<size_t>(width >= 0 ? std::min(width, fields.recordLength) : fields.recordLength);
-}
-
-// The value taken at `at` of values, which has the room for it.
-KeyValue keyValue(const SortKey& key, std::string_view value, Text& values, size_t at) {
-  KeyValue k;
-  std::optional<double> number;
-  if (key.date) {
-    number = dateIn(value);
-  } else if (key.numeric) {
-    number = numberIn(value, key.decimalComma);
+Number numberOf(const SortKey& key, std::string_view value) {
+  if (!key.date) {
+    const std::optional<double> n = numberIn(value, key.decimalComma);
+    return {n.value_or(0), n.has_value()};
   }
-  k.number = number.value_or(0);
-  k.isNumber = number.has_value();
-  k.from = static_cast<std::uint32_t>(at);
-  k.size = static_cast<std::uint32_t>(value.size()) & 0x7fffffffu;
-  std::memcpy(values.data() + at, value.data(), value.size());
-  return k;
+  const auto day = dateIn(value);
+  return {day ? static_cast<double>(*day) : 0, day.has_value()};
 }
 
-// Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key.
-int compared(const SortKey& key, const KeyValue& a, const KeyValue& b, std::string_view values,
+bool comparesNumbers(const SortKey& key) { return key.numeric || key.date; }
+
+// Below 0, 0 or above 0 as a comes before b, ties or comes after it under the key: their texts
+// (their folds compared without being made), or for a numeric key their numbers.
+int compared(const SortKey& key, std::string_view a, std::string_view b, const Number* x, const Number* y,
              const Utf8SortFolds& sortFolds) {
-  if ((key.numeric || key.date) && a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
+  if (comparesNumbers(key) && x->is != y->is) return x->is ? -1 : 1;
   int c = 0;
-  if (a.isNumber && b.isNumber) {
-    c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (comparesNumbers(key) && x->is && y->is) {
+    c = x->value < y->value ? -1 : x->value > y->value ? 1 : 0;
   } else {
-    c = sortFolds.compare({values.data() + a.from, a.size}, {values.data() + b.from, b.size});
+    c = sortFolds.compare(a, b);
   }
   return key.descending ? -c : c;
 }
 
-// An entry to sort: where it stands in the index, where its keys' values are, and numbers that
-// order it as its first key does where they differ (the lead of a text's folds, turned round for
-// a descending key; the same for every entry under a numeric key or a date).
+// An entry to sort: where it stands in the index, the record it names (whose values the records
+// keep), and numbers that order it as its first key does where they differ (the lead of a text's
+// folds, turned round for a descending key; the same for every entry under a numeric key or a
+// date).
 struct Ranked {
   Utf8SortFolds::Lead lead{};
   int position = 0;
-  int values = 0;
+  int record = 0;
 };
 
 Utf8SortFolds::Lead leadOf(const SortKey& key, std::string_view value, const Utf8SortFolds& sortFolds) {
-  if (key.numeric || key.date) return {};
+  if (comparesNumbers(key)) return {};
   Utf8SortFolds::Lead lead = sortFolds.lead(value);
   if (key.descending)
     for (std::uint64_t& word : lead) word = ~word;
@@ -96,6 +81,12 @@ int namedRecord(const IndexTable& index, std::string_view entry, long records) {
 
 }  // namespace
 
+std::vector<int> fieldsOf(std::span<const SortKey> keys) {
+  std::vector<int> fields;
+  for (const SortKey& key : keys) fields.push_back(key.field);
+  return fields;
+}
+
 SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys) {
   // The entries that name a record, visited in the order of the records, so that the data file
@@ -116,41 +107,38 @@ SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, D
   }
   const auto byRecord = [](const Named& a, const Named& b) { return a.record < b.record; };
   if (!std::is_sorted(named.begin(), named.end(), byRecord)) std::sort(named.begin(), named.end(), byRecord);
-  size_t width = 0;
-  for (const SortKey& key : keys) width += widest(fields, key);
-  Text text(named.size() * width, '\0');  // the values of the keys, entry after entry
-  size_t taken = 0;
-  std::vector<KeyValue> values;  // the keys' values of each sorted entry, one after another
-  values.reserve(named.size() * keys.size());
+  // What the weighing of the index read is kept; the rest is read now.
+  records.keepValues(fields, fieldsOf(keys));
+  const size_t k = keys.size();
+  // The numbers of the values of record n under numeric keys and dates: n * k + i.
+  std::vector<Number> numbers;
+  if (std::any_of(keys.begin(), keys.end(), comparesNumbers)) numbers.resize(static_cast<size_t>(records.count() + 1) * k);
   std::vector<Ranked> ranked;
   ranked.reserve(named.size());
   const Utf8SortFolds sortFolds(cp);
   for (const Named& e : named) {
-    const std::string_view record = records.at(e.record);
-    if (isDeletedRecord(record)) {
+    if (records.keptDeleted(e.record)) {
       rest.push_back(e.position);
       continue;
     }
-    const size_t at = values.size();
-    for (const SortKey& key : keys) {
-      values.push_back(keyValue(key, fieldValue(fields, record, key.field), text, taken));
-      taken += values.back().size;
-    }
-    const std::string_view first(text.data() + values[at].from, values[at].size);
-    ranked.push_back({leadOf(keys[0], first, sortFolds), e.position, static_cast<int>(at)});
+    for (size_t i = 0; i < k; ++i)
+      if (comparesNumbers(keys[i])) numbers[e.record * k + i] = numberOf(keys[i], records.keptValue(e.record, i));
+    ranked.push_back({leadOf(keys[0], records.keptValue(e.record, 0), sortFolds), e.position, e.record});
   }
   std::sort(rest.begin(), rest.end());
   // Entries that tie under every key keep the order they had.
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
     for (size_t i = 0; i < a.lead.size(); ++i)
       if (a.lead[i] != b.lead[i]) return a.lead[i] < b.lead[i];
-    for (size_t i = 0; i < keys.size(); ++i) {
-      const int c = compared(keys[i], values[static_cast<size_t>(a.values) + i], values[static_cast<size_t>(b.values) + i],
-                             text, sortFolds);
+    for (size_t i = 0; i < k; ++i) {
+      const size_t x = static_cast<size_t>(a.record) * k + i, y = static_cast<size_t>(b.record) * k + i;
+      const int c = compared(keys[i], records.keptValue(a.record, i), records.keptValue(b.record, i),
+                             numbers.empty() ? nullptr : &numbers[x], numbers.empty() ? nullptr : &numbers[y], sortFolds);
       if (c != 0) return c < 0;
     }
     return a.position < b.position;
   });
+  records.dropKeptValues();
   SortedOrder result;
   result.shown = static_cast<int>(ranked.size());
   result.positions.reserve(ranked.size() + rest.size());

@@ -31,6 +31,10 @@ struct SortedOrder {
   std::vector<int> positions;
   int shown = 0;  // the first of them, put in the keys' order
 };
+// The fields the keys compare, in their order: what the sort takes of each record (for
+// DataRecords::keepValues, before the records are read for anything else).
+std::vector<int> fieldsOf(std::span<const SortKey> keys);
+
 SortedOrder sortedPositions(const FieldTable& fields, const IndexTable& index, DataRecords& records, const CodePage& cp,
                             std::span<const SortKey> keys);
 

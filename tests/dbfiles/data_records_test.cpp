@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "dbfiles/field_value.h"
 #include "dbfiles/index_audit.h"
 #include "dbfiles/unit_support.h"
 
@@ -63,6 +65,37 @@ TEST(DataRecords, EndOfFileMarksAreNoRecord) {
   EXPECT_EQ(records.bytes(), kRecords * 36);
   EXPECT_EQ(records.at(kRecords), recordText(kRecords));
   EXPECT_EQ(records.at(kRecords + 1), std::string(36, '\0'));
+}
+
+// The values kept of the fields asked for are those of the records as read, whenever and in
+// whatever order they are read: those a pass read before the sort's (the weighing of the
+// index, in jumps), those read since, one deleted ("/" first), the last cut short; and the
+// same asked again keeps them. Let go, they are made again.
+TEST(DataRecords, KeepsTheValuesOfTheFieldsAskedForAsTheyAreRead) {
+  Records r("cut");
+  std::string& data = r.data;
+  data[5 * 36] = '/';
+  r.d.write("SALES.DTA", data);
+  const RecordFile file = r.file();
+  DataRecords fromFile(r.fields, file);
+  DataRecords inMemory(r.fields, data);
+  const std::vector<int> fields = {2, 1};
+  for (DataRecords* records : {&fromFile, &inMemory}) {
+    records->at(kRecords / 2);  // read before the values are kept
+    records->keepValues(r.fields, fields);
+    for (long n = kRecords + 1; n >= 1; n -= 37) records->at(n);  // a pass that jumps about
+    records->keepValues(r.fields, fields);
+    for (long n = 1; n <= kRecords + 1; ++n) {
+      const std::string record = n == kRecords + 1 ? "cut" + std::string(33, '\0') : data.substr(static_cast<size_t>(n - 1) * 36, 36);
+      ASSERT_EQ(records->keptDeleted(n), n == 6) << n;
+      for (size_t i = 0; i < fields.size(); ++i)
+        ASSERT_EQ(records->keptValue(n, i), fieldValue(r.fields, record, fields[i])) << n << " " << i;
+    }
+    records->dropKeptValues();
+    records->keepValues(r.fields, std::vector<int>{1});
+    EXPECT_FALSE(records->keptDeleted(7));
+    EXPECT_EQ(records->keptValue(7, 0), fieldValue(r.fields, recordText(7), 1));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace {
   const std::vector<SortKey>& keys = k.keys;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
+  records.keepValues(db.fields, fieldsOf(keys));  // the weighing's read serves the sort
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
   if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
   SortResult result = sortIndex(db, records, r.cp, keys);
