@@ -243,6 +243,37 @@ TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
   }
 }
 
+// A command that picks the records itself writes them as the export does, with its own columns
+// put first, in the header row too, and a value converted where one is not plain.
+TEST(Export, WritesRowsOneAtATimeWithColumnsPutFirst) {
+  FileDir d;
+  writeMixed(d);
+  LoadedDatabase l;
+  load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+  ASSERT_EQ(l.refusal, LoadRefusal::None);
+  const std::string data = d.read("SALES.DTA");
+  DataRecords records(l.db.fields, data);
+  const struct {
+    ExportOptions options;
+    std::string expected;
+  } cases[] = {
+      {{RowFormat::Csv, false, ',', true, false, false, true},
+       "group,record,NAME,CITY,NOTE\r\n7,2,\" lead\",x☺y,p q\r\n8,1,\"Smith, Jr.\",Malmö,\"a\"\"b\"\r\n"},
+      {{RowFormat::JsonLines, true},
+       "{\"group\":7,\"NAME\":\" lead\",\"CITY\":\"x☺y\",\"NOTE\":\"p q\",\"deleted\":false}\n"
+       "{\"group\":8,\"NAME\":\"Smith, Jr.\",\"CITY\":\"Malmö\",\"NOTE\":\"a\\\"b\",\"deleted\":false}\n"},
+  };
+  for (const auto& c : cases) {
+    const bool json = c.options.format == RowFormat::JsonLines;
+    StringOutput out;
+    RowsWriter rows(l.db.fields, defaultCodePage(), c.options, out, "group,");
+    rows.add(records.at(2), 2, false, json ? "\"group\":7," : "7,");
+    rows.add(records.at(1), 1, false, json ? "\"group\":8," : "8,");
+    EXPECT_EQ(rows.end(), 2);
+    EXPECT_EQ(out.text, c.expected);
+  }
+}
+
 TEST(Export, AnEmptyDatabaseGivesTheHeaderRowOrAnEmptyArray) {
   FileDir d;
   d.write("SALES.HDR", headerFile(kFields));
