@@ -318,6 +318,30 @@ TEST(DamagedDatabases, ThroughEachWriterAsTheExportTakesThem) {
   }
 }
 
+// A plain import takes any index as it is, since it only appends: in every case each record and
+// each entry stays as it was, the rows go after them, and nothing is refused.
+TEST(DamagedDatabases, ThroughAPlainImportThatOnlyAppends) {
+  for (const Case& c : cases()) {
+    if (!c.index) continue;  // no index: a load refusal of its own
+    SCOPED_TRACE(c.what);
+    FileDir d;
+    writeCase(d, c);
+    d.write("rows.csv", "NAME,CITY\r\nGreen,Rome\r\n");
+    const Ran r = run("import", {d.sales(), d.path("rows.csv")});
+    if (c.index->find(M) == std::string::npos && c.index->find("\\ ") == std::string::npos) {
+      EXPECT_EQ(r.status, 1) << "no end marker: " << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string data = c.data;
+    if (!data.empty() && data.back() == kEndOfFileMark) data.pop_back();
+    EXPECT_TRUE(d.read("SALES.DTA").starts_with(data.substr(0, data.size() - data.size() % 19)));
+    EXPECT_NE(d.read("SALES.DTA").find(rec("Green", "Rome")), std::string::npos);
+    const std::string entries = c.index->substr(0, c.index->find('\\'));
+    EXPECT_TRUE(d.read("SALES.INX").starts_with(entries));
+  }
+}
+
 // A writer that refuses the index after its open has taken back a change cut short says first
 // what the open did, as it does when it goes on: the data file cut back, and where what it held
 // is kept.
