@@ -179,9 +179,14 @@ BegunChange::BegunChange(Database& db, const DatabaseChange& c, Entries entries)
     // is: the file system takes them to the disk with it, and their own syncs find little left
     // to write. Until the journal's name is synced neither the trailer nor the backup's name is
     // written, and the next open removes the copy under the name it is made under.
-    if (entriesWritten_) writeRecordsAt(journal_, static_cast<long>(described_.size()) + 1, record_.entries);
+    if (entriesWritten_) {
+      writeRecordsAt(journal_, static_cast<long>(described_.size()) + 1, record_.entries);
+      startWriteBack(journal_, 0, static_cast<long>(described_.size() + record_.entries.size()));
+    }
     std::optional<BackupCopy> indexCopy;
     if (record_.indexBackup > 0) indexCopy.emplace(db.files.index, FileRole::Index, calls);
+    // The trailer's checksum, a pass over every entry, made while those bytes are on their way.
+    if (entriesWritten_) trailer_ = commitTrailer(described_, record_.entries);
     syncRecordFile(journal_);
     syncDirectoryOf(calls, journal_.path, FileRole::Index);
     writeBackupsAndNewFiles(db, record_, c, made_, newData_, indexCopy ? &*indexCopy : nullptr);
@@ -242,7 +247,8 @@ ChangeMade BegunChange::commit(std::string_view index) {
       record_.entries = Text(index);
       writeRecordsAt(journal_, entriesAt, record_.entries);
     }
-    writeRecordsAt(journal_, entriesAt + static_cast<long>(record_.entries.size()), commitTrailer(described_, record_.entries));
+    if (trailer_.empty()) trailer_ = commitTrailer(described_, record_.entries);
+    writeRecordsAt(journal_, entriesAt + static_cast<long>(record_.entries.size()), trailer_);
     syncRecordFile(journal_);  // the commit point
   } catch (...) {
     takeBack();

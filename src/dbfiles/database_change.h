@@ -90,6 +90,7 @@ class BegunChange {
   long written_ = 0;  // bytes of the new data file
   long appended_ = 0;  // records added to the data file
   bool entriesWritten_;  // the index's entries are in the journal already
+  Text trailer_;         // the commit trailer, once made
   ChangeMade made_;
   bool open_ = true;  // neither committed nor taken back
 };

@@ -176,7 +176,7 @@ void DataRecords::keepValues(const FieldTable& fields, std::span<const int> kept
 }
 
 void DataRecords::keep(long n, std::string_view record) {
-  if (n < 1 || n > count() || kept_.state[static_cast<size_t>(n)] != Kept::NotRead) return;
+  if (n < 1 || static_cast<size_t>(n) >= kept_.state.size() || kept_.state[static_cast<size_t>(n)] != Kept::NotRead) return;
   const size_t k = kept_.fields.size();
   for (size_t i = 0; i < k; ++i) {
     const FieldDef& f = kept_.fields[i];
