@@ -35,6 +35,14 @@ struct Sorting {
     }
     return names;
   }
+  // The order by the keys once the index and the data file are these.
+  SortedOrder sortedWith(const std::string& inx, const std::string& dta, std::vector<SortKey> keys) {
+    d.write("SALES.INX", inx);
+    d.write("SALES.DTA", dta);
+    load(l, d.sales());
+    DataRecords records(l.db.fields, dta);
+    return sortedPositions(l.db.fields, l.db.index, records, defaultCodePage(), keys);
+  }
   std::vector<std::string> sorted(std::vector<SortKey> keys, const CodePage& cp = defaultCodePage()) const {
     const std::string data = d.read("SALES.DTA");
     DataRecords records(l.db.fields, data);
@@ -96,11 +104,7 @@ TEST(SortIndex, KeepsWhatCannotBeShownAtTheEndInItsOrder) {
   inx.replace(4 * 10 + 6, 4, "0009");    // entry 5 names record 9 of 5
   std::string dta = s.d.read("SALES.DTA");
   dta[2 * 24] = '/';                     // record 3 deleted, its entry not
-  s.d.write("SALES.INX", inx);
-  s.d.write("SALES.DTA", dta);
-  load(s.l, s.d.sales());
-  DataRecords records(s.l.db.fields, dta);
-  const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, records, defaultCodePage(), std::vector{byName});
+  const SortedOrder order = s.sortedWith(inx, dta, {byName});
   EXPECT_EQ(order.positions, (std::vector<int>{4, 1, 2, 3, 5}));
   EXPECT_EQ(order.shown, 1);
 }
@@ -116,11 +120,7 @@ TEST(SortIndex, TiesKeepTheIndexOrderWhateverOrderTheRecordsAreIn) {
   reversed += inx.substr(5 * 10);
   std::string dta = s.d.read("SALES.DTA");
   dta[1 * 24] = '/';  // record 2 deleted, its entry (the fourth) not
-  s.d.write("SALES.INX", reversed);
-  s.d.write("SALES.DTA", dta);
-  load(s.l, s.d.sales());
-  DataRecords records(s.l.db.fields, dta);
-  const SortedOrder order = sortedPositions(s.l.db.fields, s.l.db.index, records, defaultCodePage(), std::vector{byName});
+  const SortedOrder order = s.sortedWith(reversed, dta, {byName});
   EXPECT_EQ(order.positions, (std::vector<int>{2, 1, 3, 5, 4}));
   EXPECT_EQ(order.shown, 4);
 }
