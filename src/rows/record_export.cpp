@@ -1,6 +1,7 @@
 #include "rows/record_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,13 @@ struct RowWriter {
   size_t tailFrom = 0;
   char tail[2 * kScannedWidthLimit + 16] = {};
   size_t plainRow = 0;
+  // Each byte in UTF-8 as a value converts it, and whether those bytes hold one the format
+  // escapes (an escape, or for CSV what makes it quote a field).
+  struct Glyph {
+    char bytes[4];
+    std::uint32_t lengthAndEscaped;  // the length, and 256 when escaped: one word to look up
+  };
+  std::array<Glyph, 256> glyphs{};
   Text deletedColumn[2];  // --with-deleted: the last column of a live record and of a deleted one
   Text row;  // a value that is converted
   int rows = 0;
@@ -155,6 +163,26 @@ struct RowWriter {
     }
     plainRow = keys.size() + 64;  // the number, the column "deleted", the row's brackets and line end
     placeFields();
+    makeGlyphs();
+  }
+
+  void makeGlyphs() {
+    const CsvFormat csv = csvFormat();
+    const std::string escapes = options.format == RowFormat::Tsv ? std::string("\t\n\r\\")
+                                : isCsv() ? std::string{csv.delimiter, '"', '\r', '\n'}
+                                          : std::string("\"\\");
+    for (int b = 0; b < 256; ++b) {
+      Text utf8;
+      appendAsUtf8(utf8, cp, std::string_view(std::string(1, static_cast<char>(b))));
+      Glyph& g = glyphs[static_cast<size_t>(b)];
+      const size_t length = std::min(utf8.size(), sizeof g.bytes);
+      std::memcpy(g.bytes, utf8.data(), length);
+      const bool escaped = utf8.size() > sizeof g.bytes || std::any_of(utf8.begin(), utf8.end(), [&](char c) {
+                             return escapes.find(c) != std::string::npos ||
+                                    (!isCsv() && static_cast<unsigned char>(c) < 0x20);
+                           });
+      g.lengthAndEscaped = static_cast<std::uint32_t>(length) | (escaped ? 256u : 0u);
+    }
   }
 
   void placeFields() {
@@ -219,7 +247,7 @@ struct RowWriter {
       for (int i = 1; i <= fields.count; ++i) {
         if (json) out.p = putKey(out.p, static_cast<size_t>(i - 1));
         if (!json && i > 1) *out.p++ = delimiter;
-        empty = putConverted(out, record, i) && empty;
+        empty = putValue(out, record, i) && empty;
       }
       return empty;
     }
@@ -238,7 +266,7 @@ struct RowWriter {
       const FieldScan scan = scanner.scanAndCopy(bytes, f.width, p + quoted);
       if (!scan.plain) {
         out.p = p;
-        empty = putConverted(out, record, static_cast<int>(i + 1)) && empty;
+        empty = putValue(out, record, static_cast<int>(i + 1)) && empty;
         p = out.p;
         continue;
       }
@@ -253,9 +281,30 @@ struct RowWriter {
   }
 
   // Field i's value converted to UTF-8 and escaped where it needs it (JSON's after its opening
-  // quote, with its closing one); whether it is empty.
-  bool putConverted(RowRoom& out, std::string_view record, int i) {
+  // quote, with its closing one); whether it is empty. Most such values need no escape, and
+  // are written a byte's UTF-8 at a time; one that needs one is made whole first.
+  bool putValue(RowRoom& out, std::string_view record, int i) {
     const std::string_view v = fieldValue(fields, record, i);
+    out.block.keep(out.p);
+    char* const from = out.p = out.block.room(sizeof(Glyph::bytes) * v.size() + plainRow);
+    char* p = from;
+    std::uint32_t escaped = 0;
+    for (const char c : v) {
+      const Glyph& g = glyphs[static_cast<std::uint8_t>(c)];
+      std::memcpy(p, g.bytes, sizeof g.bytes);
+      p += g.lengthAndEscaped & 0xFF;
+      escaped |= g.lengthAndEscaped;
+    }
+    // CSV quotes a value with a blank at either end.
+    if ((escaped & 256) != 0 || (options.format == RowFormat::Csv && p != from && (from[0] == ' ' || p[-1] == ' ')))
+      return putConverted(out, v);
+    if (!isCsv()) *p++ = '"';
+    out.p = p;
+    return v.empty();
+  }
+
+  // The value v converted and escaped as a whole; whether it is empty.
+  bool putConverted(RowRoom& out, std::string_view v) {
     row.clear();
     appendAsUtf8(row, cp, v);
     if (isCsv()) {

@@ -149,7 +149,8 @@ TEST(Export, ARecordOfEmptyFieldsIsWrittenSoThatTheImportTakesIt) {
 // and records read across the data file's blocks: each record plain but for one byte, which
 // stands in turn at every position of every field and is in turn each byte a format escapes or
 // converts; values of blanks alone, of the field's whole width, with a blank first, with code 0
-// after them. Each row is what the conversion of each value alone writes.
+// after them or first, with a byte escaped beside one converted. Each row is what the conversion
+// of each value alone writes, in three code pages.
 TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
   const std::vector<FieldSpec> fields = {{"ONE", 1},  {"NONE", 0},    {"FIFTEEN", 15}, {"SIXTEEN", 16},
                                          {"SEVENTEEN", 17}, {"WIDEST", 65}, {"SIXTY4", 64},  {"TWO", 2}};
@@ -172,7 +173,8 @@ TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
         r[f][static_cast<size_t>(at)] = c;
         values.push_back(r);
       }
-  for (const std::string& special : {std::string(" lead"), std::string("full"), std::string("ab\0\0", 4), std::string()}) {
+  for (const std::string& special : {std::string(" lead"), std::string("full"), std::string("ab\0\0", 4), std::string(),
+                                     std::string("a\0\"b", 4), std::string("\0a", 2), std::string("\xe9\"\0\\", 4)}) {
     std::vector<std::string> r;
     for (const FieldSpec& f : fields) {
       std::string v = special == "full" ? std::string(static_cast<size_t>(f.width), 'w') : special;
@@ -197,8 +199,6 @@ TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
   LoadedDatabase l;
   load(l, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   ASSERT_EQ(l.refusal, LoadRefusal::None);
-  const CodePage& cp = defaultCodePage();
-  const std::vector<Text> names = exportedFieldNames(l.db.fields, cp);
   const struct {
     ExportOptions options;
     CsvFormat csv;
@@ -207,38 +207,44 @@ TEST(Export, WritesEachFieldAsItsValueAloneIsWritten) {
                {{RowFormat::Tsv, false}, kTsv},
                {{RowFormat::JsonLines, false}, kCsv},
                {{RowFormat::Json, false}, kCsv}};
-  for (const auto& c : cases) {
-    const bool json = c.options.format == RowFormat::Json || c.options.format == RowFormat::JsonLines;
-    std::string expected = json ? "" : [&] {
-      std::string header;
-      appendCsvRecord(header, names, c.csv);
-      return header;
-    }();
-    if (c.options.format == RowFormat::Json) expected += "[";
-    std::vector<Text> exported;
-    for (size_t n = 0; n < values.size(); ++n) {
-      std::string record;
-      for (const std::string& v : values[n]) record += v;
-      record += ' ';
-      exportedValues(l.db.fields, cp, record, exported);
-      if (c.options.format == RowFormat::Json) expected += n == 0 ? "\n" : ",\n";
-      if (json) appendJsonObject(expected, names, exported);
-      if (c.options.format == RowFormat::JsonLines) expected += "\n";
-      if (!json) appendCsvRecord(expected, exported, c.csv);
-    }
-    if (c.options.format == RowFormat::Json) expected += "\n]\n";
-    // Read from the file a block at a time, and from the data in memory, whose last record ends
-    // where the data does.
-    const RecordFile file = openRecordFileForReading(d.path("SALES.DTA"), length, FileRole::Data, systemFileCalls());
-    DataRecords fromFile(l.db.fields, file), inMemory(l.db.fields, data);
-    for (DataRecords* records : {&fromFile, &inMemory}) {
-      StringOutput out;
-      const ExportResult result = exportRecords(l.db, *records, cp, c.options, out);
-      EXPECT_EQ(result.rows, static_cast<int>(values.size()));
-      ASSERT_EQ(out.text.size(), expected.size()) << static_cast<int>(c.options.format);
-      for (size_t at = 0; at < expected.size(); ++at)
-        ASSERT_EQ(out.text[at], expected[at]) << static_cast<int>(c.options.format) << " at " << at << ": "
-                                              << expected.substr(expected.rfind('\n', at) + 1, 200);
+  // In the code page of PC-DOS, whose control codes are glyphs, and in two others.
+  for (const int number : {437, 1252, 850}) {
+    ASSERT_NE(findCodePage(number), nullptr);
+    const CodePage& cp = *findCodePage(number);
+    const std::vector<Text> names = exportedFieldNames(l.db.fields, cp);
+    for (const auto& c : cases) {
+      const bool json = c.options.format == RowFormat::Json || c.options.format == RowFormat::JsonLines;
+      std::string expected = json ? "" : [&] {
+        std::string header;
+        appendCsvRecord(header, names, c.csv);
+        return header;
+      }();
+      if (c.options.format == RowFormat::Json) expected += "[";
+      std::vector<Text> exported;
+      for (size_t n = 0; n < values.size(); ++n) {
+        std::string record;
+        for (const std::string& v : values[n]) record += v;
+        record += ' ';
+        exportedValues(l.db.fields, cp, record, exported);
+        if (c.options.format == RowFormat::Json) expected += n == 0 ? "\n" : ",\n";
+        if (json) appendJsonObject(expected, names, exported);
+        if (c.options.format == RowFormat::JsonLines) expected += "\n";
+        if (!json) appendCsvRecord(expected, exported, c.csv);
+      }
+      if (c.options.format == RowFormat::Json) expected += "\n]\n";
+      // Read from the file a block at a time, and from the data in memory, whose last record ends
+      // where the data does.
+      const RecordFile file = openRecordFileForReading(d.path("SALES.DTA"), length, FileRole::Data, systemFileCalls());
+      DataRecords fromFile(l.db.fields, file), inMemory(l.db.fields, data);
+      for (DataRecords* records : {&fromFile, &inMemory}) {
+        StringOutput out;
+        const ExportResult result = exportRecords(l.db, *records, cp, c.options, out);
+        EXPECT_EQ(result.rows, static_cast<int>(values.size()));
+        ASSERT_EQ(out.text.size(), expected.size()) << static_cast<int>(c.options.format);
+        for (size_t at = 0; at < expected.size(); ++at)
+          ASSERT_EQ(out.text[at], expected[at]) << number << " " << static_cast<int>(c.options.format) << " at " << at
+                                                << ": " << expected.substr(expected.rfind('\n', at) + 1, 200);
+      }
     }
   }
 }
