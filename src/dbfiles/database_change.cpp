@@ -93,7 +93,7 @@ std::string backupOf(const std::string& path, long n) { return n > 0 ? backupNam
 // The index's copy, begun before the journal was synced (the index is written in place, which a
 // link would follow), is named here with the other backups.
 void writeBackupsAndNewFiles(Database& db, const ChangeRecord& r, const DatabaseChange& c, ChangeMade& made,
-                             RecordFile& newData, BackupCopy* indexCopy) {
+                             RecordFile& newData, WholeCopy* indexCopy) {
   FileCalls& calls = *db.indexFile.calls;
   const DatabaseFileNames& files = db.files;
   if (r.headerBackup > 0) keepAsBackup(files.header, r.headerBackup, FileRole::Header, calls, BackupKind::LinkWhereItCan);
@@ -183,7 +183,7 @@ BegunChange::BegunChange(Database& db, const DatabaseChange& c, Entries entries)
       writeRecordsAt(journal_, static_cast<long>(described_.size()) + 1, record_.entries);
       startWriteBack(journal_, 0, static_cast<long>(described_.size() + record_.entries.size()));
     }
-    std::optional<BackupCopy> indexCopy;
+    std::optional<WholeCopy> indexCopy;
     if (record_.indexBackup > 0) indexCopy.emplace(db.files.index, FileRole::Index, calls);
     // The trailer's checksum, a pass over every entry, made while those bytes are on their way.
     if (entriesWritten_) trailer_ = commitTrailer(described_, record_.entries);

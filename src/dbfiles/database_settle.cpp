@@ -14,6 +14,7 @@
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_ops.h"
 #include "dbfiles/index_file.h"
+#include "dbfiles/kept_copy.h"
 #include "dbfiles/new_files.h"
 
 namespace tablorix {
@@ -253,6 +254,26 @@ bool removeCopiesBeingMade(const DatabaseFileNames& files, const RecordFile& ind
   return !left.empty();
 }
 
+// The copies of changes kept beside a file replaced (kept_copy.h) that a run cut short left under
+// the name they have until whole: of the database's files, and of the new files and backups'
+// copies a change makes beside them. A plain file of the database's user that no run holds
+// (an editor whose file was replaced may be writing one under another lock than this open's);
+// one cut short keeps nothing anyone was told of, and one whole has its own name already.
+void removeKeptCopiesBeingMade(const DatabaseFileNames& files, const RecordFile& index, std::vector<std::string>& said) {
+  FileCalls& calls = *index.calls;
+  const uid_t owner = ownerOfDatabase(index);
+  for (const std::string* path : {&files.header, &files.index, &files.data}) {
+    for (const std::string& beside : {*path, newFilePath(*path), backupBeingMade(*path)}) {
+      const std::string copy = keptCopyBeingMade(beside);
+      if (!ownFile(copy, owner, calls)) continue;
+      const RecordFile held = openRecordFileForReading(copy, 1, FileRole::Data, calls);
+      if (held.missing || lockDatabase(held, LockKind::Exclusive) == LockResult::InUse) continue;
+      removeFile(copy, calls);
+      said.push_back(lastPathPart(copy) + ", a .SAVED copy cut short, removed");
+    }
+  }
+}
+
 }  // namespace
 
 std::string newFilePath(const std::string& path) { return path + ".NEW"; }
@@ -373,6 +394,7 @@ Settlement settleChange(const DatabaseFileNames& files, RecordFile& index, std::
   EarlierRun earlier = findEarlierRun(files, index, true, ofThisRelease(j));
   if (earlier.inUse) return Settlement::InUse;
   const bool copiesRemoved = removeCopiesBeingMade(files, index, said);
+  removeKeptCopiesBeingMade(files, index, said);
   const Settlement settled = settleJournal(files, j, earlier, index, said);
   if (settled == Settlement::Created) return settled;
   const Settlement left = settleEarlierRun(files, earlier, index, said);

@@ -13,6 +13,8 @@
 // - NAME.INX.ROOM: the room an editor kept for its rewrite, the sign of a session cut short,
 //   settled after the journal (edit_settle.h).
 // - What the earlier release left: settled as it settled it (earlier_release.h).
+// - A backup's copy or a .SAVED copy cut short while it was made (NAME.X.~NEW~,
+//   NAME.X.SAVED.~NEW~): removed, a .SAVED one only when no run still holds it.
 #include <sys/types.h>
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "dbfiles/new_files.h"
 
 namespace tablorix {
 
@@ -12,18 +13,22 @@ namespace {
 
 constexpr int kCopyNames = 9;
 
-// A new file under the first free name.
-RecordFile newCopy(const RecordFile& f) {
+std::string keptCopyName(const std::string& path, int n) {
+  return path + ".SAVED" + (n > 1 ? "." + std::to_string(n) : std::string());
+}
+
+// The copy given the first free name.
+std::string nameFirstFree(WholeCopy& copy, const RecordFile& f) {
   for (int n = 1; n <= kCopyNames; ++n) {
-    std::string name = f.path + ".SAVED";
-    if (n > 1) name.append(".").append(std::to_string(n));
+    const std::string name = keptCopyName(f.path, n);
     try {
-      return createRecordFile(name, 1, f.role, *f.calls);
+      copy.name(name);
+      return name;
     } catch (const Failure& x) {
       if (x.code != EEXIST) throw;
     }
   }
-  fail(EEXIST, sitesOf(f.role).write, f.path + ".SAVED");
+  fail(EEXIST, sitesOf(f.role).write, keptCopyName(f.path, 1));
 }
 
 // The file as the program has it, with text written over it from byte `at` on.
@@ -49,21 +54,22 @@ void checkBeforeWrite(const RecordFile& f, long first, std::string_view text) {
 }
 
 std::string keepCopyBeside(const RecordFile& f, long first, std::string_view text) {
-  std::string made;
+  std::string named;
   try {
     struct stat st {};
     if (f.calls->fstat(f.fd.get(), &st) != 0) fail(errno, sitesOf(f.role).write, f.path);
     const Text contents = contentsWith(f, static_cast<size_t>(recordOffset(f, first)), text, st.st_size);
-    RecordFile copy = newCopy(f);
-    made = copy.path;
-    if (f.calls->fchmod(copy.fd.get(), st.st_mode & 0666) != 0) fail(errno, sitesOf(f.role).write, copy.path);
-    writeFromStart(copy, contents);
-    syncRecordFile(copy);
-    return copy.path;
+    st.st_mode &= 0666;
+    WholeCopy copy(keptCopyBeingMade(f.path), st, contents, f.role, *f.calls);
+    named = nameFirstFree(copy, f);
+    syncDirectoryOf(*f.calls, named, f.role);
+    return named;
   } catch (const Failure&) {
-    if (!made.empty()) f.calls->unlink(made.c_str());
+    if (!named.empty()) f.calls->unlink(named.c_str());
     return {};
   }
 }
+
+std::string keptCopyBeingMade(const std::string& path) { return backupBeingMade(keptCopyName(path, 1)); }
 
 }  // namespace tablorix

@@ -20,10 +20,15 @@ namespace tablorix {
 void checkBeforeWrite(const RecordFile& f, long first = 1, std::string_view text = {});
 
 // Copies the open file f, with text written over it as records from first on, into a new file
-// PATH.SAVED beside it (PATH.SAVED.2 to PATH.SAVED.9 when that name is taken), with f's
-// permission bits, synced. Returns the copy's name; an empty name when no copy could be made,
-// since the copy is made on the way to reporting a failure of its own: a copy begun is then
-// removed again.
+// PATH.SAVED beside it (PATH.SAVED.2 to PATH.SAVED.9 when that name is taken, none ever
+// replaced), with f's owner, group and permission bits: written and synced under
+// keptCopyBeingMade's name first, so that a copy takes its own name only once whole, and its
+// name synced. Returns the copy's name; an empty name when no copy could be made, since the copy
+// is made on the way to reporting a failure of its own: a copy begun is then removed again.
 std::string keepCopyBeside(const RecordFile& f, long first, std::string_view text);
+
+// The name a copy of the file at path has while it is made, PATH.SAVED.~NEW~: a file under it
+// is a copy cut short (or one whole and named already), which the next writer's open removes.
+std::string keptCopyBeingMade(const std::string& path);
 
 }  // namespace tablorix

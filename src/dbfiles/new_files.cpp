@@ -153,34 +153,55 @@ long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls) 
   return highest + 1;
 }
 
-BackupCopy::BackupCopy(const std::string& path, FileRole role, FileCalls& calls)
+WholeCopy::WholeCopy(const std::string& path, FileRole role, FileCalls& calls)
     : path_(backupBeingMade(path)), role_(role), calls_(&calls) {
   const RecordFile from = openRecordFileForReading(path, 1, role, calls);
   if (from.missing) fail(ENOENT, sitesOf(role).open, path);
   struct stat model {};
   if (calls.fstat(from.fd.get(), &model) != 0) fail(errno, sitesOf(role).open, path);
-  NewFile copy = makeModelledFile(path_, &model, role, calls, NameSync::ByTheCaller);
-  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role).write, path_);
-  file_ = std::move(copy.file);
+  make(model);
   try {
     const MappedFile bytes(from);
     checkBeforeWrite(file_, 1, bytes.bytes());
-    writeFromStart(file_, bytes.bytes());
-    startWriteBack(file_, 0, static_cast<long>(bytes.bytes().size()));
+    fill(bytes.bytes());
   } catch (...) {
     calls.unlink(path_.c_str());
     throw;
   }
+}
+
+WholeCopy::WholeCopy(const std::string& making, const struct stat& like, std::string_view bytes, FileRole role,
+                     FileCalls& calls)
+    : path_(making), role_(role), calls_(&calls) {
+  make(like);
+  try {
+    fill(bytes);
+  } catch (...) {
+    calls.unlink(path_.c_str());
+    throw;
+  }
+}
+
+void WholeCopy::make(const struct stat& like) {
+  NewFile copy = makeModelledFile(path_, &like, role_, *calls_, NameSync::ByTheCaller);
+  if (copy.lock == LockResult::InUse) fail(EBUSY, sitesOf(role_).write, path_);
+  file_ = std::move(copy.file);
+}
+
+void WholeCopy::fill(std::string_view bytes) {
+  writeFromStart(file_, bytes);
+  startWriteBack(file_, 0, static_cast<long>(bytes.size()));
   made_ = true;
 }
 
-BackupCopy::~BackupCopy() {
+WholeCopy::~WholeCopy() {
   if (made_) calls_->unlink(path_.c_str());
 }
 
-void BackupCopy::name(const std::string& backup) {
-  syncRecordFile(file_);
-  nameWithoutReplacing(path_, backup, role_, *calls_);
+void WholeCopy::name(const std::string& name) {
+  if (!synced_) syncRecordFile(file_);
+  synced_ = true;
+  nameWithoutReplacing(path_, name, role_, *calls_);
   made_ = false;
 }
 
@@ -190,7 +211,7 @@ void keepAsBackup(const std::string& path, long n, FileRole role, FileCalls& cal
     if (calls.link(path.c_str(), backup.c_str()) == 0) return;
     if (!noHardLinks(errno)) fail(errno, sitesOf(role).write, backup);
   }
-  BackupCopy(path, role, calls).name(backup);
+  WholeCopy(path, role, calls).name(backup);
 }
 
 bool backupAddsNothing(const std::string& path, long n, FileRole role, FileCalls& calls) {

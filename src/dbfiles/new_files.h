@@ -1,7 +1,10 @@
 #pragma once
 // The files the program makes beside a database file: a new file that is to take the place of
 // one (repair's and pack's), and the backup that keeps a file as it stood.
+#include <sys/stat.h>
+
 #include <string>
+#include <string_view>
 
 #include "dbfiles/file_calls.h"
 #include "dbfiles/index_file.h"
@@ -53,27 +56,36 @@ std::string backupBeingMade(const std::string& path);
 // cannot be read is a failure: a backup it hides would be replaced.
 long nextBackupNumber(const std::string& path, FileRole role, FileCalls& calls);
 
-// A copy of the file at path for a backup, with its mode and owner, written under
-// backupBeingMade's name and on its way to the disk; name() syncs it and only then gives it the
-// backup's name, so that a run cut short while it is written leaves no part of a copy that looks
-// like a backup, only a file the next open removes. Made before a change's journal is synced, it
-// is written to the disk with the journal. Until named, it is removed when it goes.
-class BackupCopy {
+// A copy made whole under the name it has until then, written and on its way to the disk;
+// name() syncs it and only then gives it its own name, so that a run cut short while it is
+// written leaves no part of a copy under that name, only a file the next open removes. Made
+// before a change's journal is synced, it is written to the disk with the journal. Until named,
+// it is removed when it goes.
+class WholeCopy {
  public:
-  BackupCopy(const std::string& path, FileRole role, FileCalls& calls);
-  ~BackupCopy();
-  BackupCopy(const BackupCopy&) = delete;
-  BackupCopy& operator=(const BackupCopy&) = delete;
-  // Synced and named backup, where no name may stand (EEXIST); on a failure it keeps the name
-  // it was made under.
-  void name(const std::string& backup);
+  // A copy of the file at path for a backup, with its mode and owner, under backupBeingMade's
+  // name.
+  WholeCopy(const std::string& path, FileRole role, FileCalls& calls);
+  // bytes under the name making, with like's mode and owner (as makeNewFile gives them).
+  WholeCopy(const std::string& making, const struct stat& like, std::string_view bytes, FileRole role,
+            FileCalls& calls);
+  ~WholeCopy();
+  WholeCopy(const WholeCopy&) = delete;
+  WholeCopy& operator=(const WholeCopy&) = delete;
+  // Synced and named `name`, where no name may stand (EEXIST); on a failure it keeps the name
+  // it was made under, and may be given another.
+  void name(const std::string& name);
 
  private:
+  void make(const struct stat& like);
+  void fill(std::string_view bytes);
+
   std::string path_;
   FileRole role_;
   FileCalls* calls_;
   RecordFile file_;
   bool made_ = false;
+  bool synced_ = false;
 };
 
 // Keeps the file at path as it stands now as the backup PATH.~N~, which must not exist (EEXIST):

@@ -160,6 +160,41 @@ TEST(Settle, TheCopyOfWhatItCutsTakesTheBackupsNameOnlyOnceWhole) {
   }
 }
 
+// What a .SAVED copy cut short left under the name it is made under (beside a database file, or
+// beside a file a change makes) is removed by a writer's open, which says so; a reader leaves it,
+// and so does a writer while a run still writes it (an editor whose index was replaced holds
+// another lock than this open's).
+TEST(Settle, ASavedCopyCutShortIsRemovedByAWriterUnlessARunStillWritesIt) {
+  FileDir d;
+  write(d, sales(3));
+  for (const char* left : {"SALES.INX.SAVED.~NEW~", "SALES.DTA.SAVED.~NEW~", "SALES.HDR.SAVED.~NEW~",
+                           "SALES.DTA.NEW.SAVED.~NEW~", "SALES.INX.~NEW~.SAVED.~NEW~"})
+    d.write(left, "a part");
+  const auto said = [](const char* copy) { return std::string(copy) + ", a .SAVED copy cut short, removed"; };
+  {
+    const FileDescriptor running(open(d.path("SALES.DTA.SAVED.~NEW~").c_str(), O_RDONLY));
+    ASSERT_EQ(flock(running.get(), LOCK_EX | LOCK_NB), 0);
+    LoadedDatabase reader;
+    load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
+    EXPECT_EQ(reader.refusal, LoadRefusal::None);
+    EXPECT_EQ(reader.settled.pending.settlement, Settlement::None);
+    closeRecordFile(reader.db.indexFile);
+    EXPECT_EQ(d.names().size(), 8u);
+    LoadedDatabase editor;
+    load(editor, d.sales());
+    EXPECT_EQ(editor.refusal, LoadRefusal::None);
+    closeRecordFile(editor.db.indexFile);
+    EXPECT_EQ(editor.settled.said,
+              (std::vector<std::string>{said("SALES.HDR.SAVED.~NEW~"), said("SALES.INX.SAVED.~NEW~"),
+                                        said("SALES.INX.~NEW~.SAVED.~NEW~"), said("SALES.DTA.NEW.SAVED.~NEW~")}));
+    EXPECT_EQ(d.names(), (std::vector<std::string>{"SALES.DTA", "SALES.DTA.SAVED.~NEW~", "SALES.HDR", "SALES.INX"}));
+  }
+  LoadedDatabase next;
+  load(next, d.sales());
+  EXPECT_EQ(next.settled.said, std::vector<std::string>{said("SALES.DTA.SAVED.~NEW~")});
+  EXPECT_EQ(d.names(), (std::vector<std::string>{"SALES.DTA", "SALES.HDR", "SALES.INX"}));
+}
+
 TEST(Settle, AReaderIsRefusedAHalfMadeDatabaseThatTheEditorRemoves) {
   FileDir d;
   write(d, sales(0));

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "dbfiles/database_change.h"
 #include "dbfiles/index_file.h"
 #include "dbfiles/index_room.h"
 #include "dbfiles/sales_index.h"
 #include "dbfiles/step_crash.h"
+#include "harness/power_cut_states.h"
 
 namespace tablorix::testing {
 namespace {
@@ -586,7 +588,9 @@ TEST(IndexRewrite, ACopyThatCannotBeMadeWholeIsNotLeftBehind) {
       {"its open", FaultPlan::failingCall(Call::Open, 1, ENOSPC)},
       {"its mode", FaultPlan::failingCall(Call::Fchmod, 1, EIO)},
       {"its write", FaultPlan{1, 5, FaultPlan::Outcome::Fails, 0, ENOSPC}},
-      {"its sync", FaultPlan{0, 0, FaultPlan::Outcome::Fails, 2, EIO}},  // after its directory's
+      {"its sync", FaultPlan{0, 0, FaultPlan::Outcome::Fails, 1, EIO}},
+      {"its name's sync", FaultPlan{0, 0, FaultPlan::Outcome::Fails, 2, EIO}},
+      {"its link", FaultPlan::failingCall(Call::Link, 1, EIO)},
   };
   for (const auto& c : cases) {
     LoadedSales s(sales(3));
@@ -620,6 +624,88 @@ TEST(IndexRewrite, ACopyKeptEarlierIsNotOverwritten) {
   }
   EXPECT_EQ(s.d.read("SALES.INX.SAVED"), "earlier");
   EXPECT_EQ(s.d.read("SALES.INX.SAVED.2"), s.index().entries);
+}
+
+// The copy kept beside an index replaced takes its .SAVED name (the first free one) only once it
+// is whole and synced: a kill at any call of the rewrite, or a power cut at any point of it,
+// leaves no part of a copy under a .SAVED name, and the next open removes what is left of one
+// being made.
+TEST(IndexRewrite, TheCopyKeptBesideAReplacedIndexTakesItsNameOnlyOnceWhole) {
+  const std::string being = "SALES.INX.SAVED.~NEW~";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier copy there" : "no copy there");
+    std::string kept;
+    const auto replaced = [&] {
+      auto s = std::make_unique<LoadedSales>(sales(3));
+      markEntryDeleted(s->index(), 2);
+      kept = s->index().entries;
+      if (earlier) s->d.write("SALES.INX.SAVED", "earlier");
+      s->d.write("COPY.INX", s->d.read("SALES.INX"));
+      fs::rename(s->d.dir.path / "COPY.INX", s->d.dir.path / "SALES.INX");
+      return s;
+    };
+    const auto expectNoPartialCopy = [&](const DirectoryFiles& f, const std::string& what) {
+      for (const auto& [name, e] : f.names)
+        if (name.starts_with("SALES.INX.SAVED") && name != being) {
+          EXPECT_EQ(e.bytes, earlier && name == "SALES.INX.SAVED" ? "earlier" : kept)
+              << what << ": " << name << " holds a part of a copy\n" << f.listing();
+        }
+    };
+    // The next writer's open takes away the copy being made, and leaves those named.
+    const auto expectSettledAfterwards = [&](const DirectoryFiles& f, const std::string& what) {
+      FileDir next;
+      f.writeInto(next.dir.path);
+      LoadedDatabase l;
+      load(l, next.sales());
+      EXPECT_EQ(l.refusal, LoadRefusal::None) << what;
+      EXPECT_FALSE(next.exists(being)) << what;
+      expectNoPartialCopy(DirectoryFiles::of(next.dir.path), what + ", then opened");
+    };
+    const auto rewrite = [](LoadedSales& s, FileCalls& calls) {
+      s.l.db.indexFile.calls = &calls;
+      const auto failure = failureOf([&] { rewriteIndex(s.l.db); });
+      closeRecordFile(s.l.db.indexFile);
+      return failure.first;
+    };
+    int kills = 0, leftBeingMade = 0;
+    for (const bool afterTheCall : {false, true}) {
+      for (int step = 1;; ++step) {
+        const std::string what =
+            std::string("killed ") + (afterTheCall ? "after" : "before") + " call " + std::to_string(step);
+        const auto s = replaced();
+        StepCrash crash;
+        crash.crashAt = step;
+        crash.afterTheCall = afterTheCall;
+        int failed = 0;
+        try {
+          failed = rewrite(*s, crash);
+        } catch (const SimulatedCrash&) {
+        }
+        if (!crash.crashed) {
+          EXPECT_EQ(failed, failure_code::FileReplaced) << what;
+          break;
+        }
+        ++kills;
+        const DirectoryFiles killed = DirectoryFiles::of(s->d.dir.path);
+        leftBeingMade += killed.names.count(being);
+        expectNoPartialCopy(killed, what);
+        expectSettledAfterwards(killed, what);
+      }
+    }
+    EXPECT_GT(kills, 4);
+    EXPECT_GT(leftBeingMade, 1);
+    const auto s = replaced();
+    const Cuts c = cutsOf(s->d.dir.path, [&](FileCalls& calls) { return rewrite(*s, calls); });
+    EXPECT_EQ(c.status, failure_code::FileReplaced);
+    EXPECT_EQ(s->d.read(earlier ? "SALES.INX.SAVED.2" : "SALES.INX.SAVED"), kept);
+    // Told kept, the copy survives a power cut.
+    for (const DirectoryFiles& after : c.afterTheRun)
+      EXPECT_EQ(after.names.at(earlier ? "SALES.INX.SAVED.2" : "SALES.INX.SAVED").bytes, kept);
+    for (const DirectoryFiles& state : c.states) {
+      expectNoPartialCopy(state, "a power cut");
+      expectSettledAfterwards(state, "a power cut leaving\n" + state.listing());
+    }
+  }
 }
 
 }  // namespace
