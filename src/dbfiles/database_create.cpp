@@ -108,12 +108,11 @@ bool sameFieldName(std::string_view a, std::string_view b, const CodePage& cp) {
 }
 
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, const CodePage& cp,
-                            FileCalls& calls, IndexLayout layout) {
+                            FileCalls& calls, Settled& settled, IndexLayout layout) {
   const CreateResult checked = checkNewFields(fields, cp);
   if (checked.refusal != CreateRefusal::None) return checked;
   // Opened as every writer opens: a --create of the name cut short is undone first.
   Database db;
-  Settled settled;
   const LoadRefusal opened = openDatabaseFiles(db, name, OpenOptions{calls}, settled);
   if (opened == LoadRefusal::InUse) return {CreateRefusal::InUse};
   const DatabaseFileNames files{name + ".HDR", name + ".INX", name + ".DTA"};

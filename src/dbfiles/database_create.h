@@ -8,6 +8,7 @@
 #include "common/code_page.h"
 #include "common/failure.h"
 #include "common/text.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_calls.h"
 #include "dbfiles/index_table.h"
 
@@ -68,7 +69,10 @@ Text newIndexEndMarker(int fieldCount, IndexLayout layout);
 // first). Nothing is written when the fields are refused or a file exists; on a failure the
 // files made so far are removed again, the journal last. The index's end marker is made for the
 // layout (that of the database a --create --like copies).
+// What its open settles first (a --create of the name cut short, or what a change cut short left
+// beside a database of the name) goes into settled as the open settles it, for the caller to tell
+// whatever the --create ends in.
 CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, const CodePage& cp,
-                            FileCalls& calls, IndexLayout layout = IndexLayout::Decimal);
+                            FileCalls& calls, Settled& settled, IndexLayout layout = IndexLayout::Decimal);
 
 }  // namespace tablorix

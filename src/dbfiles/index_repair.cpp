@@ -53,15 +53,12 @@ struct OldDatabase {
   IndexTable index;
   IndexTail tail = IndexTail::Sound;
   long tailBytes = 0;
-  std::vector<std::string> settled;  // what the open settled first
 };
 
 // Opens the database as every writer does, which settles what a change cut short left first,
 // then reads it as it stands, however damaged.
-RebuildRefusal readOldDatabase(const std::string& name, OldDatabase& old, FileCalls& calls) {
-  Settled settled;
+RebuildRefusal readOldDatabase(const std::string& name, OldDatabase& old, FileCalls& calls, Settled& settled) {
   const LoadRefusal opened = openDatabaseFiles(old.db, name, OpenOptions{calls}, settled);
-  old.settled = settled.said;
   if (opened == LoadRefusal::InUse) return RebuildRefusal::InUse;
   Database& db = old.db;
   db.fields = readFieldTable(db.files.header, calls);
@@ -112,7 +109,6 @@ int liveEntries(const IndexTable& t) {
 
 RebuildResult resultOf(const OldDatabase& old, const IndexTable& index) {
   RebuildResult r;
-  r.settled = old.settled;
   r.layout = old.layout;
   r.indexMissing = old.db.indexFile.missing;
   r.entries = index.endPos - 1;
@@ -154,9 +150,9 @@ void keyTextsOf(const FieldTable& fields, std::string_view record, WorkingTexts&
   }
 }
 
-RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
+RebuildResult repairDatabase(const std::string& name, FileCalls& calls, Settled& settled) {
   OldDatabase old;
-  if (const RebuildRefusal refusal = readOldDatabase(name, old, calls); refusal != RebuildRefusal::None)
+  if (const RebuildRefusal refusal = readOldDatabase(name, old, calls, settled); refusal != RebuildRefusal::None)
     return {refusal};
   DataRecords records(old.db.fields, old.data->bytes());
   if (records.count() > kMaxRecords) return {RebuildRefusal::TooManyRecords, records.count()};
@@ -178,9 +174,9 @@ RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
   return result;
 }
 
-RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
+RebuildResult packDatabase(const std::string& name, FileCalls& calls, Settled& settled) {
   OldDatabase old;
-  if (const RebuildRefusal refusal = readOldDatabase(name, old, calls); refusal != RebuildRefusal::None)
+  if (const RebuildRefusal refusal = readOldDatabase(name, old, calls, settled); refusal != RebuildRefusal::None)
     return {refusal};
   DataRecords records(old.db.fields, old.data->bytes());
   const IndexTable mended = mendedIndex(old.db.fields, old.index, records, auditIndex(old.db.fields, old.index, records));

@@ -12,6 +12,7 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/field_table.h"
 #include "dbfiles/file_calls.h"
 #include "dbfiles/index_table.h"
@@ -42,7 +43,6 @@ struct RebuildResult {
   RebuildRefusal refusal = RebuildRefusal::None;
   long records = 0;           // TooManyRecords: the records the index would have to name
   bool changed = false;       // false: the database needed nothing, and no file was written
-  std::vector<std::string> settled = {};  // what the open settled first (database_settle.h)
   IndexLayout layout = IndexLayout::Decimal;
   int entries = 0;  // of the new index
   int live = 0;
@@ -62,7 +62,9 @@ struct RebuildResult {
   std::optional<Failure> afterCommit = {};
 };
 
-RebuildResult repairDatabase(const std::string& name, FileCalls& calls);
-RebuildResult packDatabase(const std::string& name, FileCalls& calls);
+// What the open settled first (database_settle.h) goes into settled as the open settles it, for
+// the caller to tell whatever the rebuild ends in.
+RebuildResult repairDatabase(const std::string& name, FileCalls& calls, Settled& settled);
+RebuildResult packDatabase(const std::string& name, FileCalls& calls, Settled& settled);
 
 }  // namespace tablorix

@@ -313,8 +313,9 @@ TEST(RepairAndPack, AJournalOfARewriteCutShortIsAppliedFirst) {
   // A complete journal: the index the editor was writing, with record 2 in it.
   const std::string journaled = entry("SmBo", 1) + entry("/rXX", 3) + entry("JoDe", 2) + kMarker;
   d.write("SALES.INX.JOURNAL", committedJournal(journaled));
-  const RebuildResult r = repairDatabase(d.sales(), systemFileCalls());
-  EXPECT_EQ(r.settled, std::vector<std::string>{"a change cut short after its commit point was finished (SALES.INX.JOURNAL)"});
+  Settled settled;
+  tablorix::repairDatabase(d.sales(), systemFileCalls(), settled);
+  EXPECT_EQ(settled.said, std::vector<std::string>{"a change cut short after its commit point was finished (SALES.INX.JOURNAL)"});
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));
   EXPECT_EQ(d.read("SALES.INX"), journaled.substr(0, 24) + entry("/   ", 4) + entry(" BRe", 5) + kMarker);
 }
@@ -563,8 +564,9 @@ TEST(RepairAndPack, AFailureAfterTheCommitPointIsFinishedByTheNextWriter) {
   load(reader, d.sales(), OpenOptions{systemFileCalls(), IndexLayout::Decimal, true});
   EXPECT_EQ(reader.refusal, LoadRefusal::UnfinishedRewrite);
   closeRecordFile(reader.db.indexFile);
-  const RebuildResult next = repairDatabase(d.sales(), systemFileCalls());
-  EXPECT_EQ(next.settled.size(), 1u);
+  Settled settled;
+  const RebuildResult next = tablorix::repairDatabase(d.sales(), systemFileCalls(), settled);
+  EXPECT_EQ(settled.said.size(), 1u);
   EXPECT_FALSE(next.changed);
   EXPECT_EQ(database(d), after);
   EXPECT_FALSE(d.exists("SALES.INX.JOURNAL"));

@@ -22,6 +22,8 @@
 #include "common/failure.h"
 #include "dbfiles/database_open.h"
 #include "dbfiles/change_record.h"
+#include "dbfiles/database_create.h"
+#include "dbfiles/index_repair.h"
 #include "dbfiles/file_calls.h"
 #include "harness/fixtures.h"
 
@@ -288,6 +290,22 @@ inline Settled settleAsTheNextWriter(const std::string& name) {
   Settled settled;
   openDatabaseFiles(db, name, OpenOptions{systemFileCalls()}, settled);
   return settled;
+}
+
+// Repair, pack and --create as the tests of what they make run them: what their open settles
+// is left to the tests of the settle and of the commands that tell it.
+inline RebuildResult repairDatabase(const std::string& name, FileCalls& calls) {
+  Settled settled;
+  return tablorix::repairDatabase(name, calls, settled);
+}
+inline RebuildResult packDatabase(const std::string& name, FileCalls& calls) {
+  Settled settled;
+  return tablorix::packDatabase(name, calls, settled);
+}
+inline CreateResult createDatabase(const std::string& name, const std::vector<NewField>& fields, const CodePage& cp,
+                                   FileCalls& calls, IndexLayout layout = IndexLayout::Decimal) {
+  Settled settled;
+  return tablorix::createDatabase(name, fields, cp, calls, settled, layout);
 }
 
 // A database loaded as the program loads it, with its steps.

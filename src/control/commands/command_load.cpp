@@ -84,29 +84,13 @@ CommandOutcome inUse(const CommandRun& r) {
           {{r.name, "in use by " + (holders.empty() ? "another program (the editor or a command)" : holders) + then}}};
 }
 
-std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly, Settled& settled) {
+std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly) {
   LoadSteps steps;
   const LoadRefusal refused =
-      loadDatabase(db, r.name, OpenOptions{r.calls, IndexLayout::Decimal, readOnly}, steps, settled);
+      loadDatabase(db, r.name, OpenOptions{r.calls, IndexLayout::Decimal, readOnly}, steps, r.settled);
   if (refused == LoadRefusal::None) return std::nullopt;
   if (refused == LoadRefusal::InUse) return inUse(r);
-  CommandOutcome outcome{command_status::Refused, settledMessages(r, settled.said)};
-  outcome.messages.push_back({concernsTheIndex(refused) ? db.files.index : db.files.header,
-                              loadRefusalReason(refused, db.fields)});
-  return outcome;
-}
-
-std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vector<std::string>& said) {
-  std::vector<CommandMessage> messages;
-  for (const std::string& s : said) messages.push_back({r.name, s});
-  return messages;
-}
-
-CommandOutcome refusedAfterSettling(const CommandRun& r, const Settled& settled, CommandOutcome refused) {
-  std::vector<CommandMessage> messages = settledMessages(r, settled.said);
-  messages.insert(messages.end(), refused.messages.begin(), refused.messages.end());
-  refused.messages = std::move(messages);
-  return refused;
+  return refusal(concernsTheIndex(refused) ? db.files.index : db.files.header, loadRefusalReason(refused, db.fields));
 }
 
 }  // namespace tablorix

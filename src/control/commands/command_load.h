@@ -13,14 +13,7 @@ CommandOutcome inUse(const CommandRun& r);
 
 // Loads the database for the command into db, with the shared lock when only reading it; the
 // refusal when the load refuses, naming the file it concerns.
-// What the open settled, or found pending, goes into settled.
-std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly, Settled& settled);
-
-// What the open of the database settled before the command, as messages on standard error.
-std::vector<CommandMessage> settledMessages(const CommandRun& r, const std::vector<std::string>& said);
-
-// A refusal once the open has settled what a change cut short left: what it settled told first,
-// as a change made tells it.
-CommandOutcome refusedAfterSettling(const CommandRun& r, const Settled& settled, CommandOutcome refused);
+// What the open settled, or found pending, goes into r.settled.
+std::optional<CommandOutcome> loadForCommand(const CommandRun& r, Database& db, bool readOnly);
 
 }  // namespace tablorix

@@ -179,7 +179,7 @@ CommandOutcome createLike(const CommandRun& r) {
   {
     Database old;
     Settled settled;  // a reader's: only what is pending, which the fields do not depend on
-    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls}, old, true, settled))
+    if (auto refused = loadForCommand(CommandRun{r.line, r.cp, r.out, oldName, r.calls, settled}, old, true))
       return *refused;
     for (int i = 1; i <= old.fields.count; ++i) {
       const FieldDef& f = fieldAt(old.fields, i);
@@ -189,7 +189,7 @@ CommandOutcome createLike(const CommandRun& r) {
     layout = old.index.layout;
   }
   const std::string name = newDatabaseName(r.name);
-  return createRefusal(r, name, createDatabase(name, fields, r.cp, r.calls, layout), given.fields);
+  return createRefusal(r, name, createDatabase(name, fields, r.cp, r.calls, r.settled, layout), given.fields);
 }
 
 [[gnu::cold]] CommandOutcome runCreate(const CommandRun& r) {
@@ -216,7 +216,7 @@ CommandOutcome createLike(const CommandRun& r) {
     }
   }
   if (!refused.messages.empty()) return refused;
-  const CreateResult created = createDatabase(name, fields, r.cp, r.calls);
+  const CreateResult created = createDatabase(name, fields, r.cp, r.calls, r.settled);
   CommandOutcome outcome = createRefusal(r, name, created, given.fields);
   if (outcome.status == command_status::Success) outcome.messages = given.notes;
   if (created.afterCommit) outcome.messages.push_back(afterCommitWarning(*created.afterCommit));

@@ -13,6 +13,7 @@
 #include "common/text_output.h"
 #include "control/command_line.h"
 #include "control/common_options.h"
+#include "dbfiles/database_open.h"
 #include "dbfiles/file_calls.h"
 
 namespace tablorix {
@@ -55,6 +56,10 @@ struct CommandRun {
   TextOutput& out;          // its results
   const std::string& name;  // the database, as the first operand names it
   FileCalls& calls;         // every call on the database's files
+  // What the open of the database settled of a change cut short (a writer's), or found pending
+  // (a reader's), as the open does it: told on standard error before anything else the command
+  // says, whatever it ends in (done, refused, or a failure).
+  Settled& settled;
 };
 
 // The operands a command takes after the database name.

@@ -36,12 +36,21 @@ CommandOutcome outcomeOf(const CommandLine& line, TextOutput& out, FileCalls& ca
   if (line.command == nullptr || line.operands.empty()) return refusal("", "no database command to run");
   // Named as the editor takes a name: the shell may have completed it to one of the files.
   const std::string name = withoutFileExtension(line.operands[0]);
+  Settled settled;
+  CommandOutcome outcome;
   try {
-    return line.command->run(CommandRun{line, *cp, out, name, calls});
+    outcome = line.command->run(CommandRun{line, *cp, out, name, calls, settled});
   } catch (const Failure& f) {
     // A failure that names no file (a number of the index out of range) is the database's.
-    return failureOutcome(f.file.empty() ? Failure{f.code, f.location, name, f.keptIn} : f);
+    outcome = failureOutcome(f.file.empty() ? Failure{f.code, f.location, name, f.keptIn} : f);
   }
+  // What the open did (the data file cut back, a copy kept) the user is told first, as the
+  // first thing done, however the command ended after it.
+  std::vector<CommandMessage> messages;
+  for (const std::string& said : settled.said) messages.push_back({name, said});
+  messages.insert(messages.end(), outcome.messages.begin(), outcome.messages.end());
+  outcome.messages = std::move(messages);
+  return outcome;
 }
 
 // The command run again while another program holds the database, for as long as --wait says.

@@ -23,11 +23,11 @@ namespace {
   openDataFile(k.db, true);
   DataRecords records(k.db.fields, k.db.dataFile);
   IndexFindings findings = weighIndex(r, k.db, records, IndexUse::Change);
-  if (findings.refused) return refusedAfterSettling(r, k.settled, std::move(*findings.refused));
+  if (findings.refused) return *findings.refused;
   std::vector<int> positions;
   for (const auto& group : duplicateGroups(k.db, records, r.cp, k.keys))
     for (size_t i = 1; i < group.size(); ++i) positions.push_back(group[i].position);
-  return warnedFirst(std::move(findings.warnings), deleteRecords(r, k.db, records, k.settled, positions));
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, k.db, records, positions));
 }
 
 constexpr const CommandOption* kOptions[] = {&kDecimalCommaOption, &kBackupOption, &kSuffixOption};

@@ -17,9 +17,9 @@ namespace {
   SelectedDatabase s;
   if (auto refused = loadSelected(r, s, false)) return *refused;
   IndexFindings findings = weighIndex(r, s.db, *s.records, IndexUse::Change);
-  if (findings.refused) return refusedAfterSettling(r, s.settled, std::move(*findings.refused));
+  if (findings.refused) return *findings.refused;
   const std::vector<int> positions = selectedPositions(s.db, *s.records, *s.selection);
-  return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, *s.records, s.settled, positions));
+  return warnedFirst(std::move(findings.warnings), deleteRecords(r, s.db, *s.records, positions));
 }
 
 void checkDeleteLine(const CommandLine& line) {

@@ -24,10 +24,9 @@ namespace {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, true)) return *refused;
   Database& db = k.db;
-  const Settled& settled = k.settled;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
-  records.keepTo(dataLengthAsItWas(settled.pending, records.bytes()));  // a pending change's rows are none
+  records.keepTo(dataLengthAsItWas(r.settled.pending, records.bytes()));  // a pending change's rows are none
   IndexFindings findings = weighIndex(r, db, records, IndexUse::List);
   if (findings.refused) return *findings.refused;
   const auto groups = duplicateGroups(db, records, r.cp, k.keys);

@@ -64,8 +64,8 @@ std::string formatFault(const std::string& value) {
     CommandOutcome outcome{command_status::Success, std::move(findings.warnings)};
     if (!r.line.has(kCodePageOption))
       warnOfCodePage(r, db.fields, readWholeFile(db.dataFile, static_cast<long>(kCodePageGuessBytes)), outcome);
-    if (s.settled.pending.settlement == Settlement::TakenBack)
-      outcome.messages.push_back({s.settled.pending.file, "a change was cut short before its commit point; what it "
+    if (r.settled.pending.settlement == Settlement::TakenBack)
+      outcome.messages.push_back({r.settled.pending.file, "a change was cut short before its commit point; what it "
                                                           "wrote is left out, and the next editor or command that "
                                                           "changes the database takes it back"});
     outcome.summary = {r.name, counted(result.rows, "record") + " exported" +

@@ -133,7 +133,7 @@ void noteRows(const std::string& path, const ImportRows& rows, std::vector<Comma
 // --update: the rows put back into the live records their column "record" names, the fields
 // their columns name changed in place; the rows without a number appended; in one change, the
 // old data file and index kept as numbered backups.
-CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& settled, ImportOptions& options,
+CommandOutcome updateRecords(const CommandRun& r, Database& db, ImportOptions& options,
                              std::string_view text, const std::string& path) {
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
@@ -143,7 +143,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   std::unordered_set<int> deleted;          // the records of deleted entries
   {
     IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-    if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
+    if (findings.refused) return *findings.refused;
     warnings = std::move(findings.warnings);
     forEachIndexedRecord(db, records, [&](const IndexedRecord& record) {
       if (!record.deleted) positionOf.try_emplace(record.number, record.position);
@@ -164,7 +164,6 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
                            " unchanged from " + path;
   if (counts.changed + counts.added + counts.deleted == 0) {
     CommandOutcome outcome;
-    outcome.messages = settledMessages(r, settled.said);
     noteRows(path, rows, outcome.messages);
     outcome.summary = {r.name, done + "; nothing was written"};
     return warnedFirst(std::move(warnings), std::move(outcome));
@@ -186,8 +185,8 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   }
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the keys and marks the entries had
-  CommandOutcome outcome = data.empty() ? committedOutcome(r, db, settled, change, done)
-                                        : madeOutcome(r, settled, commitWrittenOver(db, records, data, change), done);
+  CommandOutcome outcome = data.empty() ? committedOutcome(r, db, change, done)
+                                        : madeOutcome(r, commitWrittenOver(db, records, data, change), done);
   noteRows(path, rows, outcome.messages);
   return warnedFirst(std::move(warnings), std::move(outcome));
 }
@@ -205,8 +204,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
                              " (it needs the locale C.UTF-8)");
   }
   Database db;
-  Settled settled;
-  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
+  if (auto refused = loadForCommand(r, db, false)) return *refused;
   ImportOptions options;
   const std::optional<RowFormat> given = formatGiven(r.line);
   options.json = given ? isJson(given) : delimiterOf(r.line) == 0 && looksLikeJson(text.text());
@@ -218,7 +216,7 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
   options.transliteration = transliteration ? &*transliteration : nullptr;
   options.joinLines = r.line.has(kJoinLines);
   options.ignoreUnknown = r.line.has(kIgnoreUnknown);
-  if (r.line.has(kUpdate)) return updateRecords(r, db, settled, options, text.text(), input.path());
+  if (r.line.has(kUpdate)) return updateRecords(r, db, options, text.text(), input.path());
   const int room = importRoom(db.index);
   const ImportRows rows = checkedRows(db.fields, r.cp, input, text, options, room);
   if (rows.faultCount > 0) return refusedRows(input.path(), rows);
@@ -233,7 +231,6 @@ CommandOutcome updateRecords(const CommandRun& r, Database& db, const Settled& s
     return refusal(input.path(), "changed while it was read; nothing was imported");
   const AppendResult written = append.commit();
   CommandOutcome outcome;
-  outcome.messages = settledMessages(r, settled.said);
   noteRows(input.path(), rows, outcome.messages);
   outcome.summary = {r.name, counted(rows.count, "record") + " added from " + input.path() + " (" +
                                  (options.json ? "JSON" : formatName(options.format)) +

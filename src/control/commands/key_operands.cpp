@@ -20,9 +20,9 @@ std::variant<std::vector<SortKey>, CommandOutcome> keyOperands(const CommandRun&
 }
 
 std::optional<CommandOutcome> loadKeyed(const CommandRun& r, KeyedDatabase& k, bool readOnly) {
-  if (auto refused = loadForCommand(r, k.db, readOnly, k.settled)) return refused;
+  if (auto refused = loadForCommand(r, k.db, readOnly)) return refused;
   auto given = keyOperands(r, exportedFieldNames(k.db.fields, r.cp));
-  if (auto* refused = std::get_if<CommandOutcome>(&given)) return refusedAfterSettling(r, k.settled, std::move(*refused));
+  if (auto* refused = std::get_if<CommandOutcome>(&given)) return *refused;
   k.keys = std::move(std::get<std::vector<SortKey>>(given));
   for (SortKey& key : k.keys) key.decimalComma = r.line.has(kDecimalCommaOption);
   return std::nullopt;

@@ -7,7 +7,6 @@
 
 #include "control/commands/data_command.h"
 #include "dbfiles/database.h"
-#include "dbfiles/database_open.h"
 #include "dbfiles/index_sort.h"
 
 namespace tablorix {
@@ -20,7 +19,6 @@ std::variant<std::vector<SortKey>, CommandOutcome> keyOperands(const CommandRun&
 // decimal comma where the line says so.
 struct KeyedDatabase {
   Database db;
-  Settled settled;
   std::vector<SortKey> keys;
 };
 

@@ -10,7 +10,7 @@ namespace tablorix {
 namespace {
 
 [[gnu::cold]] CommandOutcome runPack(const CommandRun& r) {
-  RebuildResult result = packDatabase(r.name, r.calls);
+  RebuildResult result = packDatabase(r.name, r.calls, r.settled);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   if (!result.changed) {
     r.out << r.name << ": nothing to pack: no deleted record, and the records stand in index order; no file written\n";

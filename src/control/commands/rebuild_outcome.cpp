@@ -25,7 +25,7 @@ std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildR
 }
 
 CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result) {
-  CommandOutcome outcome{command_status::Success, settledMessages(r, result.settled)};
+  CommandOutcome outcome{command_status::Success, {}};
   if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
   return outcome;
 }

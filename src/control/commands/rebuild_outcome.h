@@ -1,5 +1,5 @@
 #pragma once
-// What repair and pack share: their refusals, what was settled first, a failure past the commit point,
+// What repair and pack share: their refusals, a failure past the commit point,
 // and how their results name the layout and the backups made.
 #include <optional>
 #include <string>
@@ -11,8 +11,7 @@ namespace tablorix {
 
 // The outcome of a rebuild that was refused; nothing when it was done.
 std::optional<CommandOutcome> rebuildRefusal(const CommandRun& r, const RebuildResult& result);
-// The outcome of a rebuild done: what the open settled first, and a failure past the commit
-// point as a warning.
+// The outcome of a rebuild done: a failure past the commit point as a warning.
 CommandOutcome rebuildOutcome(const CommandRun& r, const RebuildResult& result);
 // The entries of the new index: "3 entries (2 live, 1 deleted)".
 std::string entriesText(const RebuildResult& result);

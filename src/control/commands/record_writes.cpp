@@ -1,18 +1,15 @@
 #include "control/commands/record_writes.h"
 
 #include "control/commands/command_backups.h"
-#include "control/commands/command_load.h"
 
 namespace tablorix {
 
-CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled& settled, const DatabaseChange& change,
-                                const std::string& done) {
-  return madeOutcome(r, settled, commitChange(db, change), done);
+CommandOutcome committedOutcome(const CommandRun& r, Database& db, const DatabaseChange& change, const std::string& done) {
+  return madeOutcome(r, commitChange(db, change), done);
 }
 
-CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMade made, const std::string& done) {
+CommandOutcome madeOutcome(const CommandRun& r, ChangeMade made, const std::string& done) {
   CommandOutcome outcome;
-  outcome.messages = settledMessages(r, settled.said);
   if (made.afterCommit) outcome.messages.push_back(afterCommitWarning(*made.afterCommit));
   fileBackups(r, {&made.headerBackup, &made.dataBackup, &made.indexBackup}, outcome.messages);
   std::string kept;
@@ -30,11 +27,9 @@ ChangeMade commitWrittenOver(Database& db, DataRecords& records, RecordsWrittenO
   return begun.commit(change.index.value_or(std::string_view()));
 }
 
-CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, const Settled& settled,
-                             std::span<const int> positions) {
+CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, std::span<const int> positions) {
   if (positions.empty()) {
     CommandOutcome outcome;
-    outcome.messages = settledMessages(r, settled.said);
     outcome.summary = {r.name, "no record to delete; nothing was written"};
     return outcome;
   }
@@ -44,7 +39,7 @@ CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& rec
   change.index = db.index.entries;
   change.keepIndexBackup = true;  // the marks the entries had
   const size_t n = positions.size();
-  return madeOutcome(r, settled, commitWrittenOver(db, records, data, change), counted(n, "record") + " deleted");
+  return madeOutcome(r, commitWrittenOver(db, records, data, change), counted(n, "record") + " deleted");
 }
 
 }  // namespace tablorix

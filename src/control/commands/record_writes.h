@@ -9,18 +9,16 @@
 #include "control/commands/data_command.h"
 #include "dbfiles/database.h"
 #include "dbfiles/database_change.h"
-#include "dbfiles/database_open.h"
 #include "rows/record_changes.h"
 
 namespace tablorix {
 
-// Commits the change to the database loaded for writing, and the outcome: what the open
-// settled, a failure past the commit point as a warning, the backups filed as the line asks and
-// named in the summary after `done` ("3 records deleted").
-CommandOutcome committedOutcome(const CommandRun& r, Database& db, const Settled& settled, const DatabaseChange& change,
-                                const std::string& done);
+// Commits the change to the database loaded for writing, and the outcome: a failure past the
+// commit point as a warning, the backups filed as the line asks and named in the summary after
+// `done` ("3 records deleted").
+CommandOutcome committedOutcome(const CommandRun& r, Database& db, const DatabaseChange& change, const std::string& done);
 // The same outcome of a change already made (its backups filed as the line asks).
-CommandOutcome madeOutcome(const CommandRun& r, const Settled& settled, ChangeMade made, const std::string& done);
+CommandOutcome madeOutcome(const CommandRun& r, ChangeMade made, const std::string& done);
 
 // Makes the change with the new data file the old one (records) with data's records written
 // over it, written a block at a time.
@@ -29,7 +27,6 @@ ChangeMade commitWrittenOver(Database& db, DataRecords& records, RecordsWrittenO
 // Deletes the records of the entries at the positions, as the editor deletes one, in one change
 // that keeps the old data file (records, read from db.dataFile) and index as numbered backups;
 // nothing is written when there is none. For --delete and --dedupe.
-CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, const Settled& settled,
-                             std::span<const int> positions);
+CommandOutcome deleteRecords(const CommandRun& r, Database& db, DataRecords& records, std::span<const int> positions);
 
 }  // namespace tablorix

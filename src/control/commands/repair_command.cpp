@@ -34,7 +34,7 @@ std::string mendsText(const RebuildResult& result) {
 }
 
 [[gnu::cold]] CommandOutcome runRepair(const CommandRun& r) {
-  RebuildResult result = repairDatabase(r.name, r.calls);
+  RebuildResult result = repairDatabase(r.name, r.calls, r.settled);
   if (auto refused = rebuildRefusal(r, result)) return *refused;
   if (!result.changed) {
     r.out << r.name << ": nothing to repair: every record has one entry, which agrees with it; no file written\n";

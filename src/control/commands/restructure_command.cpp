@@ -31,12 +31,11 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
 
 [[gnu::cold]] CommandOutcome runRestructure(const CommandRun& r) {
   Database db;
-  Settled settled;
-  if (auto refused = loadForCommand(r, db, false, settled)) return *refused;
+  if (auto refused = loadForCommand(r, db, false)) return *refused;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);  // read a block at a time, as the new data file is written
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-  if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
+  if (findings.refused) return *findings.refused;
   const std::vector<std::string> operands(r.line.operands.begin() + 1, r.line.operands.end());
   auto laidOut = laidOutFields(db.fields, r.cp, operands, r.line.has(kDrop));
   if (auto* faults = std::get_if<std::vector<std::string>>(&laidOut)) return refusedWith(r, *faults);
@@ -74,7 +73,7 @@ CommandOutcome refusedWith(const CommandRun& r, const std::vector<std::string>& 
   std::string done = counted(relayout.fields().count, "field") + ", records of " +
                      std::to_string(relayout.fields().recordLength) + " characters";
   if (relayout.cut() > 0) done += "; " + counted(relayout.cut(), "value") + " cut to fit";
-  return warnedFirst(std::move(findings.warnings), madeOutcome(r, settled, std::move(made), done));
+  return warnedFirst(std::move(findings.warnings), madeOutcome(r, std::move(made), done));
 }
 
 void checkRestructureLine(const CommandLine& line) { checkBackupLine(line); }

@@ -22,16 +22,14 @@ namespace {
   KeyedDatabase k;
   if (auto refused = loadKeyed(r, k, false)) return *refused;
   Database& db = k.db;
-  const Settled& settled = k.settled;
   const std::vector<SortKey>& keys = k.keys;
   openDataFile(db, true);
   DataRecords records(db.fields, db.dataFile);
   records.keepValues(db.fields, fieldsOf(keys));  // the weighing's read serves the sort
   IndexFindings findings = weighIndex(r, db, records, IndexUse::Change);
-  if (findings.refused) return refusedAfterSettling(r, settled, std::move(*findings.refused));
+  if (findings.refused) return *findings.refused;
   SortResult result = sortIndex(db, records, r.cp, keys);
   CommandOutcome outcome;
-  outcome.messages = settledMessages(r, settled.said);
   if (result.afterCommit) outcome.messages.push_back(afterCommitWarning(*result.afterCommit));
   fileBackups(r, {&result.backup}, outcome.messages);
   std::string said = counted(result.sorted, "entry", "entries") + " in order";

@@ -16,15 +16,15 @@ std::variant<Selection, CommandOutcome> selectionOf(const CommandRun& r, const F
 }
 
 std::optional<CommandOutcome> loadSelected(const CommandRun& r, SelectedDatabase& s, bool readOnly) {
-  if (auto refused = loadForCommand(r, s.db, readOnly, s.settled)) return refused;
+  if (auto refused = loadForCommand(r, s.db, readOnly)) return refused;
   auto where = selectionOf(r, s.db.fields);
-  if (auto* refused = std::get_if<CommandOutcome>(&where)) return refusedAfterSettling(r, s.settled, std::move(*refused));
+  if (auto* refused = std::get_if<CommandOutcome>(&where)) return *refused;
   s.selection.emplace(std::move(std::get<Selection>(where)));
   openDataFile(s.db, true);
   s.records.emplace(s.db.fields, s.db.dataFile);
   // The rows a change cut short appended are no part of the database: the next writer takes
   // them back.
-  s.records->keepTo(dataLengthAsItWas(s.settled.pending, s.records->bytes()));
+  s.records->keepTo(dataLengthAsItWas(r.settled.pending, s.records->bytes()));
   return std::nullopt;
 }
 

@@ -6,7 +6,6 @@
 
 #include "control/commands/data_command.h"
 #include "dbfiles/database.h"
-#include "dbfiles/database_open.h"
 #include "dbfiles/index_audit.h"
 #include "rows/selection.h"
 
@@ -20,7 +19,6 @@ std::variant<Selection, CommandOutcome> selectionOf(const CommandRun& r, const F
 // file's records to read.
 struct SelectedDatabase {
   Database db;
-  Settled settled;  // what the open found pending
   std::optional<Selection> selection;
   std::optional<DataRecords> records;
 };

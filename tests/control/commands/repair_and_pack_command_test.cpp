@@ -118,7 +118,8 @@ TEST(RepairAndPackCommands, APackWhoseFilesCouldNotBePutInPlaceWarnsWithStatus0)
   const std::string name = "SALES";
   RebuildResult result;
   result.afterCommit = Failure{EIO, site::DataWrite, "SALES.DTA"};
-  const CommandRun run{line, defaultCodePage(), out, name, systemFileCalls()};
+  Settled settled;
+  const CommandRun run{line, defaultCodePage(), out, name, systemFileCalls(), settled};
   EXPECT_FALSE(rebuildRefusal(run, result));
   const CommandOutcome outcome = rebuildOutcome(run, result);
   EXPECT_EQ(outcome.status, 0);
