@@ -88,7 +88,8 @@ void emptyCopy() {
   for (const char* extension : {".HDR", ".INX", ".DTA"}) fs::remove(f.path(std::string("NEW") + extension));
   std::vector<NewField> fields;
   for (int i = 1; i <= kFields; ++i) fields.push_back({"FIELD " + std::string(i < 10 ? "0" : "") + std::to_string(i), kFieldWidth});
-  createDatabase(f.path("NEW"), fields, defaultCodePage(), systemFileCalls());
+  Settled settled;  // a new name: nothing to settle
+  createDatabase(f.path("NEW"), fields, defaultCodePage(), systemFileCalls(), settled);
 }
 
 // Damage for each repair to mend, a key of the first entry that disagrees with its record, and

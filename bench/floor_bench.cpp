@@ -151,7 +151,8 @@ std::vector<Job> jobs(const Workspace& w) {
   // The empty database to import into, and the same in sqlite3.
   std::vector<NewField> fields;
   for (int i = 1; i <= kFields; ++i) fields.push_back({fieldName(i), kFieldWidth});
-  createDatabase(w.path("EMPTY"), fields, defaultCodePage(), systemFileCalls());
+  Settled settled;  // a new name: nothing to settle
+  createDatabase(w.path("EMPTY"), fields, defaultCodePage(), systemFileCalls(), settled);
   measuredRun(with(sqlite, {w.path("empty.sqlite"), sqliteTable()}));
   w.copy("empty.sqlite", "big.sqlite");
   measuredRun(with(sqlite, {w.path("big.sqlite"), ".import --csv --skip 1 " + w.path("big.csv") + " t"}));
